@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QByteArray>
+#include <QImage>
+
+namespace zubrelt {
+
+// Encodes a picture as a baseline JFIF: RGB input, jpeg_set_defaults, float
+// DCT, jpeg_set_quality(quality, force baseline). Same bytes as
+// `cjpeg -baseline -dct float -quality Q` on the same pixels. Throws
+// Error("JPEG error #%d") with libjpeg's message code.
+QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality);
+
+struct JpegHeader {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  bool progressive = false;
+};
+
+// Reads only the header. Throws Error("JPEG error #%d").
+JpegHeader ReadJpegHeader(const QByteArray& data);
+
+// Full-size decode: float IDCT, block smoothing; colour gives RGB888, one
+// channel gives Indexed8 with 236 grey levels (libjpeg's quantiser, default
+// dithering). Warnings are ignored. Throws Error("JPEG error #%d").
+QImage DecodeJpeg(const QByteArray& data);
+
+}  // namespace zubrelt

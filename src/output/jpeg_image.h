@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QImage>
+
+namespace zubrelt {
+
+// The picture kind that holds a JPEG: quality, the JPEG bytes as read or made,
+// and a picture kept after the first decode.
+class TJPEGImage {
+ public:
+  std::uint8_t CompressionQuality = 0;
+
+  // Keeps a copy of the picture and forgets any JPEG data held.
+  void Assign(const QImage& picture);
+
+  // Reads the whole file as the JPEG data and only its header. Throws
+  // Error("不能打开文件 %s") or Error("JPEG error #%d"); the object is
+  // unchanged on failure.
+  void LoadFromFile(const std::string& fsPath, const QString& displayName);
+  // The same from bytes already in memory.
+  void LoadFromBytes(const QByteArray& data);
+
+  // Encodes the assigned picture when no JPEG data is held.
+  void Compress();
+
+  // Writes the held JPEG data unchanged (encoding first when there is none),
+  // replacing the file atomically. Throws Error("不能创建文件 %s") with
+  // displayName when it cannot be created or written.
+  void SaveToFile(const std::string& fsPath, const QString& displayName);
+
+  const QByteArray& Data() const { return data_; }
+  bool Empty() const { return data_.isEmpty() && picture_.isNull(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // The decoded picture; decodes on first use and keeps it. Throws
+  // Error("JPEG error #%d").
+  const QImage& Picture();
+
+ private:
+  QByteArray data_;
+  QImage picture_;
+  bool decoded_ = false;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace zubrelt

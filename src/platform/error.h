@@ -1,0 +1,32 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include <QString>
+
+namespace zubrelt {
+
+// The one error type of the system. Its text is what the user reads in the
+// error box; nothing else about a failure is kept.
+class Error : public std::exception {
+ public:
+  explicit Error(QString text);
+
+  // Replaces the first "%s" (or "%d") of a message template with an argument.
+  static Error Format(const QString& messageTemplate, const QString& argument);
+  static Error Format(const QString& messageTemplate, int argument);
+
+  const QString& text() const noexcept { return text_; }
+  const char* what() const noexcept override { return utf8_.c_str(); }
+
+ private:
+  QString text_;
+  std::string utf8_;
+};
+
+// The text of the error box: a full stop is added when the last character
+// sorts above ".", as the toolkit's own application handler did.
+QString ErrorBoxText(const QString& text);
+
+}  // namespace zubrelt

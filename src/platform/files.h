@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QByteArray>
+
+namespace zubrelt {
+
+// Where a replacement of a file can fail; the fault seam names the stage.
+enum class WriteStage { Create, Write, Flush, Rename };
+
+// Replaces a file atomically: a sibling temporary file is created, written,
+// flushed and renamed over the target, which keeps its permission bits. On any
+// failure the temporary file is removed and the target is left as it was.
+//
+// Use: construct (creates the temporary file), Write(), Commit(). The
+// destructor of an uncommitted writer removes the temporary file.
+class AtomicFileWriter {
+ public:
+  // Returns normally only if the temporary file could be created; throws
+  // WriteFailure(WriteStage::Create) otherwise.
+  explicit AtomicFileWriter(std::string fsPath);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(const QByteArray& bytes);
+  void Commit();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// What AtomicFileWriter throws; callers turn it into the user's message.
+struct WriteFailure {
+  WriteStage stage;
+  int error;  // errno
+};
+
+// Convenience: the whole replacement in one call.
+void WriteFileAtomic(const std::string& fsPath, const QByteArray& bytes);
+
+// Reads a whole file. Returns false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& fsPath, QByteArray& out);
+
+// Test seam: when set, it is asked before each stage of every atomic write and
+// may return an errno value to make that stage fail (0 lets it proceed).
+using WriteFaultInjector = std::function<int(WriteStage, const std::string& target)>;
+void SetWriteFaultInjector(WriteFaultInjector injector);
+
+}  // namespace zubrelt

@@ -1,0 +1,175 @@
+#include "support/test_support.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace zubrelt::test {
+
+QImage MakeTestPicture(int width, int height, unsigned seed) {
+  QImage picture(width, height, QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y) {
+    uchar* row = picture.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      unsigned h = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u) ^
+                   (seed * 83492791u);
+      h ^= h >> 13;
+      row[3 * x + 0] = static_cast<uchar>((x * 255 / (width > 1 ? width - 1 : 1) + (h & 31)) & 0xff);
+      row[3 * x + 1] = static_cast<uchar>((y * 255 / (height > 1 ? height - 1 : 1) + ((h >> 5) & 31)) & 0xff);
+      row[3 * x + 2] = static_cast<uchar>((h >> 10) & 0xff);
+    }
+  }
+  return picture;
+}
+
+static void PutLe32(QByteArray& b, int at, quint32 v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+static void PutLe16(QByteArray& b, int at, quint16 v) {
+  b[at] = static_cast<char>(v & 0xff);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+QByteArray MakeBmp24(const QImage& source) {
+  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+  const int w = picture.width();
+  const int h = picture.height();
+  const int stride = (w * 3 + 3) & ~3;
+  QByteArray bmp(54 + stride * h, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  PutLe32(bmp, 2, static_cast<quint32>(bmp.size()));
+  PutLe32(bmp, 10, 54);
+  PutLe32(bmp, 14, 40);
+  PutLe32(bmp, 18, static_cast<quint32>(w));
+  PutLe32(bmp, 22, static_cast<quint32>(h));
+  PutLe16(bmp, 26, 1);
+  PutLe16(bmp, 28, 24);
+  PutLe32(bmp, 34, static_cast<quint32>(stride * h));
+  for (int y = 0; y < h; ++y) {
+    const uchar* src = picture.constScanLine(h - 1 - y);
+    char* dst = bmp.data() + 54 + y * stride;
+    for (int x = 0; x < w; ++x) {
+      dst[3 * x + 0] = static_cast<char>(src[3 * x + 2]);
+      dst[3 * x + 1] = static_cast<char>(src[3 * x + 1]);
+      dst[3 * x + 2] = static_cast<char>(src[3 * x + 0]);
+    }
+  }
+  return bmp;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    throw std::runtime_error("cannot write test fixture " + path.toStdString());
+  }
+}
+
+static QByteArray RunTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0) {
+    throw std::runtime_error(program.toStdString() + " failed: " +
+                             process.readAllStandardError().toStdString());
+  }
+  return process.readAllStandardOutput();
+}
+
+QByteArray CjpegOracle(const QImage& source, int quality) {
+  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+  QTemporaryDir dir;
+  QByteArray ppm = QByteArray("P6\n") + QByteArray::number(picture.width()) + ' ' +
+                   QByteArray::number(picture.height()) + "\n255\n";
+  for (int y = 0; y < picture.height(); ++y) {
+    ppm.append(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 3);
+  }
+  const QString path = dir.filePath(QStringLiteral("in.ppm"));
+  WriteFileBytes(path, ppm);
+  return RunTool(QStringLiteral("cjpeg"),
+                 {QStringLiteral("-baseline"), QStringLiteral("-dct"), QStringLiteral("float"),
+                  QStringLiteral("-quality"), QString::number(quality), path});
+}
+
+QImage DjpegOracle(const QByteArray& jpeg) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.jpg"));
+  WriteFileBytes(path, jpeg);
+  const QByteArray ppm = RunTool(
+      QStringLiteral("djpeg"), {QStringLiteral("-dct"), QStringLiteral("float"),
+                                QStringLiteral("-pnm"), path});
+  // P6 or P5 header: magic, width, height, maxval, one whitespace byte.
+  QList<QByteArray> fields;
+  int at = 0;
+  while (fields.size() < 4) {
+    while (at < ppm.size() && QChar::isSpace(static_cast<uchar>(ppm[at]))) ++at;
+    int end = at;
+    while (end < ppm.size() && !QChar::isSpace(static_cast<uchar>(ppm[end]))) ++end;
+    fields.append(ppm.mid(at, end - at));
+    at = end;
+  }
+  ++at;
+  const int w = fields[1].toInt();
+  const int h = fields[2].toInt();
+  const bool grey = fields[0] == "P5";
+  QImage picture(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y) {
+    uchar* row = picture.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      if (grey) {
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<uchar>(ppm[at++]);
+      } else {
+        for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uchar>(ppm[at++]);
+      }
+    }
+  }
+  return picture;
+}
+
+void WriteSettings(const QString& progDir, const QByteArray& content) {
+  QDir().mkpath(progDir + QStringLiteral("/sysx"));
+  WriteFileBytes(progDir + QStringLiteral("/sysx/xjpara.ini"), content);
+}
+
+void ScriptedMessageBoxes::Plain(const QString& text) {
+  shown.push_back({QStringLiteral("plain"), text});
+  if (onShow) onShow(shown.back());
+}
+
+int ScriptedMessageBoxes::Information(const QString& text) {
+  shown.push_back({QStringLiteral("information"), text});
+  if (onShow) onShow(shown.back());
+  return kIdOk;
+}
+
+int ScriptedMessageBoxes::Confirm(const QString& text) {
+  shown.push_back({QStringLiteral("confirm"), text});
+  if (onShow) onShow(shown.back());
+  if (confirmAnswers.empty()) return kIdNo;
+  const int answer = confirmAnswers.front();
+  confirmAnswers.erase(confirmAnswers.begin());
+  return answer;
+}
+
+void ScriptedMessageBoxes::ErrorBox(const QString& text) {
+  shown.push_back({QStringLiteral("error"), text});
+  if (onShow) onShow(shown.back());
+}
+
+int ScriptedMessageBoxes::Count(const QString& kind) const {
+  int n = 0;
+  for (const auto& box : shown) n += box.kind == kind ? 1 : 0;
+  return n;
+}
+
+}  // namespace zubrelt::test
