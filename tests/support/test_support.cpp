@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "platform/bmp_writer.h"
+
 namespace zubrelt::test {
 
 QImage MakeTestPicture(int width, int height, unsigned seed) {
@@ -26,41 +28,7 @@ QImage MakeTestPicture(int width, int height, unsigned seed) {
   return picture;
 }
 
-static void PutLe32(QByteArray& b, int at, quint32 v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
-}
-static void PutLe16(QByteArray& b, int at, quint16 v) {
-  b[at] = static_cast<char>(v & 0xff);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-
-QByteArray MakeBmp24(const QImage& source) {
-  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-  const int w = picture.width();
-  const int h = picture.height();
-  const int stride = (w * 3 + 3) & ~3;
-  QByteArray bmp(54 + stride * h, '\0');
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  PutLe32(bmp, 2, static_cast<quint32>(bmp.size()));
-  PutLe32(bmp, 10, 54);
-  PutLe32(bmp, 14, 40);
-  PutLe32(bmp, 18, static_cast<quint32>(w));
-  PutLe32(bmp, 22, static_cast<quint32>(h));
-  PutLe16(bmp, 26, 1);
-  PutLe16(bmp, 28, 24);
-  PutLe32(bmp, 34, static_cast<quint32>(stride * h));
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = picture.constScanLine(h - 1 - y);
-    char* dst = bmp.data() + 54 + y * stride;
-    for (int x = 0; x < w; ++x) {
-      dst[3 * x + 0] = static_cast<char>(src[3 * x + 2]);
-      dst[3 * x + 1] = static_cast<char>(src[3 * x + 1]);
-      dst[3 * x + 2] = static_cast<char>(src[3 * x + 0]);
-    }
-  }
-  return bmp;
-}
+QByteArray MakeBmp24(const QImage& picture) { return EncodeBmp24(picture); }
 
 QByteArray ReadFileBytes(const QString& path) {
   QFile file(path);

@@ -1,0 +1,120 @@
+#include "ui/qt_message_boxes.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace zubrelt {
+namespace {
+
+// Lets a plain Y or N press the button whose access key it is, as the
+// platform's own boxes do (Qt only honours Alt+letter).
+class AccessKeyFilter : public QObject {
+ public:
+  AccessKeyFilter(QMessageBox* box, QAbstractButton* yes, QAbstractButton* no)
+      : QObject(box), yes_(yes), no_(no) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const auto mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::AltModifier);
+      if (mods == Qt::NoModifier) {
+        if (key->key() == Qt::Key_Y) {
+          yes_->click();
+          return true;
+        }
+        if (key->key() == Qt::Key_N) {
+          no_->click();
+          return true;
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QAbstractButton* yes_;
+  QAbstractButton* no_;
+};
+
+QScreen* ScreenFor(QWidget* owner) {
+  if (owner && owner->screen()) return owner->screen();
+  return QGuiApplication::primaryScreen();
+}
+
+// Without a window manager X puts every window at (0, 0); place it ourselves.
+int RunCentred(QMessageBox& box, QWidget* owner) {
+  QScreen* screen = ScreenFor(owner);
+  if (screen) {
+    const QRect area = screen->geometry();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      label->setMaximumWidth(area.width() / 2);
+    }
+    box.ensurePolished();
+    box.adjustSize();
+    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+  }
+  return box.exec();
+}
+
+}  // namespace
+
+void QtMessageBoxes::Plain(const QString& text) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(QApplication::applicationName());
+  box.setIcon(QMessageBox::NoIcon);
+  box.setText(text);
+  QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  RunCentred(box, owner_);
+}
+
+int QtMessageBoxes::Information(const QString& text) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(QStringLiteral("信息"));
+  box.setIcon(QMessageBox::Information);
+  box.setText(text);
+  QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  RunCentred(box, owner_);
+  return kIdOk;
+}
+
+int QtMessageBoxes::Confirm(const QString& text) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(QStringLiteral("确认"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(text);
+  QPushButton* yes = box.addButton(QStringLiteral("是[&Y]"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("否[&N]"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.installEventFilter(new AccessKeyFilter(&box, yes, no));
+  yes->installEventFilter(box.findChild<AccessKeyFilter*>());
+  no->installEventFilter(box.findChild<AccessKeyFilter*>());
+  yes->setFocus();
+  RunCentred(box, owner_);
+  if (box.clickedButton() == yes) return kIdYes;
+  if (box.clickedButton() == no) return kIdNo;
+  return kIdCancel;
+}
+
+void QtMessageBoxes::ErrorBox(const QString& text) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(QApplication::applicationName());
+  box.setIcon(QMessageBox::Critical);
+  box.setText(text);
+  box.setStandardButtons(QMessageBox::Ok);
+  RunCentred(box, owner_);
+}
+
+}  // namespace zubrelt
