@@ -28,4 +28,8 @@ JpegHeader ReadJpegHeader(const QByteArray& data);
 // dithering). Warnings are ignored. Throws Error("JPEG error #%d").
 QImage DecodeJpeg(const QByteArray& data);
 
+// How many times DecodeJpeg has run in this process (for tests that check a
+// picture is decoded once and then kept).
+int JpegDecodeCount();
+
 }  // namespace zubrelt

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QString>
 
 namespace zubrelt {
 

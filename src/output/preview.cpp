@@ -1,0 +1,115 @@
+#include "output/preview.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+
+namespace zubrelt {
+
+QRect PreviewRect(int w, int h, int cw, int ch) {
+  if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0) return {};
+  // The ratio and the products are kept in 64-bit doubles, not extended
+  // precision: a 140 x 188 picture then fills the 140 x 188 box exactly
+  // instead of coming out one pixel narrow. The casts truncate toward zero.
+  const double a = static_cast<double>(w) / static_cast<double>(h);
+  int dw = 0;
+  int dh = 0;
+  if (w > h) {
+    dw = cw;
+    dh = static_cast<int>(cw / a);
+    if (dh > ch) {
+      dh = ch;
+      dw = static_cast<int>(ch * a);
+    }
+  } else {
+    dh = ch;
+    dw = static_cast<int>(ch * a);
+    if (dw > cw) {
+      dw = cw;
+      dh = static_cast<int>(cw / a);
+    }
+  }
+  return QRect((cw - dw) / 2, (ch - dh) / 2, dw, dh);
+}
+
+namespace {
+
+// One source row as 0xffRRGGBB values, whatever the picture's format.
+void ReadRow(const QImage& picture, int y, std::vector<QRgb>& out) {
+  const int w = picture.width();
+  const uchar* row = picture.constScanLine(y);
+  switch (picture.format()) {
+    case QImage::Format_RGB888:
+      for (int x = 0; x < w; ++x) out[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+      break;
+    case QImage::Format_Indexed8: {
+      const QList<QRgb> table = picture.colorTable();
+      for (int x = 0; x < w; ++x) {
+        out[x] = row[x] < table.size() ? (table[row[x]] | 0xff000000u) : qRgb(0, 0, 0);
+      }
+      break;
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+      const auto* px = reinterpret_cast<const QRgb*>(row);
+      for (int x = 0; x < w; ++x) out[x] = px[x] | 0xff000000u;
+      break;
+    }
+    default:
+      for (int x = 0; x < w; ++x) out[x] = picture.pixel(x, y) | 0xff000000u;
+      break;
+  }
+}
+
+void WritePixel(QImage& target, uchar* row, int x, int y, QRgb colour) {
+  switch (target.format()) {
+    case QImage::Format_RGB888:
+      row[3 * x] = static_cast<uchar>(qRed(colour));
+      row[3 * x + 1] = static_cast<uchar>(qGreen(colour));
+      row[3 * x + 2] = static_cast<uchar>(qBlue(colour));
+      break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      reinterpret_cast<QRgb*>(row)[x] = colour;
+      break;
+    default:
+      target.setPixel(x, y, colour);
+      break;
+  }
+}
+
+}  // namespace
+
+void DrawPreview(const QImage& picture, QImage& target) {
+  const QRect box = PreviewRect(picture.width(), picture.height(), target.width(), target.height());
+  if (box.isEmpty()) return;
+  const std::int64_t w = picture.width();
+  const std::int64_t h = picture.height();
+  const std::int64_t dw = box.width();
+  const std::int64_t dh = box.height();
+
+  // Nearest pixel: destination column dx shows source column dx * w / dw.
+  std::vector<int> sourceX(static_cast<std::size_t>(dw));
+  for (std::int64_t dx = 0; dx < dw; ++dx) sourceX[dx] = static_cast<int>(dx * w / dw);
+
+  std::vector<QRgb> sourceRow(static_cast<std::size_t>(w));
+  int rowInBuffer = -1;
+  for (std::int64_t dy = 0; dy < dh; ++dy) {
+    const int sy = static_cast<int>(dy * h / dh);
+    if (sy != rowInBuffer) {
+      ReadRow(picture, sy, sourceRow);
+      rowInBuffer = sy;
+    }
+    const int y = box.top() + static_cast<int>(dy);
+    uchar* row = target.scanLine(y);
+    for (std::int64_t dx = 0; dx < dw; ++dx) {
+      WritePixel(target, row, box.left() + static_cast<int>(dx), y, sourceRow[sourceX[dx]]);
+    }
+  }
+}
+
+}  // namespace zubrelt

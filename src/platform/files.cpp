@@ -1,0 +1,186 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zubrelt {
+
+namespace {
+
+WriteFaultInjector& Injector() {
+  static WriteFaultInjector injector;
+  return injector;
+}
+
+int InjectedFault(WriteStage stage, const std::string& target) {
+  const WriteFaultInjector& injector = Injector();
+  return injector ? injector(stage, target) : 0;
+}
+
+// Long target names would push the temporary name over the file system's
+// limit of one path component.
+constexpr std::size_t kTempStemLimit = 200;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The mode a new file gets from open(..., 0666): the process's umask taken
+// off. Read without changing it where the system allows.
+mode_t NewFileMode() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned int mask = 0;
+    bool found = false;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        found = true;
+        break;
+      }
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(0666 & ~mask);
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string fsPath) : target_(std::move(fsPath)) {
+  if (const int fault = InjectedFault(WriteStage::Create, target_)) {
+    throw WriteFailure{WriteStage::Create, fault};
+  }
+  // A settings file or photo reached through a symbolic link is replaced
+  // where it really lives, so the link stays a link.
+  struct stat link;
+  if (lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(target_.c_str(), resolved) != nullptr) target_ = resolved;
+  }
+  std::string stem = BaseNameOf(target_);
+  if (stem.size() > kTempStemLimit) stem.resize(kTempStemLimit);
+  std::string pattern = FolderOf(target_) + "." + stem + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd_ = mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) throw WriteFailure{WriteStage::Create, errno};
+  temp_.assign(name.data());
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) close(fd_);
+  if (!committed_ && !temp_.empty()) unlink(temp_.c_str());
+}
+
+void AtomicFileWriter::Write(const QByteArray& bytes) {
+  auto fail = [this](int error) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+    throw WriteFailure{WriteStage::Write, error};
+  };
+  if (fd_ < 0) fail(EBADF);
+  if (const int fault = InjectedFault(WriteStage::Write, target_)) fail(fault);
+
+  const char* data = bytes.constData();
+  std::size_t left = static_cast<std::size_t>(bytes.size());
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    // A write that takes nothing without an error would loop for ever.
+    if (written == 0) fail(ENOSPC);
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+void AtomicFileWriter::Commit() {
+  auto fail = [this](WriteStage stage, int error) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+    throw WriteFailure{stage, error};
+  };
+  if (fd_ < 0) fail(WriteStage::Flush, EBADF);
+
+  if (const int fault = InjectedFault(WriteStage::Flush, target_)) fail(WriteStage::Flush, fault);
+  if (fsync(fd_) != 0) fail(WriteStage::Flush, errno);
+  struct stat current;
+  const mode_t mode =
+      stat(target_.c_str(), &current) == 0 ? (current.st_mode & 07777) : NewFileMode();
+  if (fchmod(fd_, mode) != 0) fail(WriteStage::Flush, errno);
+  const int closing = fd_;
+  fd_ = -1;
+  if (close(closing) != 0) fail(WriteStage::Flush, errno);
+
+  if (const int fault = InjectedFault(WriteStage::Rename, target_)) fail(WriteStage::Rename, fault);
+  if (rename(temp_.c_str(), target_.c_str()) != 0) fail(WriteStage::Rename, errno);
+  committed_ = true;
+
+  // Make the new name itself durable; the data already is, so a failure here
+  // loses nothing that the caller could act on.
+  const std::string folder = FolderOf(target_);
+  const int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+}
+
+void WriteFileAtomic(const std::string& fsPath, const QByteArray& bytes) {
+  AtomicFileWriter writer(fsPath);
+  writer.Write(bytes);
+  writer.Commit();
+}
+
+bool ReadWholeFile(const std::string& fsPath, QByteArray& out) {
+  const int fd = open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  QByteArray bytes;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<qsizetype>(info.st_size));
+  }
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<qsizetype>(got));
+  }
+  close(fd);
+  out = std::move(bytes);
+  return true;
+}
+
+void SetWriteFaultInjector(WriteFaultInjector injector) { Injector() = std::move(injector); }
+
+}  // namespace zubrelt

@@ -1,0 +1,164 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "support/test_support.h"
+
+namespace zubrelt {
+namespace {
+
+// Removes the fault injector again whatever the test does.
+class FaultScope {
+ public:
+  explicit FaultScope(WriteFaultInjector injector) { SetWriteFaultInjector(std::move(injector)); }
+  ~FaultScope() { SetWriteFaultInjector(nullptr); }
+};
+
+mode_t ModeOf(const QString& path) {
+  struct stat info;
+  if (stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+QStringList Entries(const QTemporaryDir& dir) {
+  return QDir(dir.path())
+      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class AtomicWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  QString Path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+  std::string FsPath(const char* name) const { return Path(name).toStdString(); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(AtomicWriteTest, NewFileGetsBytesAndDefaultMode) {
+  const QByteArray bytes("a\0b\r\nc", 6);
+  WriteFileAtomic(FsPath("new.ini"), bytes);
+  EXPECT_EQ(test::ReadFileBytes(Path("new.ini")), bytes);
+  EXPECT_EQ(ModeOf(Path("new.ini")), 0666 & ~CurrentUmask());
+  EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("new.ini")});
+}
+
+TEST_F(AtomicWriteTest, ReplacementKeepsThePermissionBits) {
+  test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
+  ASSERT_EQ(chmod(FsPath("x.ini").c_str(), 0640), 0);
+  WriteFileAtomic(FsPath("x.ini"), QByteArray("new contents"));
+  EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("new contents"));
+  EXPECT_EQ(ModeOf(Path("x.ini")), 0640u);
+  EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});
+}
+
+TEST_F(AtomicWriteTest, EmptyContentsEmptyTheFile) {
+  test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
+  WriteFileAtomic(FsPath("x.ini"), QByteArray());
+  EXPECT_TRUE(QFileInfo::exists(Path("x.ini")));
+  EXPECT_EQ(QFileInfo(Path("x.ini")).size(), 0);
+}
+
+TEST_F(AtomicWriteTest, InjectedFaultAtEachStageLeavesTheOldFileAndNoTemporary) {
+  const WriteStage stages[] = {WriteStage::Create, WriteStage::Write, WriteStage::Flush,
+                               WriteStage::Rename};
+  const QByteArray old("[rotat]\r\nis3to4=1\r\n");
+  for (const WriteStage stage : stages) {
+    test::WriteFileBytes(Path("x.ini"), old);
+    std::string seenTarget;
+    FaultScope fault([&](WriteStage at, const std::string& target) {
+      seenTarget = target;
+      return at == stage ? ENOSPC : 0;
+    });
+    try {
+      WriteFileAtomic(FsPath("x.ini"), QByteArray("changed"));
+      ADD_FAILURE() << "no failure at stage " << static_cast<int>(stage);
+    } catch (const WriteFailure& failure) {
+      EXPECT_EQ(failure.stage, stage);
+      EXPECT_EQ(failure.error, ENOSPC);
+    }
+    EXPECT_EQ(seenTarget, FsPath("x.ini"));
+    EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), old) << static_cast<int>(stage);
+    EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")}) << static_cast<int>(stage);
+  }
+}
+
+TEST_F(AtomicWriteTest, MissingFolderFailsAtCreate) {
+  try {
+    WriteFileAtomic(FsPath("sysx/xjpara.ini"), QByteArray("x"));
+    FAIL() << "write into a missing folder succeeded";
+  } catch (const WriteFailure& failure) {
+    EXPECT_EQ(failure.stage, WriteStage::Create);
+    EXPECT_EQ(failure.error, ENOENT);
+  }
+  EXPECT_TRUE(Entries(dir_).isEmpty());
+}
+
+TEST_F(AtomicWriteTest, FolderInTheTargetsPlaceIsLeftAlone) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("x.ini/inner")));
+  try {
+    WriteFileAtomic(FsPath("x.ini"), QByteArray("x"));
+    FAIL() << "a folder was replaced";
+  } catch (const WriteFailure& failure) {
+    EXPECT_EQ(failure.stage, WriteStage::Rename);
+    EXPECT_EQ(failure.error, EISDIR);
+  }
+  EXPECT_TRUE(QFileInfo(Path("x.ini/inner")).isDir());
+  EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});
+}
+
+TEST_F(AtomicWriteTest, UncommittedWriterRemovesItsTemporary) {
+  test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
+  {
+    AtomicFileWriter writer(FsPath("x.ini"));
+    writer.Write(QByteArray("half"));
+    EXPECT_EQ(Entries(dir_).size(), 2);
+  }
+  EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});
+  EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("old"));
+}
+
+TEST_F(AtomicWriteTest, WritesThroughASymbolicLink) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("real")));
+  test::WriteFileBytes(Path("real/x.ini"), QByteArray("old"));
+  ASSERT_TRUE(QFile::link(Path("real/x.ini"), Path("link.ini")));
+  WriteFileAtomic(FsPath("link.ini"), QByteArray("new"));
+  EXPECT_TRUE(QFileInfo(Path("link.ini")).isSymLink());
+  EXPECT_EQ(test::ReadFileBytes(Path("real/x.ini")), QByteArray("new"));
+}
+
+TEST_F(AtomicWriteTest, LargeContentsArriveWhole) {
+  QByteArray big;
+  for (int i = 0; i < 300000; ++i) big.append(static_cast<char>(i * 7));
+  WriteFileAtomic(FsPath("big.bin"), big);
+  QByteArray back;
+  ASSERT_TRUE(ReadWholeFile(FsPath("big.bin"), back));
+  EXPECT_EQ(back, big);
+}
+
+TEST_F(AtomicWriteTest, ReadWholeFileFailsForMissingNamesAndFolders) {
+  QByteArray out("untouched");
+  EXPECT_FALSE(ReadWholeFile(FsPath("missing"), out));
+  EXPECT_FALSE(ReadWholeFile(dir_.path().toStdString(), out));
+  EXPECT_EQ(out, QByteArray("untouched"));
+}
+
+}  // namespace
+}  // namespace zubrelt
