@@ -42,6 +42,14 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // refused with JERR_BAD_PROGRESSION, the nearest of libjpeg's own messages.
 constexpr int kMaxScans = 1000;
 
+// A progressive file keeps every coefficient of the image in memory, about
+// 2 bytes per sample, zeroed up front: a header of a few bytes within the
+// pixel limit can still ask for gigabytes. libjpeg's own working memory is
+// held to this; past it the library refuses (it has no backing store) with
+// JERR_NO_BACKING_STORE. Sequential files need only a few rows, and a 60
+// megapixel progressive photo still fits.
+constexpr long kMaxLibraryMemory = 512L * 1024 * 1024;
+
 std::atomic<int> decodeCount{0};
 
 struct ErrorManager {
@@ -228,6 +236,7 @@ bool DecompressAll(const QByteArray& data, DecodeResult* result) {
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
                static_cast<unsigned long>(data.size()));
   progress.progress_monitor = RefuseEndlessScans;

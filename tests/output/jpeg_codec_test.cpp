@@ -24,16 +24,16 @@ namespace zubrelt {
 namespace {
 
 using test::CjpegOracle;
-using test::DjpegOracle;
 using test::MakeTestPicture;
 
 // ---- helpers -------------------------------------------------------------
 
+// Exit code 2 is libjpeg's tools' "finished, with warnings" (a cut-off file).
 QByteArray RunTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
+      (process.exitCode() != 0 && process.exitCode() != 2)) {
     throw std::runtime_error(program.toStdString() + " failed");
   }
   return process.readAllStandardOutput();
@@ -85,15 +85,22 @@ Pnm Djpeg(const QByteArray& jpeg, QStringList args) {
   return {fields[0], fields[1].toInt(), fields[2].toInt(), out.mid(at + 1)};
 }
 
+QImage RgbOf(const Pnm& pnm) {
+  QImage picture(pnm.width, pnm.height, QImage::Format_RGB888);
+  for (int y = 0; y < pnm.height; ++y) {
+    std::memcpy(picture.scanLine(y), pnm.samples.constData() + y * pnm.width * 3,
+                static_cast<std::size_t>(pnm.width) * 3);
+  }
+  return picture;
+}
+
 // One marker segment; for a scan, `bytes` runs to the next marker after the
 // entropy-coded data.
 struct Segment {
   int marker = 0;
   int offset = 0;
   QByteArray bytes;  // the whole segment, marker included
-  int Length() const {
-    return (static_cast<uchar>(bytes[2]) << 8) | static_cast<uchar>(bytes[3]);
-  }
+  int Length() const { return (static_cast<uchar>(bytes[2]) << 8) | static_cast<uchar>(bytes[3]); }
 };
 
 std::vector<Segment> Segments(const QByteArray& jpeg) {
@@ -113,8 +120,8 @@ std::vector<Segment> Segments(const QByteArray& jpeg) {
     int end = at + 2 + length;
     if (marker == 0xDA) {
       // Entropy-coded data: stuffed zeros and restart markers belong to it.
-      while (end + 1 < jpeg.size() &&
-             !(byte(end) == 0xFF && byte(end + 1) != 0 && (byte(end + 1) < 0xD0 || byte(end + 1) > 0xD7))) {
+      while (end + 1 < jpeg.size() && !(byte(end) == 0xFF && byte(end + 1) != 0 &&
+                                        (byte(end + 1) < 0xD0 || byte(end + 1) > 0xD7))) {
         ++end;
       }
     }
@@ -210,15 +217,15 @@ TEST_P(EncodeMatchesCjpeg, BytesEqualLibjpegsOwnEncoder) {
 
 std::vector<EncodeCase> AllEncodeCases() {
   std::vector<EncodeCase> cases;
-  for (const auto& [w, h] : std::vector<std::pair<int, int>>{
-           {1, 1}, {3, 5}, {17, 9}, {144, 192}, {145, 193}}) {
+  for (const auto& [w, h] :
+       std::vector<std::pair<int, int>>{{1, 1}, {3, 5}, {17, 9}, {144, 192}, {145, 193}}) {
     for (const int q : {0, 1, 50, 99, 100}) cases.push_back({w, h, q});
   }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesAndQualities, EncodeMatchesCjpeg, ::testing::ValuesIn(AllEncodeCases()),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(SizesAndQualities, EncodeMatchesCjpeg,
+                         ::testing::ValuesIn(AllEncodeCases()), [](const auto& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height) + "_q" +
                                   std::to_string(info.param.quality);
@@ -246,11 +253,11 @@ constexpr int kNaturalOrder[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 2
                                    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // ITU-T T.81 Annex K, tables K.1 and K.2, in natural (row by row) order.
-constexpr int kAnnexKLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int kAnnexKLuminance[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
+                                      58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
+                                      22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
+                                      77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
+                                      103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
 constexpr int kAnnexKChrominance[64] = {
     17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
     99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
@@ -280,7 +287,9 @@ TEST(EncodeJpeg, QuantisationStepsFollowTheQuality) {
   const struct {
     int quality;
     std::vector<std::vector<int>> tables;
-  } cases[] = {{100, {ones, ones}}, {0, {coarsest, coarsest}}, {1, {coarsest, coarsest}},
+  } cases[] = {{100, {ones, ones}},
+               {0, {coarsest, coarsest}},
+               {1, {coarsest, coarsest}},
                {50, {lum, chrom}}};
   for (const auto& c : cases) {
     EXPECT_EQ(QuantisationTables(EncodeJpeg(picture, static_cast<std::uint8_t>(c.quality))),
@@ -292,8 +301,8 @@ TEST(EncodeJpeg, QuantisationStepsFollowTheQuality) {
 TEST(EncodeJpeg, WritesABaselineJfifSegmentBySegment) {
   const QByteArray jpeg = EncodeJpeg(MakeTestPicture(145, 193), 75);
   const std::vector<Segment> segments = Segments(jpeg);
-  EXPECT_EQ(Markers(segments), (std::vector<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4,
-                                                 0xC4, 0xDA, 0xD9}));
+  EXPECT_EQ(Markers(segments),
+            (std::vector<int>{0xD8, 0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA, 0xD9}));
   ASSERT_EQ(segments.size(), 11u);
   EXPECT_EQ(segments.back().offset + 2, jpeg.size()) << "nothing after EOI";
 
@@ -346,8 +355,12 @@ TEST(ReadJpegHeader, ReportsSizeChannelsAndProgression) {
 
 TEST(DecodeJpeg, ColourFilesEqualLibjpegsOwnDecoder) {
   // djpeg -dct float keeps fancy upsampling and block smoothing on, as the
-  // system does, so progressive files must match too.
+  // system does, so progressive files must match too. Block smoothing shows
+  // only where coefficients are missing: in a progressive file cut off
+  // before its last scans.
   const QImage picture = MakeTestPicture(145, 193, 5);
+  const QByteArray progressive = Cjpeg(
+      picture, {QStringLiteral("-progressive"), QStringLiteral("-quality"), QStringLiteral("30")});
   const struct {
     const char* name;
     QByteArray jpeg;
@@ -355,13 +368,14 @@ TEST(DecodeJpeg, ColourFilesEqualLibjpegsOwnDecoder) {
       {"baseline 2x2", EncodeJpeg(picture, 75)},
       {"baseline 1x1", Cjpeg(picture, {QStringLiteral("-sample"), QStringLiteral("1x1")})},
       {"baseline 2x1", Cjpeg(picture, {QStringLiteral("-sample"), QStringLiteral("2x1")})},
-      {"progressive", Cjpeg(picture, {QStringLiteral("-progressive"), QStringLiteral("-quality"),
-                                      QStringLiteral("30")})},
+      {"progressive", progressive},
+      {"progressive cut off", progressive.left(progressive.size() * 2 / 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QImage decoded = DecodeJpeg(c.jpeg);
-    ExpectSamePixels(decoded, DjpegOracle(c.jpeg));
+    ExpectSamePixels(decoded,
+                     RgbOf(Djpeg(c.jpeg, {QStringLiteral("-dct"), QStringLiteral("float")})));
   }
 }
 
@@ -422,6 +436,14 @@ TEST(DecodeJpeg, FourChannelFilesAreReadAsAdobeInvertedCmyk) {
         EXPECT_NEAR(px[c], ink[c] * ink[3] / 255.0, 2.0) << "block " << block << " channel " << c;
       }
     }
+  }
+
+  // On textured inks the result equals djpeg's, which reads CMYK the same way.
+  for (std::size_t i = 0; i < cmyk.size(); ++i)
+    cmyk[i] = static_cast<std::uint8_t>(i * 13 + i / 97);
+  for (const J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+    const QByteArray jpeg = EncodeFourChannel(cmyk, w, h, space);
+    ExpectSamePixels(DecodeJpeg(jpeg), test::DjpegOracle(jpeg));
   }
 }
 
@@ -489,6 +511,20 @@ TEST(DecodeJpeg, HugeClaimedSizesAreRefusedBeforeDecoding) {
   // data is filled in).
   const QImage allowed = DecodeJpeg(WithClaimedSize(4096, 2048));
   EXPECT_EQ(allowed.size(), QSize(4096, 2048));
+}
+
+TEST(DecodeJpeg, ProgressiveFilesNeedingHugeWorkingMemoryAreRefused) {
+  // 16000 x 16000 is within the pixel limit, but its coefficients alone
+  // would take about 750 MB.
+  QByteArray jpeg = Cjpeg(MakeTestPicture(16, 16), {QStringLiteral("-progressive")});
+  const int sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  for (const int at : {5, 7}) {
+    jpeg[sof + at] = static_cast<char>(16000 >> 8);
+    jpeg[sof + at + 1] = static_cast<char>(16000 & 0xff);
+  }
+  EXPECT_EQ(ReadJpegHeader(jpeg).width, 16000);
+  EXPECT_EQ(ErrorCodeOf([&] { DecodeJpeg(jpeg); }), JERR_NO_BACKING_STORE);
 }
 
 // A progressive file with its last scan repeated: libjpeg only warns about
