@@ -51,10 +51,11 @@ void TJPEGImage::Compress() {
   if (data_.isEmpty()) data_ = EncodeJpeg(picture_, CompressionQuality);
 }
 
-void TJPEGImage::SaveToFile(const std::string& fsPath, const QString& displayName) {
+void TJPEGImage::SaveToFile(const std::string& fsPath, const QString& displayName,
+                            Durability durability) {
   std::optional<AtomicFileWriter> writer;
   try {
-    writer.emplace(fsPath);
+    writer.emplace(fsPath, durability);
   } catch (const WriteFailure&) {
     throw CannotCreate(displayName);
   }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "platform/files.h"
+
 namespace zubrelt {
 
 // The picture kind that holds a JPEG: quality, the JPEG bytes as read or made,
@@ -30,8 +32,10 @@ class TJPEGImage {
 
   // Writes the held JPEG data unchanged (encoding first when there is none),
   // replacing the file atomically. Throws Error("不能创建文件 %s") with
-  // displayName when it cannot be created or written.
-  void SaveToFile(const std::string& fsPath, const QString& displayName);
+  // displayName when it cannot be created or written. The preview passes
+  // Durability::Scratch; a photo keeps the default.
+  void SaveToFile(const std::string& fsPath, const QString& displayName,
+                  Durability durability = Durability::Durable);
 
   const QByteArray& Data() const { return data_; }
   bool Empty() const { return data_.isEmpty() && picture_.isNull(); }

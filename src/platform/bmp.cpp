@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/error.h"
 #include "platform/files.h"
@@ -25,6 +31,81 @@ constexpr std::int64_t kInfoHeaderSize = 40;
 
 [[noreturn]] void Invalid() { throw Error(QStringLiteral("位图图象无效")); }
 [[noreturn]] void Truncated() { throw Error(QStringLiteral("读流发生错误")); }
+
+Error CannotOpen(const QString& displayName) {
+  return Error::Format(QStringLiteral("不能打开文件 %s"), displayName);
+}
+
+// Enough of the start of a file for every header and the largest palette.
+constexpr std::int64_t kHeadWindow = 4096;
+
+// Where the bytes of a bitmap come from.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::int64_t Size() const = 0;
+  // How many bytes one Read should fetch at most, when the reader can choose.
+  virtual std::int64_t ReadSize() const = 0;
+  // Bytes [offset, offset + length), which lie inside Size(); good until the
+  // next Read.
+  virtual const uchar* Read(std::int64_t offset, std::int64_t length) = 0;
+};
+
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(const QByteArray& bytes)
+      : data_(reinterpret_cast<const uchar*>(bytes.constData())), size_(bytes.size()) {}
+  std::int64_t Size() const override { return size_; }
+  std::int64_t ReadSize() const override { return std::numeric_limits<std::int64_t>::max(); }
+  const uchar* Read(std::int64_t offset, std::int64_t) override { return data_ + offset; }
+
+ private:
+  const uchar* data_;
+  std::int64_t size_;
+};
+
+// A regular file read a block of rows at a time: an A4 sheet is never held
+// in memory a second time beside its decoded picture.
+class FileSource final : public Source {
+ public:
+  FileSource(const std::string& fsPath, const QString& displayName) : displayName_(displayName) {
+    fd_ = open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = info.st_size;
+  }
+  ~FileSource() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool Opened() const { return fd_ >= 0; }
+  bool Regular() const { return size_ >= 0; }
+  std::int64_t Size() const override { return size_; }
+  std::int64_t ReadSize() const override { return std::int64_t{1} << 20; }
+  const uchar* Read(std::int64_t offset, std::int64_t length) override {
+    buffer_.resize(static_cast<std::size_t>(length));
+    std::int64_t got = 0;
+    while (got < length) {
+      const ssize_t n = pread(fd_, buffer_.data() + got, static_cast<std::size_t>(length - got),
+                              static_cast<off_t>(offset + got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw CannotOpen(displayName_);
+      }
+      // The file became shorter than it was when opened.
+      if (n == 0) Truncated();
+      got += n;
+    }
+    return buffer_.data();
+  }
+
+ private:
+  QString displayName_;
+  int fd_ = -1;
+  std::int64_t size_ = -1;
+  std::vector<uchar> buffer_;
+};
 
 std::uint32_t Le16(const uchar* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
 
@@ -86,9 +167,24 @@ struct Layout {
   }
 };
 
+// The rows of an uncompressed bitmap in its file.
+struct FileRows {
+  Source& source;
+  std::int64_t start;     // where the first row begins
+  std::int64_t stride;    // from one row to the next, padding included
+  std::int64_t rowBytes;  // what a row's pixels take, padding excluded
+};
+
 template <typename ConvertRow>
-void ForEachRow(const Layout& out, const uchar* pixels, std::int64_t stride, ConvertRow convert) {
-  for (std::int64_t r = 0; r < out.height; ++r) convert(pixels + r * stride, out.Row(r));
+void ForEachRow(const Layout& out, const FileRows& rows, ConvertRow convert) {
+  const std::int64_t perRead = std::max<std::int64_t>(1, rows.source.ReadSize() / rows.stride);
+  for (std::int64_t first = 0; first < out.height; first += perRead) {
+    const std::int64_t count = std::min<std::int64_t>(perRead, out.height - first);
+    // The last row's padding may be missing from the file.
+    const uchar* block =
+        rows.source.Read(rows.start + first * rows.stride, (count - 1) * rows.stride + rows.rowBytes);
+    for (std::int64_t r = 0; r < count; ++r) convert(block + r * rows.stride, out.Row(first + r));
+  }
 }
 
 void PutIndex(uchar* dst, const Palette& palette, unsigned index) {
@@ -98,39 +194,51 @@ void PutIndex(uchar* dst, const Palette& palette, unsigned index) {
   dst[2] = c.b;
 }
 
-void DecodeIndexed(const Layout& out, const uchar* pixels, std::int64_t stride, int bpp,
-                   const Palette& palette) {
+void DecodeIndexed(const Layout& out, const FileRows& rows, int bpp, const Palette& palette) {
   const int w = out.width;
   switch (bpp) {
     case 1:
-      ForEachRow(out, pixels, stride, [&](const uchar* src, uchar* dst) {
+      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
         for (int x = 0; x < w; ++x, dst += 3)
           PutIndex(dst, palette, (src[x >> 3] >> (7 - (x & 7))) & 1);
       });
       break;
     case 4:
-      ForEachRow(out, pixels, stride, [&](const uchar* src, uchar* dst) {
+      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
         for (int x = 0; x < w; ++x, dst += 3) {
           const uchar pair = src[x >> 1];
           PutIndex(dst, palette, (x & 1) ? pair & 0x0f : pair >> 4);
         }
       });
       break;
-    default:
-      ForEachRow(out, pixels, stride, [&](const uchar* src, uchar* dst) {
-        for (int x = 0; x < w; ++x, dst += 3) PutIndex(dst, palette, src[x]);
+    default: {
+      // The colours packed in one word each: one load a pixel instead of three
+      // on the path every grey scan takes.
+      std::array<std::uint32_t, 256> packed;
+      for (std::size_t i = 0; i < packed.size(); ++i) {
+        packed[i] = std::uint32_t{palette[i].r} | std::uint32_t{palette[i].g} << 8 |
+                    std::uint32_t{palette[i].b} << 16;
+      }
+      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+        for (int x = 0; x < w; ++x, dst += 3) {
+          const std::uint32_t c = packed[src[x]];
+          dst[0] = static_cast<uchar>(c);
+          dst[1] = static_cast<uchar>(c >> 8);
+          dst[2] = static_cast<uchar>(c >> 16);
+        }
       });
       break;
+    }
   }
 }
 
-void DecodeTrueColour(const Layout& out, const uchar* pixels, std::int64_t stride, int bpp,
-                      std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask) {
+void DecodeTrueColour(const Layout& out, const FileRows& rows, int bpp, std::uint32_t redMask,
+                      std::uint32_t greenMask, std::uint32_t blueMask) {
   const int w = out.width;
   if (bpp == 24 || (bpp == 32 && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff)) {
     // Blue, green, red in the file; the fourth byte of a 32-bit pixel is unused.
     const int step = bpp / 8;
-    ForEachRow(out, pixels, stride, [&](const uchar* src, uchar* dst) {
+    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
       for (int x = 0; x < w; ++x, src += step, dst += 3) {
         dst[0] = src[2];
         dst[1] = src[1];
@@ -143,7 +251,7 @@ void DecodeTrueColour(const Layout& out, const uchar* pixels, std::int64_t strid
   const Channel green(greenMask);
   const Channel blue(blueMask);
   if (bpp == 16) {
-    ForEachRow(out, pixels, stride, [&](const uchar* src, uchar* dst) {
+    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
       for (int x = 0; x < w; ++x, src += 2, dst += 3) {
         const std::uint32_t v = Le16(src);
         dst[0] = red.Of(v);
@@ -152,7 +260,7 @@ void DecodeTrueColour(const Layout& out, const uchar* pixels, std::int64_t strid
       }
     });
   } else {
-    ForEachRow(out, pixels, stride, [&](const uchar* src, uchar* dst) {
+    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
       for (int x = 0; x < w; ++x, src += 4, dst += 3) {
         const std::uint32_t v = Le32(src);
         dst[0] = red.Of(v);
@@ -220,12 +328,12 @@ void DecodeRle(const Layout& out, const uchar* p, const uchar* end, bool fourBit
   }
 }
 
-}  // namespace
-
-QImage DecodeBmp(const QByteArray& bytes) {
-  const std::int64_t size = bytes.size();
+// The decoder proper. `data` holds the start of the file, enough for the
+// headers and the palette; the pixels are read from the source after them.
+QImage Decode(Source& source) {
+  const std::int64_t size = source.Size();
   if (size == 0) return QImage();
-  const uchar* data = reinterpret_cast<const uchar*>(bytes.constData());
+  const uchar* data = source.Read(0, std::min(size, kHeadWindow));
 
   if (size >= 2 && (data[0] != 'B' || data[1] != 'M')) Invalid();
   if (size < kFileHeaderSize + 4) Truncated();
@@ -295,6 +403,9 @@ QImage DecodeBmp(const QByteArray& bytes) {
   if (rle && !bottomUp) Invalid();
   if (width == 0 || rows == 0) return QImage();
   if (width * rows > kMaxBitmapPixels) Invalid();
+  // A picture row must also fit QImage's own limit (its bits per row are an
+  // int); a wider header is refused here rather than as a failed allocation.
+  if (width * 32 > std::numeric_limits<int>::max() - 31) Invalid();
 
   std::int64_t headersEnd = kFileHeaderSize + infoSize;
   std::uint32_t redMask = bpp == 16 ? 0x7c00 : 0xff0000;
@@ -344,23 +455,35 @@ QImage DecodeBmp(const QByteArray& bytes) {
   if (image.isNull()) throw std::bad_alloc();
   const Layout out{static_cast<int>(width), static_cast<int>(rows), bottomUp, image.bits(),
                    image.bytesPerLine()};
-  const uchar* pixels = data + pixelStart;
   if (rle) {
     std::memset(out.bits, 0, static_cast<std::size_t>(image.sizeInBytes()));
-    DecodeRle(out, pixels, data + size, compression == kBiRle4, palette);
-  } else if (bpp <= 8) {
-    DecodeIndexed(out, pixels, (width * bpp + 31) / 32 * 4, static_cast<int>(bpp), palette);
+    const uchar* codes = source.Read(pixelStart, size - pixelStart);
+    DecodeRle(out, codes, codes + (size - pixelStart), compression == kBiRle4, palette);
   } else {
-    DecodeTrueColour(out, pixels, (width * bpp + 31) / 32 * 4, static_cast<int>(bpp), redMask,
-                     greenMask, blueMask);
+    const FileRows fileRows{source, pixelStart, (width * bpp + 31) / 32 * 4, (width * bpp + 7) / 8};
+    if (bpp <= 8) {
+      DecodeIndexed(out, fileRows, static_cast<int>(bpp), palette);
+    } else {
+      DecodeTrueColour(out, fileRows, static_cast<int>(bpp), redMask, greenMask, blueMask);
+    }
   }
   return image;
 }
 
+}  // namespace
+
+QImage DecodeBmp(const QByteArray& bytes) {
+  MemorySource source(bytes);
+  return Decode(source);
+}
+
 QImage LoadBmpFile(const std::string& fsPath, const QString& displayName) {
+  FileSource file(fsPath, displayName);
+  if (!file.Opened()) throw CannotOpen(displayName);
+  if (file.Regular()) return Decode(file);
+  // Not a regular file (a folder, a pipe): read it whole, as it comes.
   QByteArray bytes;
-  if (!ReadWholeFile(fsPath, bytes))
-    throw Error::Format(QStringLiteral("不能打开文件 %s"), displayName);
+  if (!ReadWholeFile(fsPath, bytes)) throw CannotOpen(displayName);
   return DecodeBmp(bytes);
 }
 

@@ -63,7 +63,8 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string fsPath) : target_(std::move(fsPath)) {
+AtomicFileWriter::AtomicFileWriter(std::string fsPath, Durability durability)
+    : target_(std::move(fsPath)), durability_(durability) {
   if (const int fault = InjectedFault(WriteStage::Create, target_)) {
     throw WriteFailure{WriteStage::Create, fault};
   }
@@ -126,7 +127,7 @@ void AtomicFileWriter::Commit() {
   if (fd_ < 0) fail(WriteStage::Flush, EBADF);
 
   if (const int fault = InjectedFault(WriteStage::Flush, target_)) fail(WriteStage::Flush, fault);
-  if (fsync(fd_) != 0) fail(WriteStage::Flush, errno);
+  if (durability_ == Durability::Durable && fsync(fd_) != 0) fail(WriteStage::Flush, errno);
   struct stat current;
   const mode_t mode =
       stat(target_.c_str(), &current) == 0 ? (current.st_mode & 07777) : NewFileMode();
@@ -138,6 +139,7 @@ void AtomicFileWriter::Commit() {
   if (const int fault = InjectedFault(WriteStage::Rename, target_)) fail(WriteStage::Rename, fault);
   if (rename(temp_.c_str(), target_.c_str()) != 0) fail(WriteStage::Rename, errno);
   committed_ = true;
+  if (durability_ == Durability::Scratch) return;
 
   // Make the new name itself durable; the data already is, so a failure here
   // loses nothing that the caller could act on.
@@ -149,8 +151,8 @@ void AtomicFileWriter::Commit() {
   }
 }
 
-void WriteFileAtomic(const std::string& fsPath, const QByteArray& bytes) {
-  AtomicFileWriter writer(fsPath);
+void WriteFileAtomic(const std::string& fsPath, const QByteArray& bytes, Durability durability) {
+  AtomicFileWriter writer(fsPath, durability);
   writer.Write(bytes);
   writer.Commit();
 }

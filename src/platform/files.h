@@ -10,6 +10,14 @@ namespace zubrelt {
 // Where a replacement of a file can fail; the fault seam names the stage.
 enum class WriteStage { Create, Write, Flush, Rename };
 
+// What a replacement must survive. A durable file (the settings file, a photo,
+// a converted picture) is flushed to the disk before the rename and its folder
+// after it, so after a crash the new file is there. A scratch file (the
+// preview, rewritten at every step of the slider) is still renamed into place
+// whole, so no reader ever sees half of it, but it is not flushed: a crash may
+// leave it empty or lose it, and each write saves two waits for the disk.
+enum class Durability { Durable, Scratch };
+
 // Replaces a file atomically: a sibling temporary file is created, written,
 // flushed and renamed over the target, which keeps its permission bits. On any
 // failure the temporary file is removed and the target is left as it was.
@@ -20,7 +28,7 @@ class AtomicFileWriter {
  public:
   // Returns normally only if the temporary file could be created; throws
   // WriteFailure(WriteStage::Create) otherwise.
-  explicit AtomicFileWriter(std::string fsPath);
+  explicit AtomicFileWriter(std::string fsPath, Durability durability = Durability::Durable);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -31,6 +39,7 @@ class AtomicFileWriter {
  private:
   std::string target_;
   std::string temp_;
+  Durability durability_;
   int fd_ = -1;
   bool committed_ = false;
 };
@@ -42,7 +51,8 @@ struct WriteFailure {
 };
 
 // Convenience: the whole replacement in one call.
-void WriteFileAtomic(const std::string& fsPath, const QByteArray& bytes);
+void WriteFileAtomic(const std::string& fsPath, const QByteArray& bytes,
+                     Durability durability = Durability::Durable);
 
 // Reads a whole file. Returns false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& fsPath, QByteArray& out);

@@ -145,12 +145,15 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
-void PictureView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && leftHeld_ && !isActiveWindow()) {
+// Losing the activation takes the pointer away. Only the window itself gets
+// ActivationChange; a control inside it learns of it from WindowDeactivate,
+// which the window hands on to its children.
+bool PictureView::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate && leftHeld_) {
     leftHeld_ = false;
     emit captureLost();
   }
-  QWidget::changeEvent(event);
+  return QWidget::event(event);
 }
 
 }  // namespace zubrelt

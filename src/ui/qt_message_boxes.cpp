@@ -61,7 +61,11 @@ int RunCentred(QMessageBox& box, QWidget* owner) {
     box.adjustSize();
     box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
   }
-  return box.exec();
+  const int result = box.exec();
+  // Without a window manager nobody gives the owner the focus back once the
+  // box is gone, and the keyboard (Esc, the slider's keys) would reach nothing.
+  if (owner && owner->isVisible()) owner->activateWindow();
+  return result;
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ const QByteArray kSheetFile = QByteArrayLiteral("tempyy.bmp");
 
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
-const QColor kLightBlue(0, 128, 255);
 
 // The client area that the fitted picture is drawn into (ScrollBox2 less its
 // 2-pixel border).
@@ -265,7 +264,15 @@ void TForm1::ApplyStudentLayout() {
 // ---------------------------------------------------------------------------
 // Picture view
 
-void TForm1::ApplyViewMode() { Image1->SetActualSize(state_.IsCut, kFitArea); }
+void TForm1::ApplyViewMode() {
+  // The fitted picture fills the whole client area. Scroll bars left from the
+  // actual-size view would otherwise stay, since the control is exactly as
+  // large as the client area without them, and cut its right and bottom off.
+  const Qt::ScrollBarPolicy bars = state_.IsCut ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  ScrollBox2->setHorizontalScrollBarPolicy(bars);
+  ScrollBox2->setVerticalScrollBarPolicy(bars);
+  Image1->SetActualSize(state_.IsCut, kFitArea);
+}
 
 void TForm1::Button3Click() {
   state_.IsCut = !state_.IsCut;
@@ -420,7 +427,9 @@ void TForm1::Bmp2Jpg(std::uint8_t q) {
   ResetOnExit release{s.JpegImage};
   s.JpegImage->CompressionQuality = q;
   s.JpegImage->Assign(s.CropBitmap ? *s.CropBitmap : QImage());
-  s.JpegImage->SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile));
+  // The preview is scratch, rewritten at every step of the slider: it is
+  // renamed into place whole but not flushed to the disk.
+  s.JpegImage->SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile), Durability::Scratch);
 }
 
 // ---------------------------------------------------------------------------

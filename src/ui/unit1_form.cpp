@@ -1,9 +1,11 @@
 // The form description of TForm1: every control with its designed name, place,
 // size, text, font and colour, the tab order, and the wiring of the events.
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -64,6 +66,26 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
   button->setDefault(false);
   return button;
 }
+
+// While the student list is open, Esc only closes the list. The list's own
+// handling closes it during the shortcut check but leaves the key unclaimed, so
+// the window's Esc shortcut would then close the window as well.
+class OpenListEscape : public QObject {
+ public:
+  explicit OpenListEscape(QComboBox* list) : QObject(list), list_(list) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape) return false;
+    key->accept();
+    list_->hidePopup();
+    return true;
+  }
+
+ private:
+  QComboBox* list_;
+};
 
 QFrame* MakePreviewBox(QWidget* parent, const char* name, int left, int top) {
   auto* box = new QFrame(parent);
@@ -150,6 +172,7 @@ void TForm1::BuildForm() {
   ComboBox1->setEditable(false);
   ComboBox1->setMaxVisibleItems(20);
   SetTextColour(ComboBox1, QColor(0, 0, 255));
+  ComboBox1->view()->installEventFilter(new OpenListEscape(ComboBox1));
 
   ScrollBox3 = MakePreviewBox(this, "ScrollBox3", 555, 104);
   Image3 = new JpegView(ScrollBox3);
@@ -168,7 +191,7 @@ void TForm1::BuildForm() {
   setTabOrder(Button4, Button5);
   setTabOrder(Button5, ComboBox1);
 
-  // Esc presses Button1 from any control; an open list takes its own Esc first.
+  // Esc presses Button1 from any control; an open list keeps its Esc (above).
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, Button1, &QPushButton::click);

@@ -588,6 +588,8 @@ TEST(DecodeBmp, HugeHeadersAreRefusedBeforeAllocating) {
       {60000, 60000, 8, kRle8, kInvalid},
       {16384, 16385, 4, kRle4, kInvalid},  // one row past the budget
       {2147483647, 1, 1, kRgb, kInvalid},
+      // Within the pixel budget, but a row wider than a picture can hold.
+      {134217727, 2, 8, kRle8, kInvalid},
       {1, -2147483647 - 1, 24, kRgb, kInvalid},
       // Within the budget, but the pixel rows are missing: refused before allocating too.
       {16384, 16384, 32, kRgb, kReadError},

@@ -1,9 +1,12 @@
 #include "ui/form_fixture.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QTest>
 
 #include "platform/gbk.h"
 #include "settings/inifile.h"
+#include "ui/picture_view.h"
 
 namespace zubrelt::test {
 
@@ -36,6 +39,78 @@ int FormFixture::SettingInt(const char* section, const char* key, int fallback) 
 std::unique_ptr<TForm1> FormFixture::Start(const QByteArray& token) {
   const QByteArray program = (ProgDir() + QStringLiteral("zubrelt")).toLocal8Bit();
   return std::make_unique<TForm1>(boxes_, LaunchContext{program, token});
+}
+
+std::unique_ptr<TForm1> FormFixture::StartOnSheet(const QImage& sheet, bool isCut, bool is3to4,
+                                                  int rotatenum) {
+  WriteSheet(sheet);
+  WriteSettingsText(QStringLiteral("[rotat]\niscut=%1\nis3to4=%2\nrotatenum=%3\n")
+                        .arg(isCut ? 1 : 0)
+                        .arg(is3to4 ? 1 : 0)
+                        .arg(rotatenum));
+  auto form = Start();
+  ShowAndActivate(*form);
+  return form;
+}
+
+void ShowAndActivate(TForm1& form) {
+  form.ShowCentred();
+  QApplication::setActiveWindow(&form);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+QImage OnScreen(TForm1& form, const QWidget* of, const QRect& area) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const QPoint at = of->mapTo(&form, area.topLeft());
+  return form.screen()
+      ->grabWindow(form.winId(), at.x(), at.y(), area.width(), area.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB888);
+}
+
+namespace {
+
+QPoint InWindow(TForm1& form, QPoint at) { return form.Image1->mapTo(&form, at); }
+
+}  // namespace
+
+void PointerPress(TForm1& form, QPoint at, Route route, Qt::MouseButton button,
+                  Qt::KeyboardModifiers modifiers) {
+  if (route == Route::kControl && !at.isNull()) {
+    QTest::mousePress(form.Image1, button, modifiers, at);
+  } else {
+    QTest::mousePress(form.windowHandle(), button, modifiers, InWindow(form, at));
+  }
+}
+
+void PointerDoublePress(TForm1& form, QPoint at, Qt::MouseButton button) {
+  QTest::mouseDClick(form.Image1, button, Qt::NoModifier, at);
+}
+
+void PointerMove(TForm1& form, QPoint at, Route route) {
+  if (route == Route::kControl && !at.isNull()) {
+    QTest::mouseMove(form.Image1, at);
+  } else {
+    QTest::mouseMove(form.windowHandle(), InWindow(form, at));
+  }
+}
+
+void PointerRelease(TForm1& form, QPoint at, Route route, Qt::MouseButton button,
+                    Qt::KeyboardModifiers modifiers) {
+  if (route == Route::kControl && !at.isNull()) {
+    QTest::mouseRelease(form.Image1, button, modifiers, at);
+  } else {
+    QTest::mouseRelease(form.windowHandle(), button, modifiers, InWindow(form, at));
+  }
+}
+
+void DragOnImage1(TForm1& form, QPoint press, const std::vector<QPoint>& moves, QPoint release,
+                  Route route, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  PointerPress(form, press, route, button, modifiers);
+  for (const QPoint& p : moves) PointerMove(form, p, route);
+  PointerRelease(form, release, route, button, modifiers);
 }
 
 QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {

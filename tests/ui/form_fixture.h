@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
+#include <QPoint>
 #include <QTemporaryDir>
 
 #include "launch_token.h"
@@ -35,6 +37,10 @@ class FormFixture : public ::testing::Test {
   int SettingInt(const char* section, const char* key, int fallback) const;
 
   std::unique_ptr<TForm1> Start(const QByteArray& token = QByteArray(kLaunchToken));
+  // Writes the sheet and the view, lock and turn settings, starts the window
+  // and shows it as the event loop would.
+  std::unique_ptr<TForm1> StartOnSheet(const QImage& sheet, bool isCut, bool is3to4,
+                                       int rotatenum = 0);
 
   ScriptedMessageBoxes boxes_;
 
@@ -42,6 +48,34 @@ class FormFixture : public ::testing::Test {
   QTemporaryDir root_;
   QString previousDir_;
 };
+
+// Shows the window and makes it the active one, as a user would see it.
+void ShowAndActivate(TForm1& form);
+
+// Lets the window paint what the last events marked, then reads back what it
+// handed to the window system for `area` of the control `of`, as RGB888.
+QImage OnScreen(TForm1& form, const QWidget* of, const QRect& area);
+
+// How a Qt Test pointer event reaches Image1: sent to the control itself, or
+// given to the window, which picks the receiver (and holds a pressed button's
+// receiver) as it does for the real pointer. Qt Test takes a position of
+// (0, 0) on a control for "its centre", so such a position needs the window.
+enum class Route { kControl, kWindow };
+
+void PointerPress(TForm1& form, QPoint at, Route route, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A press that the window reports as the second of a double press, sent to
+// Image1 and left held.
+void PointerDoublePress(TForm1& form, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+void PointerMove(TForm1& form, QPoint at, Route route);
+void PointerRelease(TForm1& form, QPoint at, Route route, Qt::MouseButton button = Qt::LeftButton,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// One drag on Image1: a press, the moves with the button held, and the
+// release, each at a position relative to Image1.
+void DragOnImage1(TForm1& form, QPoint press, const std::vector<QPoint>& moves, QPoint release,
+                  Route route = Route::kControl, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Independent oracles for what the crop must be.
 QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);

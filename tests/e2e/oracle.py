@@ -1,0 +1,430 @@
+#!/usr/bin/env python3
+"""Expected results for the end-to-end tests, from the standard library only.
+
+The tool's photos are checked against libjpeg's own encoder: the crop that the
+settings file describes (mex1/mey1/mex2/mey2, then rotatenum clockwise quarter
+turns) is cut from the source picture here, written as a PPM and handed to
+`cjpeg -baseline -dct float -quality Q`; the tool's file must be the same
+bytes. Selections are predicted from the pointer positions the test used, and
+screenshots are compared with the sheet pixel for pixel.
+
+Every command prints what it found and exits 0 on a match, 1 on a mismatch.
+"""
+
+import argparse
+import fractions
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+# The outer size of the box that holds the sheet: the mapping's fit view takes
+# it, border included.
+BOX_OUTER = (372, 465)
+DEFAULT_RECT = (0, 0, 144, 192)
+
+
+class Picture:
+    """An RGB picture, rows top-down, 3 bytes a pixel."""
+
+    def __init__(self, width, height, data=None):
+        self.width = width
+        self.height = height
+        self.data = bytearray(data) if data is not None else bytearray(b"\xff" * (3 * width * height))
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def row(self, y, x0=0, x1=None):
+        x1 = self.width if x1 is None else x1
+        start = 3 * (y * self.width)
+        return self.data[start + 3 * x0:start + 3 * x1]
+
+
+def make_sheet(width, height, seed):
+    """Gradients plus a hash of the position: any shifted, turned or mirrored
+    cut differs from the right one in many pixels."""
+    pic = Picture(width, height)
+    d = pic.data
+    for y in range(height):
+        for x in range(width):
+            h = ((x * 73856093) ^ (y * 19349663) ^ (seed * 83492791)) & 0xFFFFFFFF
+            h ^= h >> 13
+            i = 3 * (y * width + x)
+            d[i] = (x * 255 // max(width - 1, 1) + (h & 31)) & 0xFF
+            d[i + 1] = (y * 255 // max(height - 1, 1) + ((h >> 5) & 31)) & 0xFF
+            d[i + 2] = (h >> 10) & 0xFF
+    return pic
+
+
+def write_bmp24(pic, path):
+    """A 24-bit bottom-up BMP, as a scanner driver writes it."""
+    stride = (3 * pic.width + 3) & ~3
+    pad = b"\0" * (stride - 3 * pic.width)
+    body = bytearray()
+    for y in range(pic.height - 1, -1, -1):
+        row = pic.row(y)
+        for x in range(pic.width):
+            r, g, b = row[3 * x:3 * x + 3]
+            body += bytes((b, g, r))
+        body += pad
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, pic.width, pic.height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + body)
+
+
+def read_bmp24(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw[:2] != b"BM":
+        raise ValueError(f"{path}: not a BMP")
+    offset = struct.unpack_from("<I", raw, 10)[0]
+    _, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", raw, 14)
+    if bits != 24 or compression != 0:
+        raise ValueError(f"{path}: only 24-bit uncompressed BMPs are read here")
+    top_down = height < 0
+    height = abs(height)
+    stride = (3 * width + 3) & ~3
+    pic = Picture(width, height)
+    for y in range(height):
+        src_row = y if top_down else height - 1 - y
+        src = raw[offset + src_row * stride:offset + src_row * stride + 3 * width]
+        row = bytearray(3 * width)
+        row[0::3], row[1::3], row[2::3] = src[2::3], src[1::3], src[0::3]
+        pic.data[3 * y * width:3 * (y + 1) * width] = row
+    return pic
+
+
+def parse_pnm(raw, name="PNM"):
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while raw[at:at + 1].isspace():
+            at += 1
+        if raw[at:at + 1] == b"#":
+            at = raw.index(b"\n", at)
+            continue
+        end = at
+        while not raw[end:end + 1].isspace():
+            end += 1
+        fields.append(raw[at:end])
+        at = end
+    at += 1
+    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if magic not in (b"P5", b"P6"):
+        raise ValueError(f"{name}: {magic!r} is not a binary PNM")
+    channels = 3 if magic == b"P6" else 1
+    sample = 2 if maxval > 255 else 1
+    body = raw[at:at + width * height * channels * sample]
+    if sample == 2:
+        body = body[0::2]  # big-endian: the high byte is the 8-bit value
+    if channels == 1:
+        body = bytes(v for v in body for _ in range(3))
+    return Picture(width, height, body)
+
+
+def read_picture(path):
+    """A BMP, a PNM, or a JPEG decoded the way the tool decodes a JPG source."""
+    with open(path, "rb") as f:
+        head = f.read(2)
+    if head == b"BM":
+        return read_bmp24(path)
+    if head == b"\xff\xd8":
+        ppm = subprocess.run(["djpeg", "-dct", "float", "-pnm", path], check=True, capture_output=True).stdout
+        return parse_pnm(ppm, path)
+    with open(path, "rb") as f:
+        return parse_pnm(f.read(), path)
+
+
+def ppm_bytes(pic):
+    return b"P6\n%d %d\n255\n" % (pic.width, pic.height) + bytes(pic.data)
+
+
+def crop(pic, left, top, right, bottom):
+    """The cut of the working crop; places outside the picture stay white."""
+    w, h = right - left, bottom - top
+    out = Picture(w, h)
+    for y in range(h):
+        sy = top + y
+        if not 0 <= sy < pic.height:
+            continue
+        x0 = max(left, 0)
+        x1 = min(right, pic.width)
+        if x0 >= x1:
+            continue
+        dst = 3 * (y * w + (x0 - left))
+        out.data[dst:dst + 3 * (x1 - x0)] = pic.row(sy, x0, x1)
+    return out
+
+
+def turn_clockwise(pic):
+    """Turn(H - 1 - y, x) := Crop(x, y)."""
+    w, h = pic.width, pic.height
+    out = Picture(h, w)
+    for y in range(h):
+        for x in range(w):
+            src = 3 * (y * w + x)
+            dst = 3 * (x * h + (h - 1 - y))
+            out.data[dst:dst + 3] = pic.data[src:src + 3]
+    return out
+
+
+def cjpeg(pic, quality):
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "crop.ppm")
+        with open(path, "wb") as f:
+            f.write(ppm_bytes(pic))
+        return subprocess.run(["cjpeg", "-baseline", "-dct", "float", "-quality", str(quality), path],
+                              check=True, capture_output=True).stdout
+
+
+def read_ini(path):
+    """{section: {key: value}}, names lower-cased; values as bytes (GBK)."""
+    result = {}
+    section = None
+    with open(path, "rb") as f:
+        for line in f.read().splitlines():
+            line = line.strip()
+            if line.startswith(b"[") and b"]" in line:
+                section = line[1:line.index(b"]")].strip().lower().decode("latin-1")
+                result.setdefault(section, {})
+            elif section is not None and b"=" in line:
+                key, value = line.split(b"=", 1)
+                result[section].setdefault(key.strip().lower().decode("latin-1"), value.strip())
+    return result
+
+
+def ini_int(ini, section, key, default):
+    try:
+        return int(ini.get(section, {}).get(key, b""))
+    except ValueError:
+        return default
+
+
+def view_to_picture(pic_w, pic_h, actual, vx, vy):
+    if actual:
+        return vx, vy
+    box_w, box_h = BOX_OUTER
+    if pic_w < pic_h:
+        box_w = box_h * pic_w // pic_h
+    else:
+        box_h = box_w * pic_h // pic_w
+    # The factors are stored as 64-bit floats; their product with the view
+    # position is truncated exactly.
+    scale_x = fractions.Fraction(pic_w / box_w)
+    scale_y = fractions.Fraction(pic_h / box_h)
+    return math.trunc(vx * scale_x), math.trunc(vy * scale_y)
+
+
+def expected_selection(pic_w, pic_h, actual, lock, down, up):
+    if pic_w <= BOX_OUTER[0] and pic_h <= BOX_OUTER[1]:
+        actual = True
+    x1, y1 = view_to_picture(pic_w, pic_h, actual, *down)
+    x2, y2 = view_to_picture(pic_w, pic_h, actual, *up)
+    if x2 < x1:
+        x1, x2 = x2, x1
+    if y2 < y1:
+        y1, y2 = y2, y1
+    if lock:
+        w, h = x2 - x1, y2 - y1
+        if w > h:
+            y2 = y1 + (w * 3) // 4
+        else:
+            x2 = x1 + (h * 3) // 4
+    return x1, y1, x2, y2
+
+
+def crop_from_settings(source, ini):
+    left = ini_int(ini, "position", "mex1", DEFAULT_RECT[0])
+    right = ini_int(ini, "position", "mex2", DEFAULT_RECT[2])
+    top = ini_int(ini, "position", "mey1", DEFAULT_RECT[1])
+    bottom = ini_int(ini, "position", "mey2", DEFAULT_RECT[3])
+    turns = ini_int(ini, "rotat", "rotatenum", 0)
+    if right - left < 1 or bottom - top < 1:
+        picture = Picture(source.width, source.height, source.data)
+    else:
+        picture = crop(source, left, top, right, bottom)
+    for _ in range(max(turns, 0)):
+        picture = turn_clockwise(picture)
+    return picture, (left, top, right, bottom), turns
+
+
+def frame_pixels(a, b, c, d):
+    """The pixels of a 1-pixel frame: four segments, each without its end point."""
+    pts = set()
+
+    def segment(x0, y0, x1, y1):
+        if x0 == x1 and y0 == y1:
+            return
+        if y0 == y1:
+            step = 1 if x1 > x0 else -1
+            for x in range(x0, x1, step):
+                pts.add((x, y0))
+        else:
+            step = 1 if y1 > y0 else -1
+            for y in range(y0, y1, step):
+                pts.add((x0, y))
+
+    segment(a, b, c, b)
+    segment(c, b, c, d)
+    segment(c, d, a, d)
+    segment(a, d, a, b)
+    return pts
+
+
+# ---------------------------------------------------------------------------
+# Commands
+
+
+def cmd_sheet(args):
+    pic = make_sheet(args.width, args.height, args.seed)
+    if args.out.lower().endswith(".bmp"):
+        write_bmp24(pic, args.out)
+    else:
+        with open(args.out, "wb") as f:
+            f.write(ppm_bytes(pic))
+    return 0
+
+
+def cmd_selection(args):
+    rect = expected_selection(args.pic[0], args.pic[1], args.view == "actual", args.lock, tuple(args.down),
+                              tuple(args.up))
+    print(*rect)
+    return 0
+
+
+def cmd_photo(args):
+    """The photo must be cjpeg's file for the crop that the settings describe."""
+    ini = read_ini(args.ini)
+    source = read_picture(args.source)
+    picture, rect, turns = crop_from_settings(source, ini)
+    quality = 100 - ini_int(ini, "compres", "comprerate", 0) if args.quality is None else args.quality
+    expected = cjpeg(picture, quality)
+    with open(args.jpeg, "rb") as f:
+        actual = f.read()
+    what = (f"{os.path.basename(args.jpeg)}: crop {rect} of {os.path.basename(args.source)}, "
+            f"{turns} turn(s), {picture.width}x{picture.height}, quality {quality}")
+    if actual == expected:
+        print(f"    {what}: {len(actual)} bytes, equal to cjpeg")
+        return 0
+    print(f"    {what}: {len(actual)} bytes, cjpeg gives {len(expected)} bytes: DIFFERENT")
+    return 1
+
+
+def read_shot(path):
+    with open(path, "rb") as f:
+        return parse_pnm(f.read(), path)
+
+
+def cmd_sheet_shown(args):
+    """In actual-size view Image1 shows the sheet 1:1 from client (2, 2); with
+    --frame, the frame's pixels show (255 - r, 255 - g, b)."""
+    shot = read_shot(args.shot)
+    sheet = read_picture(args.sheet)
+    ox, oy = args.origin
+    w, h = args.size
+    expected = crop(sheet, 0, 0, w, h)
+    frame = frame_pixels(*args.frame) if args.frame else set()
+    for x, y in frame:
+        if 0 <= x < w and 0 <= y < h:
+            i = 3 * (y * w + x)
+            expected.data[i] ^= 0xFF
+            expected.data[i + 1] ^= 0xFF
+    shown = crop(shot, ox, oy, ox + w, oy + h)
+    if shown.data == expected.data:
+        print(f"    {w}x{h} pixels of the sheet shown 1:1" + (f", frame of {len(frame)} pixels inverted" if frame else ""))
+        return 0
+    bad = [(x, y) for y in range(h) for x in range(w) if shown.pixel(x, y) != expected.pixel(x, y)]
+    x, y = bad[0]
+    print(f"    {len(bad)} of {w * h} pixels differ; first: at {x},{y} shown {shown.pixel(x, y)}, "
+          f"expected {expected.pixel(x, y)}")
+    return 1
+
+
+def cmd_uniform(args):
+    """Every pixel of the rectangle has the colour of the reference pixel."""
+    shot = read_shot(args.shot)
+    x0, y0, x1, y1 = args.rect
+    ref = shot.pixel(*args.ref)
+    odd = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if shot.pixel(x, y) != ref]
+    if args.expect_marks:
+        ok = len(odd) > 0
+    else:
+        ok = not odd
+    print(f"    {len(odd)} pixels of ({x0},{y0})-({x1},{y1}) differ from the background {ref}")
+    return 0 if ok else 1
+
+
+def cmd_same_keys(args):
+    """The named sections (or section:key) hold the same keys and values in both files."""
+    before, after = read_ini(args.before), read_ini(args.after)
+    differences = []
+    for name in args.names:
+        section, _, key = name.lower().partition(":")
+        old, new = before.get(section, {}), after.get(section, {})
+        if key:
+            old, new = {key: old.get(key)}, {key: new.get(key)}
+        if old != new:
+            differences.append(f"[{section}] was {old}, is {new}")
+    for line in differences:
+        print("    " + line)
+    return 1 if differences else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    sub = parser.add_subparsers(dest="command", required=True)
+
+    p = sub.add_parser("sheet", help="write a test sheet (.bmp: 24-bit BMP, else PPM)")
+    p.add_argument("out")
+    p.add_argument("width", type=int)
+    p.add_argument("height", type=int)
+    p.add_argument("seed", type=int, nargs="?", default=1)
+    p.set_defaults(run=cmd_sheet)
+
+    p = sub.add_parser("selection", help="the rectangle a drag must give: L T R B")
+    p.add_argument("--pic", type=int, nargs=2, required=True)
+    p.add_argument("--view", choices=("actual", "fit"), required=True)
+    p.add_argument("--lock", type=int, choices=(0, 1), required=True)
+    p.add_argument("--down", type=int, nargs=2, required=True)
+    p.add_argument("--up", type=int, nargs=2, required=True)
+    p.set_defaults(run=cmd_selection)
+
+    p = sub.add_parser("photo", help="compare a JPEG with cjpeg on the crop that the settings describe")
+    p.add_argument("--source", required=True)
+    p.add_argument("--ini", required=True)
+    p.add_argument("--jpeg", required=True)
+    p.add_argument("--quality", type=int)
+    p.set_defaults(run=cmd_photo)
+
+    p = sub.add_parser("sheet-shown", help="compare a window screenshot (PPM) with the sheet")
+    p.add_argument("--shot", required=True)
+    p.add_argument("--sheet", required=True)
+    p.add_argument("--origin", type=int, nargs=2, required=True)
+    p.add_argument("--size", type=int, nargs=2, required=True)
+    p.add_argument("--frame", type=int, nargs=4)
+    p.set_defaults(run=cmd_sheet_shown)
+
+    p = sub.add_parser("uniform", help="check that a screenshot area is plain background")
+    p.add_argument("--shot", required=True)
+    p.add_argument("--rect", type=int, nargs=4, required=True)
+    p.add_argument("--ref", type=int, nargs=2, required=True)
+    p.add_argument("--expect-marks", action="store_true", help="expect the area NOT to be plain")
+    p.set_defaults(run=cmd_uniform)
+
+    p = sub.add_parser("same-keys", help="compare sections (or section:key) of two settings files")
+    p.add_argument("before")
+    p.add_argument("after")
+    p.add_argument("names", nargs="+")
+    p.set_defaults(run=cmd_same_keys)
+
+    args = parser.parse_args()
+    return args.run(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

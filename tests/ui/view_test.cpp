@@ -1,0 +1,267 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "output/jpeg_image.h"
+#include "ui/form_fixture.h"
+#include "ui/jpeg_view.h"
+#include "ui/picture_view.h"
+
+namespace zubrelt::test {
+namespace {
+
+// Each pixel tells where it came from: red and the low half of green hold x,
+// blue and the high half of green hold y (up to 4096 each).
+QImage CodedPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y) {
+    uchar* row = picture.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x + 0] = static_cast<uchar>(x & 0xff);
+      row[3 * x + 1] = static_cast<uchar>(((x >> 8) & 0xf) | (((y >> 8) & 0xf) << 4));
+      row[3 * x + 2] = static_cast<uchar>(y & 0xff);
+    }
+  }
+  return picture;
+}
+
+QPoint SourceOf(const QImage& shown, int x, int y) {
+  const uchar* p = shown.constScanLine(y) + 3 * x;
+  return QPoint(p[0] | ((p[1] & 0xf) << 8), p[2] | ((p[1] >> 4) << 8));
+}
+
+// The fitted picture shows whole rows and columns of the picture, each taken
+// as it is, dropped or repeated in even steps, from the first to the last.
+void ExpectWholePictureResampled(const QImage& fitted, int w, int h) {
+  const int dw = fitted.width(), dh = fitted.height();
+  ASSERT_GT(dw, 0);
+  ASSERT_GT(dh, 0);
+  std::vector<int> column(static_cast<std::size_t>(dw)), row(static_cast<std::size_t>(dh));
+  int mixed = 0;
+  for (int y = 0; y < dh; ++y) {
+    for (int x = 0; x < dw; ++x) {
+      const QPoint source = SourceOf(fitted, x, y);
+      if (y == 0) column[static_cast<std::size_t>(x)] = source.x();
+      if (x == 0) row[static_cast<std::size_t>(y)] = source.y();
+      if (source != QPoint(column[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(y)])) {
+        ++mixed;
+      }
+    }
+  }
+  EXPECT_EQ(mixed, 0) << "pixels not taken from one row and one column";
+  auto checkSteps = [](const std::vector<int>& taken, int size, const char* what) {
+    const int n = static_cast<int>(taken.size());
+    const int ceil = (size + n - 1) / n, floor = size / n;
+    EXPECT_LE(taken.front(), ceil - 1) << what;
+    EXPECT_GE(taken.back(), size - ceil) << what;
+    EXPECT_LT(taken.back(), size) << what;
+    for (int i = 1; i < n; ++i) {
+      const int step = taken[static_cast<std::size_t>(i)] - taken[static_cast<std::size_t>(i - 1)];
+      if (step < floor || step > ceil) {
+        ADD_FAILURE() << what << " step " << step << " at " << i;
+        return;
+      }
+    }
+  };
+  checkSteps(column, w, "columns");
+  checkSteps(row, h, "rows");
+}
+
+QColor BoxBackground(const TForm1& form) {
+  const QWidget* viewport = form.ScrollBox2->viewport();
+  return viewport->palette().color(viewport->backgroundRole());
+}
+
+// What the box's client area shows in fit view: the fitted picture at the
+// top-left, the box's background everywhere else.
+void ExpectFitViewOnScreen(TForm1& form) {
+  // The box shows or hides its scroll bars a moment after the view changed.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const QWidget* viewport = form.ScrollBox2->viewport();
+  const QImage screen = OnScreen(form, viewport, viewport->rect());
+  const QImage& fitted = form.Image1->FittedImage();
+  ASSERT_EQ(screen.size(), QSize(368, 461));
+  EXPECT_TRUE(screen.copy(form.Image1->FittedRect()) == fitted);
+  const QColor background = BoxBackground(form);
+  int wrong = 0;
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      if (x < fitted.width() && y < fitted.height()) continue;
+      if (screen.pixelColor(x, y) != background) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels beside the fitted picture that are not the background";
+}
+
+// What the box's client area shows in actual-size view: the picture 1:1 from
+// the scrolled position.
+void ExpectActualViewOnScreen(TForm1& form, const QImage& picture) {
+  // The box shows or hides its scroll bars a moment after the view changed.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const QWidget* viewport = form.ScrollBox2->viewport();
+  const QImage screen = OnScreen(form, viewport, viewport->rect());
+  const QPoint scrolled(form.ScrollBox2->horizontalScrollBar()->value(),
+                        form.ScrollBox2->verticalScrollBar()->value());
+  EXPECT_EQ(form.Image1->pos(), -scrolled);
+  const QRect visible = QRect(scrolled, viewport->size()).intersected(picture.rect());
+  EXPECT_TRUE(screen.copy(QRect(QPoint(0, 0), visible.size())) == picture.copy(visible));
+  // A picture smaller than the client area leaves the box's background beside it.
+  const QColor background = BoxBackground(form);
+  int wrong = 0;
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      if (x < visible.width() && y < visible.height()) continue;
+      if (screen.pixelColor(x, y) != background) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels beside the picture that are not the background";
+}
+
+struct GeometryCase {
+  const char* name;
+  int width, height;
+  bool forcedActual;  // fits the box: shown 1:1 although stored as fitted
+  int boxWidth, boxHeight;
+  int drawnWidth, drawnHeight;
+};
+
+class ViewGeometry : public FormFixture, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
+  const GeometryCase& c = GetParam();
+  const QImage picture = CodedPicture(c.width, c.height);
+  auto form = StartOnSheet(picture, false, false);
+  ASSERT_FALSE(form->Refused());
+  ASSERT_TRUE(boxes_.shown.empty());
+  const WorkingState& s = form->State();
+  PictureView& view = *form->Image1;
+
+  EXPECT_EQ(s.PicWidth, c.width);
+  EXPECT_EQ(s.PicHeight, c.height);
+  EXPECT_EQ(s.BoxWidth, c.boxWidth);
+  EXPECT_EQ(s.BoxHeight, c.boxHeight);
+  EXPECT_EQ(s.ScaleX, static_cast<double>(c.width) / c.boxWidth);
+  EXPECT_EQ(s.ScaleY, static_cast<double>(c.height) / c.boxHeight);
+  // The forced actual-size view is not stored.
+  EXPECT_EQ(SettingInt("rotat", "iscut", -1), 0);
+  EXPECT_EQ(s.IsCut, c.forcedActual);
+  const QByteArray preview = PreviewBytes();
+  const int encodes = form->EncodeCount();
+
+  std::vector<int> storedAfterPress;
+  for (int press = 0; press < 3; ++press) {
+    SCOPED_TRACE(press);
+    if (press > 0) {
+      form->Button3->click();
+      storedAfterPress.push_back(SettingInt("rotat", "iscut", -1));
+      EXPECT_EQ(storedAfterPress.back(), s.IsCut ? 1 : 0);
+    }
+    const bool actual = c.forcedActual == (press % 2 == 0);
+    ASSERT_EQ(s.IsCut, actual);
+    ASSERT_EQ(view.ActualSize(), actual);
+    EXPECT_EQ(view.parentWidget(), form->ScrollBox2->viewport());
+    if (actual) {
+      EXPECT_EQ(view.size(), picture.size());
+      // Showing the screen lets the box settle its scroll bars.
+      ExpectActualViewOnScreen(*form, picture);
+      const QSize client = form->ScrollBox2->viewport()->size();
+      EXPECT_EQ(form->ScrollBox2->horizontalScrollBar()->isVisible(), c.width > client.width());
+      EXPECT_EQ(form->ScrollBox2->verticalScrollBar()->isVisible(), c.height > client.height());
+    } else {
+      EXPECT_EQ(view.geometry(), QRect(0, 0, 368, 461));
+      EXPECT_EQ(view.FittedRect(), QRect(0, 0, c.drawnWidth, c.drawnHeight));
+      ExpectWholePictureResampled(view.FittedImage(), c.width, c.height);
+      ExpectFitViewOnScreen(*form);
+      EXPECT_FALSE(form->ScrollBox2->horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(form->ScrollBox2->verticalScrollBar()->isVisible());
+    }
+    // The factors are the start-up ones, whatever the view.
+    EXPECT_EQ(s.BoxWidth, c.boxWidth);
+    EXPECT_EQ(s.BoxHeight, c.boxHeight);
+  }
+  // Two presses bring back the first view; the crop and the preview stay.
+  EXPECT_EQ(storedAfterPress, c.forcedActual ? (std::vector<int>{0, 1}) : (std::vector<int>{1, 0}));
+  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(PreviewBytes(), preview);
+  EXPECT_TRUE(view.Picture() == picture);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ViewGeometry,
+    ::testing::Values(GeometryCase{"fits_the_box", 300, 400, true, 348, 465, 345, 461},
+                      GeometryCase{"a4_sheet", 2480, 3508, false, 328, 465, 325, 461},
+                      GeometryCase{"landscape", 1600, 1200, false, 372, 279, 368, 276},
+                      GeometryCase{"square", 1000, 1000, false, 372, 372, 368, 368},
+                      GeometryCase{"width_limited_portrait", 900, 1000, false, 418, 465, 368, 408},
+                      GeometryCase{"aspect_four_fifths", 1200, 1500, false, 372, 465, 368, 461},
+                      GeometryCase{"tall_strip", 40, 3000, false, 6, 465, 6, 461},
+                      GeometryCase{"wide_strip", 3000, 40, false, 372, 4, 368, 4}),
+    [](const ::testing::TestParamInfo<GeometryCase>& info) {
+      return std::string(info.param.name);
+    });
+
+class ViewTest : public FormFixture {};
+
+TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
+  const QImage sheet = MakeTestPicture(2480, 3508, 13);
+  auto form = StartOnSheet(sheet, true, false);
+  QScrollArea& box = *form->ScrollBox2;
+  ASSERT_TRUE(form->Image1->ActualSize());
+  ASSERT_TRUE(box.horizontalScrollBar()->isVisible());
+  ASSERT_TRUE(box.verticalScrollBar()->isVisible());
+  EXPECT_EQ(box.horizontalScrollBar()->maximum(), 2480 - box.viewport()->width());
+  EXPECT_EQ(box.verticalScrollBar()->maximum(), 3508 - box.viewport()->height());
+
+  box.horizontalScrollBar()->setValue(1800);
+  box.verticalScrollBar()->setValue(2700);
+  EXPECT_EQ(form->Image1->pos(), QPoint(-1800, -2700));
+  ExpectActualViewOnScreen(*form, sheet);
+
+  // The window finds Image1 under the pointer at the scrolled place; view
+  // positions stay relative to the control and so equal picture positions.
+  PointerPress(*form, {1900, 2800}, Route::kWindow);
+  PointerMove(*form, {2050, 2950}, Route::kWindow);
+  ExpectActualViewOnScreen(*form, form->Image1->Picture());
+  EXPECT_FALSE(form->Image1->Picture() == sheet);
+  PointerRelease(*form, {2050, 2950}, Route::kWindow);
+  EXPECT_EQ(form->State().SelRect, (TRect{1900, 2800, 2050, 2950}));
+  EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 1900, 2800, 2050, 2950), 100));
+  EXPECT_TRUE(form->Image1->Picture() == sheet);
+  ExpectActualViewOnScreen(*form, sheet);
+
+  // The fit view sits at the top-left of the client area, without scroll bars.
+  form->Button3->click();
+  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 368, 461));
+  ExpectFitViewOnScreen(*form);
+  EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(box.verticalScrollBar()->isVisible());
+  form->Button3->click();
+  EXPECT_EQ(form->Image1->size(), sheet.size());
+  ExpectActualViewOnScreen(*form, sheet);
+}
+
+TEST_F(ViewTest, FailingWriteLeavesTheViewSwitched) {
+  auto form = StartOnSheet(MakeTestPicture(1600, 1200), false, false);
+  ASSERT_FALSE(form->Image1->ActualSize());
+  ASSERT_TRUE(QDir(ProgDir() + QStringLiteral("sysx")).removeRecursively());
+  form->Button3->click();
+  EXPECT_TRUE(form->State().IsCut);
+  EXPECT_TRUE(form->Image1->ActualSize());
+  EXPECT_EQ(form->Image1->size(), QSize(1600, 1200));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
+  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsFile()));
+}
+
+}  // namespace
+}  // namespace zubrelt::test
