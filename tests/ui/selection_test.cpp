@@ -1,0 +1,776 @@
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include "output/jpeg_image.h"
+#include "ui/form_fixture.h"
+#include "ui/jpeg_view.h"
+#include "ui/picture_view.h"
+
+namespace zubrelt::test {
+namespace {
+
+// The frame a 1-pixel pen leaves: every pixel on the border of the rectangle
+// spanned by the two corners changed once, (r, g, b) -> (255 - r, 255 - g, b).
+QImage WithThinFrame(const QImage& sheet, int a, int b, int c, int d) {
+  QImage framed = sheet.convertToFormat(QImage::Format_RGB888);
+  const int left = std::min(a, c), right = std::max(a, c);
+  const int top = std::min(b, d), bottom = std::max(b, d);
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const bool border = x == left || x == right || y == top || y == bottom;
+      if (!border || x < 0 || y < 0 || x >= framed.width() || y >= framed.height()) continue;
+      uchar* p = framed.scanLine(y) + 3 * x;
+      p[0] = static_cast<uchar>(255 - p[0]);
+      p[1] = static_cast<uchar>(255 - p[1]);
+    }
+  }
+  return framed;
+}
+
+QImage OnScreen(TForm1& form, const QRect& area) { return test::OnScreen(form, form.Image1, area); }
+
+class SelectionTest : public FormFixture {
+ protected:
+  const QImage small_ = MakeTestPicture(300, 400, 21);
+};
+
+// ---------------------------------------------------------------------------
+// The table of drags, each run once with the events sent to Image1 and once
+// with the events given to the window.
+
+struct DragCase {
+  const char* name;
+  int width, height;  // the sheet
+  bool isCut;         // the stored view; a sheet that fits the box is shown 1:1 anyway
+  bool lock;
+  QPoint press;
+  std::vector<QPoint> moves;
+  QPoint release;
+  Qt::MouseButton button;
+  Qt::KeyboardModifiers modifiers;
+  bool cuts;
+  TRect expected;  // SelRect after ordering and the lock
+};
+
+class DragTable : public FormFixture,
+                  public ::testing::WithParamInterface<std::tuple<DragCase, Route>> {};
+
+TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
+  const DragCase& c = std::get<0>(GetParam());
+  const Route route = std::get<1>(GetParam());
+  const QImage sheet = MakeTestPicture(c.width, c.height, 5);
+  // Two saved turns: a completed selection must start the count again from 0.
+  auto form = StartOnSheet(sheet, c.isCut, c.lock, 2);
+  ASSERT_FALSE(form->Refused());
+  ASSERT_TRUE(boxes_.shown.empty());
+  const WorkingState& s = form->State();
+  const QByteArray settingsBefore = SettingsBytes();
+  const QByteArray previewBefore = PreviewBytes();
+  const QImage cropBefore = *s.CropBitmap;
+  const int encodesBefore = form->EncodeCount();
+
+  DragOnImage1(*form, c.press, c.moves, c.release, route, c.button, c.modifiers);
+
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_FALSE(s.Dragging);
+  // The frame is gone from the sheet: every pixel is the scanned one again.
+  EXPECT_TRUE(form->Image1->Picture() == sheet);
+  if (!c.cuts) {
+    EXPECT_EQ(form->EncodeCount(), encodesBefore);
+    EXPECT_EQ(SettingsBytes(), settingsBefore);
+    EXPECT_EQ(PreviewBytes(), previewBefore);
+    EXPECT_TRUE(*s.CropBitmap == cropBefore);
+    EXPECT_EQ(s.RotateNum, 2);
+    return;
+  }
+  EXPECT_EQ(s.SelRect, c.expected);
+  const TRect& e = c.expected;
+  const QImage expectedCrop = ExpectedCut(sheet, e.Left, e.Top, e.Right, e.Bottom);
+  EXPECT_TRUE(*s.CropBitmap == expectedCrop);
+  EXPECT_EQ(form->EncodeCount(), encodesBefore + 1);
+  EXPECT_EQ(PreviewBytes(), CjpegOracle(expectedCrop, 100));
+  ASSERT_TRUE(form->Image2->HasPicture());
+  EXPECT_EQ(form->Image2->Jpeg()->Data(), PreviewBytes());
+  EXPECT_EQ(SettingInt("position", "mex1", -999), e.Left);
+  EXPECT_EQ(SettingInt("position", "mey1", -999), e.Top);
+  EXPECT_EQ(SettingInt("position", "mex2", -999), e.Right);
+  EXPECT_EQ(SettingInt("position", "mey2", -999), e.Bottom);
+  EXPECT_EQ(SettingInt("rotat", "rotatenum", -999), 0);
+  EXPECT_EQ(s.RotateNum, 0);
+  // The file had no rectangle before: its keys stand in the order written.
+  EXPECT_TRUE(SettingsBytes().contains(QStringLiteral("[position]\r\nmex1=%1\r\nmey1=%2\r\n"
+                                                      "mex2=%3\r\nmey2=%4\r\n")
+                                           .arg(e.Left)
+                                           .arg(e.Top)
+                                           .arg(e.Right)
+                                           .arg(e.Bottom)
+                                           .toLatin1()))
+      << SettingsBytes().toStdString();
+}
+
+const Qt::KeyboardModifiers kNone = Qt::NoModifier;
+const Qt::KeyboardModifiers kAll = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+const DragCase kDrags[] = {
+    // Actual size (300 x 400 fits the box and is shown 1:1 even when stored as fitted).
+    {"reversed",
+     300,
+     400,
+     false,
+     false,
+     {200, 300},
+     {{150, 250}, {50, 100}},
+     {50, 100},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {50, 100, 200, 300}},
+    {"forward",
+     300,
+     400,
+     true,
+     false,
+     {50, 100},
+     {{120, 180}, {200, 300}},
+     {200, 300},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {50, 100, 200, 300}},
+    {"square_locked_is_portrait",
+     300,
+     400,
+     true,
+     true,
+     {10, 10},
+     {{60, 70}, {110, 110}},
+     {110, 110},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {10, 10, 85, 110}},
+    {"landscape_locked",
+     300,
+     400,
+     true,
+     true,
+     {0, 0},
+     {{200, 100}},
+     {200, 100},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {0, 0, 200, 150}},
+    {"portrait_locked",
+     300,
+     400,
+     true,
+     true,
+     {0, 0},
+     {{100, 200}},
+     {100, 200},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {0, 0, 150, 200}},
+    {"tiny_locked",
+     300,
+     400,
+     true,
+     true,
+     {0, 0},
+     {{3, 1}},
+     {3, 1},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {0, 0, 3, 2}},
+    {"flat_locked_is_empty",
+     300,
+     400,
+     true,
+     true,
+     {0, 0},
+     {{1, 0}},
+     {1, 0},
+     Qt::LeftButton,
+     kNone,
+     false,
+     {}},
+    {"thin_locked",
+     300,
+     400,
+     true,
+     true,
+     {0, 0},
+     {{0, 2}},
+     {0, 2},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {0, 0, 1, 2}},
+    {"same_column_is_empty",
+     300,
+     400,
+     true,
+     false,
+     {40, 10},
+     {{90, 200}, {40, 300}},
+     {40, 300},
+     Qt::LeftButton,
+     kNone,
+     false,
+     {}},
+    {"click_without_move",
+     300,
+     400,
+     true,
+     true,
+     {100, 100},
+     {},
+     {100, 100},
+     Qt::LeftButton,
+     kNone,
+     false,
+     {}},
+    // Released where the release no longer matches the last move.
+    {"release_away_from_last_move",
+     300,
+     400,
+     true,
+     false,
+     {20, 30},
+     {{250, 350}},
+     {120, 140},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {20, 30, 120, 140}},
+    // The left button holds the pointer: positions beyond the control pass unclipped.
+    {"released_above_the_control",
+     300,
+     400,
+     true,
+     false,
+     {250, 350},
+     {{300, 100}, {320, -20}},
+     {320, -20},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {250, -20, 320, 350}},
+    {"released_top_left_locked",
+     300,
+     400,
+     true,
+     true,
+     {100, 120},
+     {{-30, -40}},
+     {-30, -40},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {-30, -40, 90, 120}},
+    {"released_beyond_bottom_right",
+     300,
+     400,
+     true,
+     false,
+     {280, 390},
+     {{500, 700}},
+     {520, 760},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {280, 390, 520, 760}},
+    // Every button and every modifier make the same selection.
+    {"right_with_shift",
+     300,
+     400,
+     true,
+     false,
+     {200, 300},
+     {{50, 100}},
+     {50, 100},
+     Qt::RightButton,
+     Qt::ShiftModifier,
+     true,
+     {50, 100, 200, 300}},
+    {"middle_with_ctrl_alt",
+     300,
+     400,
+     true,
+     true,
+     {10, 10},
+     {{110, 110}},
+     {110, 110},
+     Qt::MiddleButton,
+     Qt::ControlModifier | Qt::AltModifier,
+     true,
+     {10, 10, 85, 110}},
+    {"left_with_all_modifiers",
+     300,
+     400,
+     true,
+     false,
+     {200, 300},
+     {{50, 100}},
+     {50, 100},
+     Qt::LeftButton,
+     kAll,
+     true,
+     {50, 100, 200, 300}},
+    // Fit view: the start-up factors map the corners, truncating toward zero.
+    {"sheet_fitted_locked",
+     2480,
+     3508,
+     false,
+     true,
+     {100, 200},
+     {{150, 260}, {200, 350}},
+     {200, 350},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {756, 1508, 1605, 2640}},
+    {"sheet_fitted_past_the_corner",
+     2480,
+     3508,
+     false,
+     false,
+     {50, 50},
+     {{10, 10}, {-1, -1}},
+     {-1, -1},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {-7, -7, 378, 377}},
+    {"wide_fitted",
+     1600,
+     1200,
+     false,
+     false,
+     {93, 10},
+     {{200, 200}, {367, 275}},
+     {367, 275},
+     Qt::LeftButton,
+     kNone,
+     true,
+     {399, 43, 1578, 1182}},
+    {"nearly_square_fitted",
+     900,
+     1000,
+     false,
+     false,
+     {0, 0},
+     {{367, 407}},
+     {367, 407},
+     Qt::RightButton,
+     kNone,
+     true,
+     {0, 0, 790, 875}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drags, DragTable,
+                         ::testing::Combine(::testing::ValuesIn(kDrags),
+                                            ::testing::Values(Route::kControl, Route::kWindow)),
+                         [](const ::testing::TestParamInfo<DragTable::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Route::kControl ? "_to_control"
+                                                                              : "_through_window");
+                         });
+
+// ---------------------------------------------------------------------------
+// The frame while the pointer moves.
+
+TEST_F(SelectionTest, ActualSizeFrameIsOnePixelAndFollowsThePointer) {
+  auto form = StartOnSheet(small_, true, false);
+  PictureView& view = *form->Image1;
+  PointerPress(*form, {20, 30}, Route::kControl);
+  // A press alone draws nothing.
+  EXPECT_TRUE(view.Picture() == small_);
+  const QPoint corners[] = {{120, 170}, {60, 80}, {5, 10}, {299, 399}, {340, 10}};
+  for (const QPoint& corner : corners) {
+    SCOPED_TRACE(corner.x());
+    PointerMove(*form, corner, Route::kControl);
+    const QImage expected = WithThinFrame(small_, 20, 30, corner.x(), corner.y());
+    EXPECT_TRUE(view.Picture() == expected);
+    // What the window shows is the framed sheet, not an older state of it.
+    EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == expected);
+  }
+  PointerRelease(*form, {340, 10}, Route::kControl);
+  EXPECT_TRUE(view.Picture() == small_);
+  EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == small_);
+}
+
+// A 3-pixel line centred on each side of the frame.
+TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
+  const QImage sheet = MakeTestPicture(2480, 3508, 9);
+  auto form = StartOnSheet(sheet, false, true);
+  const QImage& picture = form->Image1->Picture();
+  PointerPress(*form, {100, 200}, Route::kControl);
+  PointerMove(*form, {200, 350}, Route::kControl);
+  // (100, 200) and (200, 350) map to (756, 1508) and (1512, 2640).
+  auto inverted = [&](int x, int y) {
+    const QColor now = picture.pixelColor(x, y), was = sheet.pixelColor(x, y);
+    return now == QColor(255 - was.red(), 255 - was.green(), was.blue());
+  };
+  auto unchanged = [&](int x, int y) { return picture.pixelColor(x, y) == sheet.pixelColor(x, y); };
+  const int midX = 1100, midY = 2000;
+  for (int x : {756, 1512}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(unchanged(x - 2, midY));
+    EXPECT_TRUE(inverted(x - 1, midY) && inverted(x, midY) && inverted(x + 1, midY));
+    EXPECT_TRUE(unchanged(x + 2, midY));
+  }
+  for (int y : {1508, 2640}) {
+    SCOPED_TRACE(y);
+    EXPECT_TRUE(unchanged(midX, y - 2));
+    EXPECT_TRUE(inverted(midX, y - 1) && inverted(midX, y) && inverted(midX, y + 1));
+    EXPECT_TRUE(unchanged(midX, y + 2));
+  }
+  PointerRelease(*form, {200, 350}, Route::kControl);
+  EXPECT_TRUE(picture == sheet);
+  EXPECT_EQ(form->State().SelRect, (TRect{756, 1508, 1605, 2640}));
+}
+
+// The frame width follows the view as it is switched.
+TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
+  const QImage sheet = MakeTestPicture(900, 1000, 4);
+  auto form = StartOnSheet(sheet, true, false);
+  const QImage& picture = form->Image1->Picture();
+  // Actual size: 1 pixel.
+  PointerPress(*form, {10, 20}, Route::kControl);
+  PointerMove(*form, {100, 150}, Route::kControl);
+  EXPECT_TRUE(picture == WithThinFrame(sheet, 10, 20, 100, 150));
+  PointerRelease(*form, {100, 150}, Route::kControl);
+  form->Button3->click();
+  ASSERT_FALSE(form->Image1->ActualSize());
+  PointerPress(*form, {10, 20}, Route::kControl);
+  PointerMove(*form, {100, 150}, Route::kControl);
+  // Fit: (10, 20) -> (21, 43), (100, 150) -> (215, 322); the left side is 3 wide.
+  const int y = 200;
+  EXPECT_EQ(picture.pixelColor(19, y), sheet.pixelColor(19, y));
+  for (int x = 20; x <= 22; ++x) EXPECT_NE(picture.pixelColor(x, y), sheet.pixelColor(x, y)) << x;
+  EXPECT_EQ(picture.pixelColor(23, y), sheet.pixelColor(23, y));
+  PointerRelease(*form, {100, 150}, Route::kControl);
+  EXPECT_TRUE(picture == sheet);
+  EXPECT_EQ(form->State().SelRect, (TRect{21, 43, 215, 322}));
+}
+
+// A 3-pixel line in a sheet shown at a seventh of its size must not fall
+// between the rows and columns that the scaling keeps.
+TEST_F(SelectionTest, FitViewShowsTheWholeFrameAtEverySizeAndPlace) {
+  const QColor paper(200, 180, 40);
+  const QColor line(255 - paper.red(), 255 - paper.green(), paper.blue());
+  QImage sheet(2480, 3508, QImage::Format_RGB888);
+  sheet.fill(paper);
+  auto form = StartOnSheet(sheet, false, false);
+  const PictureView& view = *form->Image1;
+  const QImage clean = view.FittedImage();
+  ASSERT_EQ(clean.size(), QSize(325, 461));
+  const QRect shown = view.FittedRect();
+  const int w = sheet.width(), h = sheet.height(), dw = clean.width(), dh = clean.height();
+
+  auto hasLine = [&](const QImage& fitted, int fx, int fy) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QPoint p(fx + dx, fy + dy);
+        if (fitted.rect().contains(p) && fitted.pixelColor(p) == line) return true;
+      }
+    }
+    return false;
+  };
+  // Every fitted pixel that a side of the frame crosses shows the line.
+  auto checkFrame = [&](const QImage& fitted, QPoint c1, QPoint c2) {
+    const int left = std::min(c1.x(), c2.x()), right = std::max(c1.x(), c2.x());
+    const int top = std::min(c1.y(), c2.y()), bottom = std::max(c1.y(), c2.y());
+    const int fl = std::max(0, left) * dw / w, fr = std::min(w - 1, right) * dw / w;
+    const int ft = std::max(0, top) * dh / h, fb = std::min(h - 1, bottom) * dh / h;
+    int missing = 0;
+    for (int y : {top, bottom}) {
+      if (y < 0 || y >= h) continue;
+      for (int fx = fl; fx <= fr; ++fx) missing += hasLine(fitted, fx, y * dh / h) ? 0 : 1;
+    }
+    for (int x : {left, right}) {
+      if (x < 0 || x >= w) continue;
+      for (int fy = ft; fy <= fb; ++fy) missing += hasLine(fitted, x * dw / w, fy) ? 0 : 1;
+    }
+    return missing;
+  };
+
+  PointerPress(*form, {100, 200}, Route::kControl);
+  const QPoint corners[] = {{101, 201}, {107, 203}, {150, 260}, {200, 350}, {324, 460},
+                            {99, 460},  {30, 40},   {-5, -5},   {400, 500}, {163, 211}};
+  for (const QPoint& corner : corners) {
+    SCOPED_TRACE(std::to_string(corner.x()) + "," + std::to_string(corner.y()));
+    PointerMove(*form, corner, Route::kControl);
+    const WorkingState& s = form->State();
+    EXPECT_EQ(checkFrame(view.FittedImage(), {s.X1, s.Y1}, {s.X2, s.Y2}), 0);
+    // No trace of an earlier frame: away from the present one the paper shows.
+    const QRect near(QPoint(std::min(s.X1, s.X2) * dw / w - 2, std::min(s.Y1, s.Y2) * dh / h - 2),
+                     QPoint(std::max(s.X1, s.X2) * dw / w + 2, std::max(s.Y1, s.Y2) * dh / h + 2));
+    const QRect inside = near.adjusted(5, 5, -5, -5);
+    int stray = 0;
+    for (int fy = 0; fy < dh; ++fy) {
+      for (int fx = 0; fx < dw; ++fx) {
+        const bool onFrame =
+            near.contains(fx, fy) && !(inside.isValid() && inside.contains(fx, fy));
+        if (!onFrame && view.FittedImage().pixelColor(fx, fy) != paper) ++stray;
+      }
+    }
+    EXPECT_EQ(stray, 0);
+    EXPECT_TRUE(OnScreen(*form, shown) == view.FittedImage());
+  }
+  PointerRelease(*form, {163, 211}, Route::kControl);
+  EXPECT_TRUE(view.FittedImage() == clean);
+  EXPECT_TRUE(OnScreen(*form, shown) == clean);
+  EXPECT_TRUE(view.Picture() == sheet);
+}
+
+// ---------------------------------------------------------------------------
+// Drags that never see their release, and releases without a press.
+
+TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNextPress) {
+  // Each round ends the pointer somewhere new: a move to where the pointer
+  // already is would not be reported.
+  int round = 0;
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    for (Route route : {Route::kControl, Route::kWindow}) {
+      SCOPED_TRACE(static_cast<int>(button) * 10 + static_cast<int>(route));
+      const QPoint follow(130 + round, 160 + round);
+      ++round;
+      auto form = StartOnSheet(small_, true, false);
+      const WorkingState& s = form->State();
+      const QImage& picture = form->Image1->Picture();
+      const QByteArray settings = SettingsBytes();
+      const int encodes = form->EncodeCount();
+
+      PointerPress(*form, {50, 60}, route, button);
+      PointerMove(*form, {120, 150}, route);
+      // Beyond the control the pointer is not held: the frame stays put.
+      PointerMove(*form, {340, 430}, route);
+      EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, 120, 150));
+      PointerRelease(*form, {340, 430}, route, button);
+      EXPECT_TRUE(s.Dragging);
+      EXPECT_EQ(form->EncodeCount(), encodes);
+      EXPECT_EQ(SettingsBytes(), settings);
+      EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, 120, 150));
+
+      // With no button held the frame follows the pointer over the control.
+      PointerMove(*form, follow, route);
+      EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, follow.x(), follow.y()));
+      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == picture);
+
+      // The next press takes the old frame out before anything else.
+      PointerPress(*form, {10, 20}, route);
+      EXPECT_TRUE(picture == small_);
+      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == small_);
+      PointerMove(*form, {110, 160}, route);
+      PointerRelease(*form, {110, 160}, route);
+      EXPECT_FALSE(s.Dragging);
+      EXPECT_TRUE(picture == small_);
+      const QImage crop = ExpectedCut(small_, 10, 20, 110, 160);
+      EXPECT_TRUE(*s.CropBitmap == crop);
+      EXPECT_EQ(PreviewBytes(), CjpegOracle(crop, 100));
+      EXPECT_EQ(SettingInt("position", "mex1", -1), 10);
+      EXPECT_EQ(SettingInt("position", "mey2", -1), 160);
+    }
+  }
+}
+
+// A frame left open in one view is taken out with the pen it was drawn with,
+// even after the view, and with it the pen, has changed.
+TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
+  const QImage sheet = MakeTestPicture(900, 1000, 8);
+  for (bool startActual : {true, false}) {
+    SCOPED_TRACE(startActual);
+    auto form = StartOnSheet(sheet, startActual, false);
+    const QImage& picture = form->Image1->Picture();
+    PointerPress(*form, {30, 40}, Route::kControl, Qt::RightButton);
+    PointerMove(*form, {150, 200}, Route::kControl);
+    PointerRelease(*form, {-10, -10}, Route::kControl, Qt::RightButton);
+    ASSERT_TRUE(form->State().Dragging);
+    ASSERT_FALSE(picture == sheet);
+    form->Button3->click();
+    ASSERT_NE(form->Image1->ActualSize(), startActual);
+    // Moved over the control in the other view, then a new press.
+    PointerMove(*form, {160, 210}, Route::kControl);
+    PointerPress(*form, {20, 30}, Route::kControl);
+    EXPECT_TRUE(picture == sheet);
+    PointerMove(*form, {120, 140}, Route::kControl);
+    PointerRelease(*form, {120, 140}, Route::kControl);
+    EXPECT_TRUE(picture == sheet);
+    const TRect r = form->State().SelRect;
+    EXPECT_EQ(PreviewBytes(),
+              CjpegOracle(ExpectedCut(sheet, r.Left, r.Top, r.Right, r.Bottom), 100));
+    if (!form->Image1->ActualSize()) {
+      // The fitted view is back to the plain sheet as well.
+      const QImage fitted = form->Image1->FittedImage();
+      form->Button3->click();
+      form->Button3->click();
+      EXPECT_TRUE(form->Image1->FittedImage() == fitted);
+    }
+  }
+}
+
+TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
+  auto form = StartOnSheet(small_, true, false);
+  const QImage& picture = form->Image1->Picture();
+  PointerPress(*form, {200, 250}, Route::kControl);
+  PointerMove(*form, {280, 380}, Route::kControl);
+  // A second button pressed on the way: the selection starts again there.
+  PointerPress(*form, {30, 40}, Route::kControl, Qt::RightButton);
+  EXPECT_TRUE(picture == small_);
+  PointerMove(*form, {90, 120}, Route::kControl);
+  EXPECT_TRUE(picture == WithThinFrame(small_, 30, 40, 90, 120));
+  PointerRelease(*form, {90, 120}, Route::kControl, Qt::RightButton);
+  EXPECT_EQ(form->State().SelRect, (TRect{30, 40, 90, 120}));
+  const int encodes = form->EncodeCount();
+  // The first button's release finds no drag.
+  PointerRelease(*form, {280, 380}, Route::kControl);
+  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(form->State().SelRect, (TRect{30, 40, 90, 120}));
+  EXPECT_TRUE(picture == small_);
+}
+
+TEST_F(SelectionTest, DoublePressCountsAsAPress) {
+  auto form = StartOnSheet(small_, true, false);
+  PointerPress(*form, {30, 40}, Route::kControl);
+  PointerRelease(*form, {30, 40}, Route::kControl);
+  PointerDoublePress(*form, {60, 70});
+  PointerMove(*form, {160, 210}, Route::kControl);
+  EXPECT_TRUE(form->Image1->Picture() == WithThinFrame(small_, 60, 70, 160, 210));
+  PointerRelease(*form, {160, 210}, Route::kControl);
+  EXPECT_EQ(form->State().SelRect, (TRect{60, 70, 160, 210}));
+  EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 60, 70, 160, 210), 100));
+}
+
+TEST_F(SelectionTest, ReleaseWithoutAPressOnTheControlDoesNothing) {
+  auto form = StartOnSheet(small_, true, false);
+  const QByteArray settings = SettingsBytes();
+  const QByteArray preview = PreviewBytes();
+  const int encodes = form->EncodeCount();
+  // A release that reaches the control with no press before it.
+  PointerRelease(*form, {150, 200}, Route::kControl);
+  // A press elsewhere in the window, dragged onto the control and released
+  // there: the window keeps the release for the pressed control.
+  PointerPress(*form, form->Image1->mapFrom(form.get(), QPoint(600, 450)), Route::kWindow);
+  PointerMove(*form, {40, 50}, Route::kWindow);
+  PointerMove(*form, {150, 200}, Route::kWindow);
+  PointerRelease(*form, {150, 200}, Route::kWindow);
+  EXPECT_FALSE(form->State().Dragging);
+  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(SettingsBytes(), settings);
+  EXPECT_EQ(PreviewBytes(), preview);
+  EXPECT_TRUE(form->Image1->Picture() == small_);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
+  auto form = StartOnSheet(small_, true, false);
+  const WorkingState& s = form->State();
+  const QImage& picture = form->Image1->Picture();
+  const QByteArray settings = SettingsBytes();
+  const int encodes = form->EncodeCount();
+  PointerPress(*form, {20, 30}, Route::kControl);
+  PointerMove(*form, {150, 200}, Route::kControl);
+  ASSERT_FALSE(picture == small_);
+
+  // Another window takes the activation, and with it the pointer.
+  QWidget other;
+  other.resize(50, 50);
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(s.Dragging);
+  EXPECT_TRUE(picture == small_);
+  // Moves and the release that still come in are idle ones.
+  PointerMove(*form, {180, 220}, Route::kControl);
+  PointerRelease(*form, {180, 220}, Route::kControl);
+  EXPECT_TRUE(picture == small_);
+  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(SettingsBytes(), settings);
+
+  // The next drag works as ever.
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  DragOnImage1(*form, {20, 30}, {{150, 200}}, {150, 200});
+  EXPECT_EQ(s.SelRect, (TRect{20, 30, 150, 200}));
+  EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 20, 30, 150, 200), 100));
+}
+
+// ---------------------------------------------------------------------------
+// The turn count, the lock and a failing settings file.
+
+TEST_F(SelectionTest, SelectionForgetsTurnsMadeWithTheButton) {
+  auto form = StartOnSheet(small_, true, false);
+  form->Button2->click();
+  form->Button2->click();
+  ASSERT_EQ(SettingInt("rotat", "rotatenum", -1), 2);
+  DragOnImage1(*form, {40, 50}, {{140, 190}}, {140, 190});
+  EXPECT_EQ(SettingInt("rotat", "rotatenum", -1), 0);
+  EXPECT_EQ(form->State().RotateNum, 0);
+  // The new crop is cut as it lies on the sheet, not turned.
+  EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 40, 50, 140, 190), 100));
+}
+
+TEST_F(SelectionTest, LockButtonSwitchesCaptionAndStoredLockButNotTheCrop) {
+  const QString on = QStringLiteral("当前切取比例：1寸");
+  const QString off = QStringLiteral("当前切取比例：任意");
+  for (bool stored : {true, false}) {
+    SCOPED_TRACE(stored);
+    auto form = StartOnSheet(small_, true, stored);
+    EXPECT_EQ(form->Button4->text(), stored ? on : off);
+    const QByteArray preview = PreviewBytes();
+    const int encodes = form->EncodeCount();
+    form->Button4->click();
+    EXPECT_EQ(form->Button4->text(), stored ? off : on);
+    EXPECT_EQ(SettingInt("rotat", "is3to4", -1), stored ? 0 : 1);
+    EXPECT_EQ(form->State().Is3to4, !stored);
+    EXPECT_EQ(form->EncodeCount(), encodes);
+    EXPECT_EQ(PreviewBytes(), preview);
+    // The lock acts from the next release on.
+    DragOnImage1(*form, {10, 10}, {{110, 110}}, {110, 110});
+    EXPECT_EQ(form->State().SelRect, stored ? (TRect{10, 10, 110, 110}) : (TRect{10, 10, 85, 110}));
+    form->Button4->click();
+    EXPECT_EQ(form->Button4->text(), stored ? on : off);
+    EXPECT_EQ(SettingInt("rotat", "is3to4", -1), stored ? 1 : 0);
+  }
+}
+
+TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
+  auto form = StartOnSheet(small_, true, false);
+  form->Button2->click();
+  ASSERT_EQ(form->State().RotateNum, 1);
+  const QByteArray preview = PreviewBytes();
+  const int encodes = form->EncodeCount();
+  PointerPress(*form, {20, 30}, Route::kControl);
+  PointerMove(*form, {120, 170}, Route::kControl);
+  ASSERT_TRUE(QDir(ProgDir() + QStringLiteral("sysx")).removeRecursively());
+  PointerRelease(*form, {120, 170}, Route::kControl);
+
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
+  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsFile()));
+  const WorkingState& s = form->State();
+  EXPECT_TRUE(*s.CropBitmap == ExpectedCut(small_, 20, 30, 120, 170));
+  EXPECT_EQ(s.RotateNum, 1);
+  EXPECT_FALSE(QFile::exists(SettingsFile()));
+  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(PreviewBytes(), preview);
+  EXPECT_TRUE(form->Image1->Picture() == small_);
+  EXPECT_FALSE(s.Dragging);
+}
+
+}  // namespace
+}  // namespace zubrelt::test
