@@ -8,7 +8,7 @@
 
 #include "platform/profile.h"
 
-// Parses any bytes as a settings file, reads every listed key, writes one key
+// Parses any bytes as a settings file, reads every listed key, sets one key
 // and reads it back: the written value must come back, and the bytes outside
 // the edited line must be those of the input.
 namespace {
@@ -41,11 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // The edit itself in memory; the atomic replacement around it has its own
+  // tests, and its disk flushes would slow the fuzzer to a crawl.
   const QByteArray edited = zubrelt::SetProfileValue(content, section, "mex1", value);
-  if (!zubrelt::WriteProfileString(path, section, "mex1", value)) return 0;
+  {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+    file.write(edited);
+  }
   if (zubrelt::ReadProfileString(path, section, "mex1", "?") != value) __builtin_trap();
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly) || file.readAll() != edited) __builtin_trap();
   // Everything before the first difference and after the last one is the
   // input's own; the edit is one line's worth at most.
   qsizetype head = 0;

@@ -1,0 +1,164 @@
+#include <cerrno>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/files.h"
+#include "ui/form_fixture.h"
+
+// Start-up and shut-down, over and over, along every way a start can go. What
+// a window takes (widgets, descriptors, memory) it gives back when it is
+// destroyed. scripts/leakcheck runs these under the leak sanitizer.
+
+namespace zubrelt::test {
+namespace {
+
+int OpenDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+class FormLifecycleTest;
+
+struct StartCase {
+  const char* name;
+  // Prepares the folders; returns the launch token to use.
+  std::function<QByteArray(FormLifecycleTest&)> prepare;
+  bool refused;
+  int boxes;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+class FormLifecycleTest : public FormFixture, public ::testing::WithParamInterface<StartCase> {
+ public:
+  using FormFixture::SettingsFile;
+  using FormFixture::WorkDir;
+  using FormFixture::WriteSettingsText;
+  using FormFixture::WriteSheet;
+  QByteArray Token() const { return QByteArray(kLaunchToken); }
+
+ protected:
+  void TearDown() override {
+    SetWriteFaultInjector(nullptr);
+    FormFixture::TearDown();
+  }
+
+  // One whole life of the window, as main() gives it: built, shown unless
+  // refused, used a little, closed and destroyed.
+  void OneLife(const StartCase& c) {
+    boxes_.shown.clear();
+    const QByteArray token = c.prepare(*this);
+    auto form = Start(token);
+    EXPECT_EQ(form->Refused(), c.refused);
+    EXPECT_EQ(static_cast<int>(boxes_.shown.size()), c.boxes);
+    QPointer<QWidget> child = form->Button5;
+    if (!form->Refused()) {
+      ShowAndActivate(*form);
+      form->Button2->click();
+      QApplication::processEvents();
+      form->Button1->click();
+      EXPECT_TRUE(form->Closed());
+    }
+    form.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(child.isNull());
+  }
+};
+
+const StartCase kStarts[] = {
+    {"student_mode",
+     [](FormLifecycleTest& t) {
+       t.WriteSheet(MakeTestPicture(300, 400, 4));
+       t.WriteSettingsText(
+           QStringLiteral("[student]\n1001 Wang=\n[compres]\ncomprerate=40\n"
+                          "[rotat]\nrotatenum=1\n"));
+       return t.Token();
+     },
+     false, 0},
+    {"conversion_of_a_jpeg",
+     [](FormLifecycleTest& t) {
+       WriteFileBytes(t.WorkDir() + QStringLiteral("pic.jpg"),
+                      CjpegOracle(MakeTestPicture(120, 160, 6), 80));
+       t.WriteSettingsText(
+           QStringLiteral("[xppath]\npathy=%1\nnamex=pic.jpg\nisonefile=1\n").arg(t.WorkDir()));
+       return t.Token();
+     },
+     false, 0},
+    {"wrong_token",
+     [](FormLifecycleTest& t) {
+       t.WriteSheet(MakeTestPicture(30, 40));
+       return t.Token().toUpper();
+     },
+     true, 0},
+    {"no_sheet",
+     [](FormLifecycleTest& t) {
+       QFile::remove(t.WorkDir() + QStringLiteral("tempyy.bmp"));
+       return t.Token();
+     },
+     true, 0},
+    {"source_of_unknown_kind",
+     [](FormLifecycleTest& t) {
+       WriteFileBytes(t.WorkDir() + QStringLiteral("pic.png"), QByteArray("png"));
+       t.WriteSettingsText(
+           QStringLiteral("[xppath]\npathy=%1\nnamex=pic.png\nisonefile=1\n").arg(t.WorkDir()));
+       return t.Token();
+     },
+     true, 1},
+    {"damaged_sheet",
+     [](FormLifecycleTest& t) {
+       WriteFileBytes(t.WorkDir() + QStringLiteral("tempyy.bmp"), QByteArray("BM broken"));
+       return t.Token();
+     },
+     false, 1},
+    {"settings_cannot_be_written",
+     [](FormLifecycleTest& t) {
+       t.WriteSheet(MakeTestPicture(100, 120));
+       SetWriteFaultInjector([](WriteStage, const std::string& path) {
+         return path.ends_with("xjpara.ini") ? ENOSPC : 0;
+       });
+       return t.Token();
+     },
+     false, 1},
+};
+
+TEST_P(FormLifecycleTest, RepeatedLivesGiveBackWidgetsAndDescriptors) {
+  const StartCase& c = GetParam();
+  // The leak sanitizer cannot see a forgotten window: the toolkit's timer and
+  // widget registries keep pointers into it. Count the widgets instead.
+  const int widgetsBefore = static_cast<int>(QApplication::allWidgets().size());
+  // The first life may set up what the toolkit keeps for the whole process
+  // (fonts, the platform's own descriptors).
+  OneLife(c);
+  const int fdsAfterFirst = OpenDescriptors();
+  for (int life = 2; life <= 4; ++life) {
+    SCOPED_TRACE(life);
+    OneLife(c);
+  }
+  EXPECT_EQ(OpenDescriptors(), fdsAfterFirst);
+  EXPECT_EQ(static_cast<int>(QApplication::allWidgets().size()), widgetsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FormLifecycleTest, ::testing::ValuesIn(kStarts),
+                         [](const ::testing::TestParamInfo<StartCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace zubrelt::test
