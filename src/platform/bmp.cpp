@@ -114,6 +114,17 @@ std::uint32_t Le32(const uchar* p) {
          std::uint32_t{p[3]} << 24;
 }
 
+void PutLe32(uchar* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    p[0] = static_cast<uchar>(v);
+    p[1] = static_cast<uchar>(v >> 8);
+    p[2] = static_cast<uchar>(v >> 16);
+    p[3] = static_cast<uchar>(v >> 24);
+  }
+}
+
 struct Rgb {
   uchar r = 0;
   uchar g = 0;
@@ -181,8 +192,8 @@ void ForEachRow(const Layout& out, const FileRows& rows, ConvertRow convert) {
   for (std::int64_t first = 0; first < out.height; first += perRead) {
     const std::int64_t count = std::min<std::int64_t>(perRead, out.height - first);
     // The last row's padding may be missing from the file.
-    const uchar* block =
-        rows.source.Read(rows.start + first * rows.stride, (count - 1) * rows.stride + rows.rowBytes);
+    const uchar* block = rows.source.Read(rows.start + first * rows.stride,
+                                          (count - 1) * rows.stride + rows.rowBytes);
     for (std::int64_t r = 0; r < count; ++r) convert(block + r * rows.stride, out.Row(first + r));
   }
 }
@@ -219,9 +230,22 @@ void DecodeIndexed(const Layout& out, const FileRows& rows, int bpp, const Palet
         packed[i] = std::uint32_t{palette[i].r} | std::uint32_t{palette[i].g} << 8 |
                     std::uint32_t{palette[i].b} << 16;
       }
-      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
-        for (int x = 0; x < w; ++x, dst += 3) {
-          const std::uint32_t c = packed[src[x]];
+      // Captured by value: a byte store could alias anything reached by
+      // reference, which would reload it for every pixel.
+      ForEachRow(out, rows, [w, table = packed.data()](const uchar* src, uchar* dst) {
+        int x = 0;
+        // Four pixels leave as three words instead of twelve bytes.
+        for (; x + 4 <= w; x += 4, dst += 12) {
+          const std::uint32_t c0 = table[src[x]];
+          const std::uint32_t c1 = table[src[x + 1]];
+          const std::uint32_t c2 = table[src[x + 2]];
+          const std::uint32_t c3 = table[src[x + 3]];
+          PutLe32(dst, c0 | c1 << 24);
+          PutLe32(dst + 4, c1 >> 8 | c2 << 16);
+          PutLe32(dst + 8, c2 >> 16 | c3 << 8);
+        }
+        for (; x < w; ++x, dst += 3) {
+          const std::uint32_t c = table[src[x]];
           dst[0] = static_cast<uchar>(c);
           dst[1] = static_cast<uchar>(c >> 8);
           dst[2] = static_cast<uchar>(c >> 16);
@@ -238,7 +262,7 @@ void DecodeTrueColour(const Layout& out, const FileRows& rows, int bpp, std::uin
   if (bpp == 24 || (bpp == 32 && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff)) {
     // Blue, green, red in the file; the fourth byte of a 32-bit pixel is unused.
     const int step = bpp / 8;
-    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+    ForEachRow(out, rows, [w, step](const uchar* src, uchar* dst) {
       for (int x = 0; x < w; ++x, src += step, dst += 3) {
         dst[0] = src[2];
         dst[1] = src[1];

@@ -1,0 +1,211 @@
+// What the window benchmarks share: generated sheets, a program folder and a
+// working directory to start the window in, boxes that only remember, and a
+// main that brings up an offscreen application first.
+
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "launch_token.h"
+#include "platform/message_boxes.h"
+#include "ui/unit1.h"
+
+namespace zubrelt::bench {
+
+// An A4 sheet scanned at 300 dpi.
+inline constexpr int kSheetWidth = 2480;
+inline constexpr int kSheetHeight = 3508;
+
+// A scanned sheet of photos: paper with soft shading, photo-sized patches of
+// smooth colour with some edges in them, and a little sensor grain
+// everywhere, so libjpeg meets the mix of flat and busy blocks a real scan
+// gives it.
+inline QImage MakeSheet(int width, int height) {
+  QImage sheet(width, height, QImage::Format_RGB888);
+  constexpr int kCellWidth = 420;
+  constexpr int kCellHeight = 560;
+  constexpr int kMargin = 40;
+  for (int y = 0; y < height; ++y) {
+    uchar* row = sheet.scanLine(y);
+    const int cy = y % kCellHeight;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t h =
+          static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 2246822519u;
+      h ^= h >> 15;
+      const int grain = static_cast<int>(h & 7) - 3;
+      const int cx = x % kCellWidth;
+      int r, g, b;
+      if (cx >= kMargin && cy >= kMargin) {
+        r = 70 + cx * 140 / kCellWidth;
+        g = 50 + cy * 160 / kCellHeight;
+        b = 100 + (((cx / 9) ^ (cy / 11)) & 63);
+      } else {
+        r = g = b = 236 + (x + y) % 13;
+      }
+      row[3 * x + 0] = static_cast<uchar>(std::clamp(r + grain, 0, 255));
+      row[3 * x + 1] = static_cast<uchar>(std::clamp(g + grain, 0, 255));
+      row[3 * x + 2] = static_cast<uchar>(std::clamp(b + grain, 0, 255));
+    }
+  }
+  return sheet;
+}
+
+// The sheet as an 8-bit grey BMP with a palette of 256 greys, bottom-up, the
+// way a scanner in grey mode leaves it.
+inline QByteArray EncodeGreyBmp8(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  const int w = rgb.width();
+  const int h = rgb.height();
+  const qsizetype stride = (qsizetype{w} + 3) & ~qsizetype{3};
+  constexpr qsizetype kHeaders = 14 + 40 + 256 * 4;
+  QByteArray bmp(kHeaders + stride * h, '\0');
+  auto* b = reinterpret_cast<uchar*>(bmp.data());
+  auto put32 = [b](qsizetype at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uchar>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(10, static_cast<std::uint32_t>(kHeaders));
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1;  // planes
+  b[28] = 8;  // bits a pixel
+  put32(34, static_cast<std::uint32_t>(stride * h));
+  put32(46, 256);
+  for (int i = 0; i < 256; ++i) {
+    uchar* entry = b + 54 + 4 * i;
+    entry[0] = entry[1] = entry[2] = static_cast<uchar>(i);
+  }
+  for (int y = 0; y < h; ++y) {
+    const uchar* src = rgb.constScanLine(h - 1 - y);
+    uchar* dst = b + kHeaders + stride * y;
+    for (int x = 0; x < w; ++x) {
+      dst[x] =
+          static_cast<uchar>((77 * src[3 * x] + 150 * src[3 * x + 1] + 29 * src[3 * x + 2]) >> 8);
+    }
+  }
+  return bmp;
+}
+
+// Boxes that nobody answers: a benchmark that shows one has gone wrong, and
+// says so with the first text.
+class SilentBoxes : public MessageBoxes {
+ public:
+  void Plain(const QString& text) override { shown.push_back(text); }
+  int Information(const QString& text) override {
+    shown.push_back(text);
+    return kIdOk;
+  }
+  int Confirm(const QString& text) override {
+    shown.push_back(text);
+    return kIdNo;
+  }
+  void ErrorBox(const QString& text) override { shown.push_back(text); }
+
+  std::vector<QString> shown;
+};
+
+// A program folder with its sysx folder and a working directory, the process
+// moved into the latter for the workspace's lifetime. The folder name is kept
+// short: the program folder is cut to 80 bytes.
+class Workspace {
+ public:
+  Workspace() : root_(QDir::tempPath() + QStringLiteral("/zb-XXXXXX")) {
+    previous_ = QDir::currentPath();
+    valid_ = root_.isValid() && QDir().mkpath(ProgDir() + QStringLiteral("sysx")) &&
+             QDir().mkpath(WorkDir()) && QDir::setCurrent(WorkDir());
+  }
+  ~Workspace() { QDir::setCurrent(previous_); }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  bool Valid() const { return valid_; }
+  QString ProgDir() const { return root_.path() + QStringLiteral("/prog/"); }
+  QString WorkDir() const { return root_.path() + QStringLiteral("/work/"); }
+  QString WorkFile(const QString& name) const { return WorkDir() + name; }
+
+  // Settings lines in ASCII; stored with CRLF line ends like the records
+  // application writes them.
+  bool WriteSettings(const QByteArray& lines) {
+    QByteArray crlf = lines;
+    crlf.replace("\n", "\r\n");
+    return Write(ProgDir() + QStringLiteral("sysx/xjpara.ini"), crlf);
+  }
+  bool WriteSheet(const QByteArray& bmp) {
+    return Write(WorkFile(QStringLiteral("tempyy.bmp")), bmp);
+  }
+
+  std::unique_ptr<TForm1> Start() {
+    const QByteArray program = (ProgDir() + QStringLiteral("zubrelt")).toLocal8Bit();
+    return std::make_unique<TForm1>(boxes, LaunchContext{program, QByteArray(kLaunchToken)});
+  }
+
+  static bool Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+  }
+
+  SilentBoxes boxes;
+
+ private:
+  QTemporaryDir root_;
+  QString previous_;
+  bool valid_ = false;
+};
+
+// The settings of a sheet whose saved rectangle is (0, 0)-(width, height),
+// the slider at `position`, every other value as the records application
+// leaves it.
+inline QByteArray SettingsFor(int width, int height, int position) {
+  return QByteArrayLiteral(
+             "[student]\n1001 Zhang Wei=\n1002 Wang Fang=\n[xppath]\npathx=\n"
+             "pathy=\nnamex=\nisonefile=0\n[position]\nxhrightlenx=4\nmex1=0\nmey1=0\n") +
+         "mex2=" + QByteArray::number(width) + "\nmey2=" + QByteArray::number(height) +
+         "\n[rotat]\nrotatenum=0\nis3to4=1\n[compres]\ncomprerate=" + QByteArray::number(position) +
+         "\n";
+}
+
+// Ends the benchmark with the first box a run showed, if any.
+inline bool NoBoxShown(benchmark::State& state, const SilentBoxes& boxes) {
+  if (boxes.shown.empty()) return true;
+  state.SkipWithError(("a box was shown: " + boxes.shown.front().toStdString()).c_str());
+  return false;
+}
+
+// Waits until everything written so far is on the disk. Called before timing:
+// a flush measured later would otherwise queue behind the writeback of the
+// sheet the setup has just written, a cost the workspace causes, not the tool.
+inline void SettleDisk() { ::sync(); }
+
+// The window needs an application; offscreen, so no display is needed.
+inline int RunInOffscreenApplication(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zubrelt"));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace zubrelt::bench

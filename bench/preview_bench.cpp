@@ -1,0 +1,173 @@
+// A preview remake as the window does it (the quality written to the
+// settings file, the crop encoded, tempyy.jpg written, loaded back by Image2
+// and decoded for its first drawing) against the bare cost of the same work:
+// libjpeg encoding and decoding the same pixels in memory at the same quality.
+// Then the same for a sweep of the slider over its whole range by single
+// steps, each step reported and drawn; and, apart, the settings write that
+// every remake begins with.
+
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractSlider>
+#include <QByteArray>
+#include <QImage>
+#include <QSignalBlocker>
+
+#include "bench_form.h"
+#include "output/jpeg_codec.h"
+#include "platform/bmp_writer.h"
+#include "settings/inifile.h"
+#include "ui/jpeg_view.h"
+#include "ui/quality_slider.h"
+#include "ui/unit1.h"
+
+namespace {
+
+using zubrelt::bench::kSheetHeight;
+using zubrelt::bench::kSheetWidth;
+
+// The slider alternates between these two positions, so every remake encodes
+// at a quality the previous one did not.
+constexpr int kPosition = 20;
+constexpr int kSweepSteps = 100;
+
+const QImage& Sheet() {
+  static const QImage sheet = zubrelt::bench::MakeSheet(kSheetWidth, kSheetHeight);
+  return sheet;
+}
+
+const QByteArray& SheetBmp() {
+  static const QByteArray bmp = zubrelt::EncodeBmp24(Sheet());
+  return bmp;
+}
+
+// A window started on the A4 sheet with the saved rectangle (0, 0)-(w, h),
+// so start-up has cut that crop.
+struct StartedForm {
+  StartedForm(benchmark::State& state, int width, int height, int position) {
+    if (!workspace.Valid() || !workspace.WriteSheet(SheetBmp()) ||
+        !workspace.WriteSettings(zubrelt::bench::SettingsFor(width, height, position))) {
+      state.SkipWithError("cannot make the program folder and working directory");
+      return;
+    }
+    form = workspace.Start();
+    if (!zubrelt::bench::NoBoxShown(state, workspace.boxes)) return;
+    const auto& crop = form->State().CropBitmap;
+    if (form->Refused() || !crop || crop->size() != QSize(width, height)) {
+      state.SkipWithError("start-up did not cut the saved rectangle");
+      return;
+    }
+    zubrelt::bench::SettleDisk();
+    ready = true;
+  }
+
+  zubrelt::bench::Workspace workspace;
+  std::unique_ptr<zubrelt::TForm1> form;
+  bool ready = false;
+};
+
+// Every report remade the preview once and decoded it once.
+void CheckEveryReportRemade(benchmark::State& state, const StartedForm& started, int encodes,
+                            int decodes, std::int64_t expected) {
+  if (!zubrelt::bench::NoBoxShown(state, started.workspace.boxes)) return;
+  if (started.form->EncodeCount() - encodes != expected ||
+      zubrelt::JpegDecodeCount() - decodes != expected) {
+    state.SkipWithError("a report did not make exactly one encode and one decode");
+  }
+}
+
+void BM_PreviewRemake(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  StartedForm started(state, width, height, kPosition);
+  if (!started.ready) return;
+  zubrelt::TForm1& form = *started.form;
+  const int encodes = form.EncodeCount();
+  const int decodes = zubrelt::JpegDecodeCount();
+  int step = 0;
+  for (auto _ : state) {
+    // A change made by the program reports once, which runs TrackBar1Change.
+    form.TrackBar1->SetPosition(kPosition + (++step & 1));
+    benchmark::DoNotOptimize(form.Image2->Rendered().constBits());
+  }
+  CheckEveryReportRemade(state, started, encodes, decodes, state.iterations());
+}
+
+void BM_BareEncodeDecode(benchmark::State& state) {
+  const QImage crop =
+      Sheet().copy(0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  int step = 0;
+  for (auto _ : state) {
+    const auto quality = static_cast<std::uint8_t>(100 - (kPosition + (++step & 1)));
+    const QByteArray jpeg = zubrelt::EncodeJpeg(crop, quality);
+    const QImage decoded = zubrelt::DecodeJpeg(jpeg);
+    benchmark::DoNotOptimize(decoded.constBits());
+  }
+}
+
+// The default crop, a face cut from a 300 dpi sheet, the whole A4 sheet.
+void CropSizes(benchmark::internal::Benchmark* b) {
+  b->Args({144, 192})->Args({849, 1132})->Args({kSheetWidth, kSheetHeight});
+  b->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_PreviewRemake)->Apply(CropSizes);
+BENCHMARK(BM_BareEncodeDecode)->Apply(CropSizes);
+
+// One user step after another from the top of the slider to the bottom, each
+// reported and drawn as the repaint would draw it.
+void BM_SliderSweep(benchmark::State& state) {
+  StartedForm started(state, 849, 1132, 0);
+  if (!started.ready) return;
+  zubrelt::TForm1& form = *started.form;
+  const int encodes = form.EncodeCount();
+  const int decodes = zubrelt::JpegDecodeCount();
+  for (auto _ : state) {
+    {
+      // Back to the top without a report: the sweep is what is measured.
+      const QSignalBlocker quiet(form.TrackBar1);
+      form.TrackBar1->setValue(0);
+    }
+    for (int i = 0; i < kSweepSteps; ++i) {
+      form.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      benchmark::DoNotOptimize(form.Image2->Rendered().constBits());
+    }
+  }
+  CheckEveryReportRemade(state, started, encodes, decodes, state.iterations() * kSweepSteps);
+}
+BENCHMARK(BM_SliderSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareSweep(benchmark::State& state) {
+  const QImage crop = Sheet().copy(0, 0, 849, 1132);
+  for (auto _ : state) {
+    for (int position = 1; position <= kSweepSteps; ++position) {
+      const QByteArray jpeg = zubrelt::EncodeJpeg(crop, static_cast<std::uint8_t>(100 - position));
+      const QImage decoded = zubrelt::DecodeJpeg(jpeg);
+      benchmark::DoNotOptimize(decoded.constBits());
+    }
+  }
+}
+BENCHMARK(BM_BareSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What every remake spends first, and what durability makes it cost: the
+// slider's position written to the settings file, which is replaced
+// atomically and flushed to the disk.
+void BM_SettingsWrite(benchmark::State& state) {
+  zubrelt::bench::Workspace workspace;
+  if (!workspace.Valid() ||
+      !workspace.WriteSettings(zubrelt::bench::SettingsFor(849, 1132, kPosition))) {
+    state.SkipWithError("cannot make the program folder");
+    return;
+  }
+  zubrelt::TIniFile settings(
+      (workspace.ProgDir() + QStringLiteral("sysx/xjpara.ini")).toLocal8Bit().toStdString());
+  zubrelt::bench::SettleDisk();
+  int step = 0;
+  for (auto _ : state) settings.WriteInteger("compres", "comprerate", kPosition + (++step & 1));
+}
+BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) { return zubrelt::bench::RunInOffscreenApplication(argc, argv); }
