@@ -2,6 +2,7 @@
 
 #include "launch_token.h"
 #include "platform/paths.h"
+#include "ui/app_icon.h"
 #include "ui/qt_message_boxes.h"
 #include "ui/unit1.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zubrelt"));
+  QApplication::setWindowIcon(zubrelt::AppIcon());
 
   zubrelt::QtMessageBoxes boxes;
   int result = 0;
