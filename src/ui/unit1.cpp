@@ -307,12 +307,10 @@ void TForm1::Image1MouseDown(int x, int y) {
   s.LastY = y;
 }
 
-void TForm1::Image1MouseMove(int x, int y) {
+// The three corners of a drag in picture pixels: where it began, where the
+// last frame ended and where the pointer is now.
+void TForm1::MapCorners() {
   WorkingState& s = state_;
-  if (!s.Dragging) return;
-  const int pen = FrameLineWidth();
-  s.CurX = x;
-  s.CurY = y;
   const QPoint p1 = ViewToPicture(s, s.DownX, s.DownY);
   const QPoint prev = ViewToPicture(s, s.LastX, s.LastY);
   const QPoint p2 = ViewToPicture(s, s.CurX, s.CurY);
@@ -322,6 +320,15 @@ void TForm1::Image1MouseMove(int x, int y) {
   s.PrevY2 = prev.y();
   s.X2 = p2.x();
   s.Y2 = p2.y();
+}
+
+void TForm1::Image1MouseMove(int x, int y) {
+  WorkingState& s = state_;
+  if (!s.Dragging) return;
+  const int pen = FrameLineWidth();
+  s.CurX = x;
+  s.CurY = y;
+  MapCorners();
   QVector<QRect> changed;
   EraseFrame(changed);
   s.PrevX2 = s.X2;
@@ -341,15 +348,7 @@ void TForm1::Image1MouseUp(int x, int y) {
   s.Dragging = false;
   s.CurX = x;
   s.CurY = y;
-  const QPoint p1 = ViewToPicture(s, s.DownX, s.DownY);
-  const QPoint prev = ViewToPicture(s, s.LastX, s.LastY);
-  const QPoint p2 = ViewToPicture(s, s.CurX, s.CurY);
-  s.X1 = p1.x();
-  s.Y1 = p1.y();
-  s.PrevX2 = prev.x();
-  s.PrevY2 = prev.y();
-  s.X2 = p2.x();
-  s.Y2 = p2.y();
+  MapCorners();
   QVector<QRect> changed;
   EraseFrame(changed);
   Image1->PictureChanged(changed, {});

@@ -128,6 +128,7 @@ class TForm1 : public QWidget {
   void Refuse();
   void LoadSource();
   void EraseFrame(QVector<QRect>& changed);
+  void MapCorners();
   void ShowError(const QString& text);
   int FrameLineWidth() const { return state_.IsCut ? 1 : 3; }
   void SetLabelText(QLabel* label, const QString& text);
