@@ -218,6 +218,20 @@ TEST_F(StartupTest, JpegConversionSourceIsDecodedAtFullSizeAndCut) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("转换所选的图片为JPG格式，可任意切分，并以原文件名存盘。"));
 }
 
+TEST_F(StartupTest, BmpSourceWithoutAPointPassesTheModeTestButNotTheLoader) {
+  WriteFileBytes(WorkDir() + QStringLiteral("photobmp"), MakeBmp24(MakeTestPicture(40, 50)));
+  WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=photobmp\nisonefile=1\n").arg(WorkDir()));
+  auto form = Start();
+  ASSERT_FALSE(form->Refused());
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
+  // ")" sorts below ".", so the error box adds no full stop.
+  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("未知的图象文件扩展名 (.)"));
+  EXPECT_FALSE(form->Image1->HasPicture());
+  EXPECT_FALSE(form->Image2->HasPicture());
+  EXPECT_FALSE(QFile::exists(WorkFile("tempyy.jpg")));
+}
+
 TEST_F(StartupTest, ConversionSourceMissingFallsBackToTheSheetInStudentMode) {
   const QImage sheet = MakeTestPicture(200, 250, 5);
   WriteSheet(sheet);
