@@ -68,28 +68,26 @@ int RunCentred(QMessageBox& box, QWidget* owner) {
   return result;
 }
 
+// A box with one "确定" button that Enter and Esc both press.
+void RunOkBox(QWidget* owner, const QString& caption, QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(owner);
+  box.setWindowTitle(caption);
+  box.setIcon(icon);
+  box.setText(text);
+  QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  RunCentred(box, owner);
+}
+
 }  // namespace
 
 void QtMessageBoxes::Plain(const QString& text) {
-  QMessageBox box(owner_);
-  box.setWindowTitle(QApplication::applicationName());
-  box.setIcon(QMessageBox::NoIcon);
-  box.setText(text);
-  QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  RunCentred(box, owner_);
+  RunOkBox(owner_, QApplication::applicationName(), QMessageBox::NoIcon, text);
 }
 
 int QtMessageBoxes::Information(const QString& text) {
-  QMessageBox box(owner_);
-  box.setWindowTitle(QStringLiteral("信息"));
-  box.setIcon(QMessageBox::Information);
-  box.setText(text);
-  QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  RunCentred(box, owner_);
+  RunOkBox(owner_, QStringLiteral("信息"), QMessageBox::Information, text);
   return kIdOk;
 }
 
