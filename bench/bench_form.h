@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "launch_token.h"
-#include "platform/message_boxes.h"
-#include "ui/unit1.h"
+#include "platform/prompts.h"
+#include "ui/crop_window.h"
 
 namespace zubrelt::bench {
 
@@ -107,7 +107,7 @@ inline QByteArray EncodeGreyBmp8(const QImage& picture) {
 
 // Boxes that nobody answers: a benchmark that shows one has gone wrong, and
 // says so with the first text.
-class SilentBoxes : public MessageBoxes {
+class SilentBoxes : public Prompts {
  public:
   void Plain(const QString& text) override { shown.push_back(text); }
   int Information(const QString& text) override {
@@ -116,7 +116,7 @@ class SilentBoxes : public MessageBoxes {
   }
   int Confirm(const QString& text) override {
     shown.push_back(text);
-    return kIdNo;
+    return Answer::No;
   }
   void ErrorBox(const QString& text) override { shown.push_back(text); }
 
@@ -153,9 +153,9 @@ class Workspace {
     return Write(WorkFile(QStringLiteral("tempyy.bmp")), bmp);
   }
 
-  std::unique_ptr<TForm1> Start() {
+  std::unique_ptr<CropWindow> Start() {
     const QByteArray program = (ProgDir() + QStringLiteral("zubrelt")).toLocal8Bit();
-    return std::make_unique<TForm1>(boxes, LaunchContext{program, QByteArray(kLaunchToken)});
+    return std::make_unique<CropWindow>(boxes, LaunchContext{program, QByteArray(kLaunchToken)});
   }
 
   static bool Write(const QString& path, const QByteArray& bytes) {

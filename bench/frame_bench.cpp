@@ -12,7 +12,7 @@
 
 #include <QImage>
 
-#include "workspace/selection.h"
+#include "imaging/frame.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "output/jpeg_codec.h"
-#include "output/jpeg_image.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_picture.h"
 
 namespace {
 
@@ -64,11 +64,11 @@ void BM_PictureObjectThroughFile(benchmark::State& state) {
   const std::string path = dir.filePath(QStringLiteral("tempyy.jpg")).toStdString();
   const QString name = QStringLiteral("tempyy.jpg");
   for (auto _ : state) {
-    zubrelt::TJPEGImage encoder;
+    zubrelt::JpegPicture encoder;
     encoder.CompressionQuality = kQuality;
     encoder.Assign(picture);
     encoder.SaveToFile(path, name);
-    zubrelt::TJPEGImage shown;
+    zubrelt::JpegPicture shown;
     shown.LoadFromFile(path, name);
     benchmark::DoNotOptimize(shown.Picture().constBits());
   }

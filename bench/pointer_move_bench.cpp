@@ -22,17 +22,17 @@
 #include <QWindow>
 
 #include "launch_token.h"
-#include "platform/bmp_writer.h"
-#include "platform/message_boxes.h"
-#include "ui/picture_view.h"
-#include "ui/unit1.h"
+#include "bmp_writer.h"
+#include "platform/prompts.h"
+#include "ui/sheet_view.h"
+#include "ui/crop_window.h"
 
 namespace {
 
 constexpr int kSheetWidth = 2480;
 constexpr int kSheetHeight = 3508;
 
-class SilentBoxes : public zubrelt::MessageBoxes {
+class SilentBoxes : public zubrelt::Prompts {
  public:
   void Plain(const QString& text) override { Report(text); }
   int Information(const QString& text) override {
@@ -41,7 +41,7 @@ class SilentBoxes : public zubrelt::MessageBoxes {
   }
   int Confirm(const QString& text) override {
     Report(text);
-    return zubrelt::kIdNo;
+    return zubrelt::Answer::No;
   }
   void ErrorBox(const QString& text) override { Report(text); }
 
@@ -84,10 +84,10 @@ class Rig {
     WriteFile(work + QStringLiteral("tempyy.bmp"), zubrelt::EncodeBmp24(MakeSheet()));
     previousDir_ = QDir::currentPath();
     QDir::setCurrent(work);
-    form_ = std::make_unique<zubrelt::TForm1>(
-        boxes_, zubrelt::LaunchContext{(prog + QStringLiteral("zubrelt")).toLocal8Bit(),
+    form_ = std::make_unique<zubrelt::CropWindow>(
+        prompts_, zubrelt::LaunchContext{(prog + QStringLiteral("zubrelt")).toLocal8Bit(),
                                        QByteArray(zubrelt::kLaunchToken)});
-    form_->Timer1->stop();
+    form_->blinkTimer->stop();
     form_->ShowCentred();
     for (int i = 0; i < 200 && !(form_->windowHandle() && form_->windowHandle()->isExposed());
          ++i) {
@@ -101,7 +101,7 @@ class Rig {
     QDir::setCurrent(previousDir_);
   }
 
-  zubrelt::TForm1& form() { return *form_; }
+  zubrelt::CropWindow& form() { return *form_; }
 
   // Delivers the pending update request: the window repaints what was marked.
   static void Settle() {
@@ -112,8 +112,8 @@ class Rig {
  private:
   QTemporaryDir root_;
   QString previousDir_;
-  SilentBoxes boxes_;
-  std::unique_ptr<zubrelt::TForm1> form_;
+  SilentBoxes prompts_;
+  std::unique_ptr<zubrelt::CropWindow> form_;
 };
 
 std::map<bool, std::unique_ptr<Rig>>& Rigs() {
@@ -156,17 +156,17 @@ void Measure(benchmark::State& state, Step step) {
 // that every move changes the frame; the frame stays inside what the view shows.
 void BM_PointerMove(benchmark::State& state) {
   const bool actualSize = state.range(0) == 1;
-  zubrelt::TForm1& form = RigFor(actualSize).form();
-  form.Image1MouseDown(40, 50);
-  form.Image1MouseMove(300, 400);
+  zubrelt::CropWindow& form = RigFor(actualSize).form();
+  form.OnSheetPressed(40, 50);
+  form.OnSheetDragged(300, 400);
   Rig::Settle();
   Measure(state, [&](int i) {
-    form.Image1MouseMove(300 + (i & 15), 400 + ((i >> 2) & 15));
+    form.OnSheetDragged(300 + (i & 15), 400 + ((i >> 2) & 15));
     Rig::Settle();
   });
   // Ends the drag without a cut: a release where the press was.
-  form.Image1MouseMove(40, 50);
-  form.Image1MouseUp(40, 50);
+  form.OnSheetDragged(40, 50);
+  form.OnSheetReleased(40, 50);
   Rig::Settle();
   state.SetLabel(actualSize ? "actual size" : "fit");
 }
@@ -175,8 +175,8 @@ BENCHMARK(BM_PointerMove)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMic
 // The bare cost: the whole view repainted at once.
 void BM_WholeRepaint(benchmark::State& state) {
   const bool actualSize = state.range(0) == 1;
-  zubrelt::TForm1& form = RigFor(actualSize).form();
-  Measure(state, [&](int) { form.Image1->repaint(); });
+  zubrelt::CropWindow& form = RigFor(actualSize).form();
+  Measure(state, [&](int) { form.sheetView->repaint(); });
   state.SetLabel(actualSize ? "actual size" : "fit");
 }
 BENCHMARK(BM_WholeRepaint)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,5 @@
 // A preview remake as the window does it (the quality written to the
-// settings file, the crop encoded, tempyy.jpg written, loaded back by Image2
+// settings file, the crop encoded, tempyy.jpg written, loaded back by previewView
 // and decoded for its first drawing) against the bare cost of the same work:
 // libjpeg encoding and decoding the same pixels in memory at the same quality.
 // Then the same for a sweep of the slider over its whole range by single
@@ -16,12 +16,12 @@
 #include <QSignalBlocker>
 
 #include "bench_form.h"
-#include "output/jpeg_codec.h"
-#include "platform/bmp_writer.h"
-#include "settings/inifile.h"
-#include "ui/jpeg_view.h"
+#include "imaging/jpeg_codec.h"
+#include "bmp_writer.h"
+#include "settings/settings_file.h"
+#include "ui/photo_view.h"
 #include "ui/quality_slider.h"
-#include "ui/unit1.h"
+#include "ui/crop_window.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ struct StartedForm {
     form = workspace.Start();
     if (!zubrelt::bench::NoBoxShown(state, workspace.boxes)) return;
     const auto& crop = form->State().CropBitmap;
-    if (form->Refused() || !crop || crop->size() != QSize(width, height)) {
+    if (form->Session().Refused() || !crop || crop->size() != QSize(width, height)) {
       state.SkipWithError("start-up did not cut the saved rectangle");
       return;
     }
@@ -64,7 +64,7 @@ struct StartedForm {
   }
 
   zubrelt::bench::Workspace workspace;
-  std::unique_ptr<zubrelt::TForm1> form;
+  std::unique_ptr<zubrelt::CropWindow> form;
   bool ready = false;
 };
 
@@ -72,7 +72,7 @@ struct StartedForm {
 void CheckEveryReportRemade(benchmark::State& state, const StartedForm& started, int encodes,
                             int decodes, std::int64_t expected) {
   if (!zubrelt::bench::NoBoxShown(state, started.workspace.boxes)) return;
-  if (started.form->EncodeCount() - encodes != expected ||
+  if (started.form->Session().PreviewEncodeCount() - encodes != expected ||
       zubrelt::JpegDecodeCount() - decodes != expected) {
     state.SkipWithError("a report did not make exactly one encode and one decode");
   }
@@ -83,14 +83,14 @@ void BM_PreviewRemake(benchmark::State& state) {
   const int height = static_cast<int>(state.range(1));
   StartedForm started(state, width, height, kPosition);
   if (!started.ready) return;
-  zubrelt::TForm1& form = *started.form;
-  const int encodes = form.EncodeCount();
+  zubrelt::CropWindow& form = *started.form;
+  const int encodes = form.Session().PreviewEncodeCount();
   const int decodes = zubrelt::JpegDecodeCount();
   int step = 0;
   for (auto _ : state) {
-    // A change made by the program reports once, which runs TrackBar1Change.
-    form.TrackBar1->SetPosition(kPosition + (++step & 1));
-    benchmark::DoNotOptimize(form.Image2->Rendered().constBits());
+    // A change made by the program reports once, which runs OnQualityStepped.
+    form.qualitySlider->SetPosition(kPosition + (++step & 1));
+    benchmark::DoNotOptimize(form.previewView->Rendered().constBits());
   }
   CheckEveryReportRemade(state, started, encodes, decodes, state.iterations());
 }
@@ -120,18 +120,18 @@ BENCHMARK(BM_BareEncodeDecode)->Apply(CropSizes);
 void BM_SliderSweep(benchmark::State& state) {
   StartedForm started(state, 849, 1132, 0);
   if (!started.ready) return;
-  zubrelt::TForm1& form = *started.form;
-  const int encodes = form.EncodeCount();
+  zubrelt::CropWindow& form = *started.form;
+  const int encodes = form.Session().PreviewEncodeCount();
   const int decodes = zubrelt::JpegDecodeCount();
   for (auto _ : state) {
     {
       // Back to the top without a report: the sweep is what is measured.
-      const QSignalBlocker quiet(form.TrackBar1);
-      form.TrackBar1->setValue(0);
+      const QSignalBlocker quiet(form.qualitySlider);
+      form.qualitySlider->setValue(0);
     }
     for (int i = 0; i < kSweepSteps; ++i) {
-      form.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-      benchmark::DoNotOptimize(form.Image2->Rendered().constBits());
+      form.qualitySlider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      benchmark::DoNotOptimize(form.previewView->Rendered().constBits());
     }
   }
   CheckEveryReportRemade(state, started, encodes, decodes, state.iterations() * kSweepSteps);
@@ -160,11 +160,11 @@ void BM_SettingsWrite(benchmark::State& state) {
     state.SkipWithError("cannot make the program folder");
     return;
   }
-  zubrelt::TIniFile settings(
+  zubrelt::SettingsFile settings(
       (workspace.ProgDir() + QStringLiteral("sysx/xjpara.ini")).toLocal8Bit().toStdString());
   zubrelt::bench::SettleDisk();
   int step = 0;
-  for (auto _ : state) settings.WriteInteger("compres", "comprerate", kPosition + (++step & 1));
+  for (auto _ : state) settings.Write(IntSetting{"compres", "comprerate", 0}, kPosition + (++step & 1));
 }
 BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

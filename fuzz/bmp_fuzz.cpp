@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "platform/bmp.h"
+#include "imaging/bmp_reader.h"
 #include "platform/error.h"
 
 // Any input either decodes into an RGB888 picture or is refused with the

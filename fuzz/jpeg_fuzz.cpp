@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "output/jpeg_image.h"
-#include "output/preview.h"
+#include "imaging/jpeg_picture.h"
+#include "imaging/fit.h"
 #include "platform/error.h"
 
 // Any input either loads, decodes and draws into the preview box, or is
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray bytes =
       QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   try {
-    zubrelt::TJPEGImage jpeg;
+    zubrelt::JpegPicture jpeg;
     jpeg.LoadFromBytes(bytes);
     const QImage& picture = jpeg.Picture();
     if (picture.width() != jpeg.Width() || picture.height() != jpeg.Height()) __builtin_trap();

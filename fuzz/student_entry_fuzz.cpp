@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "output/student_entry.h"
+#include "session/student_entry.h"
 #include "platform/gbk.h"
 
 // The byte cuts of a list entry with any length value: the pieces are always

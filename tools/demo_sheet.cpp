@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "output/jpeg_codec.h"
-#include "platform/bmp_writer.h"
+#include "imaging/jpeg_codec.h"
+#include "bmp_writer.h"
 
 namespace {
 

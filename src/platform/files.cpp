@@ -63,10 +63,24 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+const char* WriteFailure::what() const noexcept {
+  switch (stage_) {
+    case WriteStage::Create:
+      return "cannot create the temporary file";
+    case WriteStage::Write:
+      return "cannot write the temporary file";
+    case WriteStage::Flush:
+      return "cannot flush the temporary file";
+    case WriteStage::Rename:
+      return "cannot rename the temporary file over the target";
+  }
+  return "cannot replace the file";
+}
+
 AtomicFileWriter::AtomicFileWriter(std::string fsPath, Durability durability)
     : target_(std::move(fsPath)), durability_(durability) {
   if (const int fault = InjectedFault(WriteStage::Create, target_)) {
-    throw WriteFailure{WriteStage::Create, fault};
+    throw WriteFailure(WriteStage::Create, fault);
   }
   // A settings file or photo reached through a symbolic link is replaced
   // where it really lives, so the link stays a link.
@@ -81,7 +95,7 @@ AtomicFileWriter::AtomicFileWriter(std::string fsPath, Durability durability)
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) throw WriteFailure{WriteStage::Create, errno};
+  if (fd_ < 0) throw WriteFailure(WriteStage::Create, errno);
   temp_.assign(name.data());
 }
 
@@ -96,7 +110,7 @@ void AtomicFileWriter::Write(const QByteArray& bytes) {
     fd_ = -1;
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
-    throw WriteFailure{WriteStage::Write, error};
+    throw WriteFailure(WriteStage::Write, error);
   };
   if (fd_ < 0) fail(EBADF);
   if (const int fault = InjectedFault(WriteStage::Write, target_)) fail(fault);
@@ -122,7 +136,7 @@ void AtomicFileWriter::Commit() {
     fd_ = -1;
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
-    throw WriteFailure{stage, error};
+    throw WriteFailure(stage, error);
   };
   if (fd_ < 0) fail(WriteStage::Flush, EBADF);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -45,9 +46,17 @@ class AtomicFileWriter {
 };
 
 // What AtomicFileWriter throws; callers turn it into the user's message.
-struct WriteFailure {
-  WriteStage stage;
-  int error;  // errno
+class WriteFailure : public std::exception {
+ public:
+  WriteFailure(WriteStage stage, int error) : stage_(stage), error_(error) {}
+
+  WriteStage stage() const noexcept { return stage_; }
+  int error() const noexcept { return error_; }  // errno
+  const char* what() const noexcept override;
+
+ private:
+  WriteStage stage_;
+  int error_;
 };
 
 // Convenience: the whole replacement in one call.

@@ -1,6 +1,5 @@
 #include "platform/paths.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -8,17 +7,17 @@
 
 #include <QString>
 
-#include <iconv.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/iconv_converter.h"
 
 namespace zubrelt {
 
 namespace {
 
 constexpr qsizetype kProgDirLimit = 80;
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // The locale's character set; a plain "C" locale is taken as UTF-8, which is
 // what file names on a modern system are written in.
@@ -35,69 +34,17 @@ bool IsUtf8(const std::string& codeset) {
   return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
 }
 
-// An iconv descriptor kept for one pair of character sets and reopened only
-// when the locale changes between calls.
-class CachedConverter {
- public:
-  CachedConverter() = default;
-  ~CachedConverter() { Close(); }
-  CachedConverter(const CachedConverter&) = delete;
-  CachedConverter& operator=(const CachedConverter&) = delete;
-
-  iconv_t Get(const std::string& to, const std::string& from) {
-    if (cd_ == kNoConverter || to != to_ || from != from_) {
-      Close();
-      cd_ = iconv_open(to.c_str(), from.c_str());
-      to_ = to;
-      from_ = from;
-    }
-    if (cd_ != kNoConverter) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    return cd_;
-  }
-
- private:
-  void Close() {
-    if (cd_ != kNoConverter) iconv_close(cd_);
-    cd_ = kNoConverter;
-  }
-
-  iconv_t cd_ = kNoConverter;
-  std::string to_;
-  std::string from_;
-};
-
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xfe; }
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xfe && b != 0x7f; }
-
-std::size_t GbkUnitLength(const char* at, std::size_t left) {
-  const auto* u = reinterpret_cast<const unsigned char*>(at);
-  if (left >= 2 && IsLeadByte(u[0]) && IsTrailByte(u[1])) return 2;
-  return 1;
+// A GBK character that has no form in the locale's encoding is passed on as
+// it stands: the name may still exist on the disk in that form.
+std::size_t KeepAsItStands(const unsigned char* at, std::size_t left, std::string& out) {
+  const std::size_t length = GbkUnitLength(at, left);
+  out.append(reinterpret_cast<const char*>(at), length);
+  return length;
 }
 
-// Converts one run of GBK bytes that holds no separator; a character that
-// does not convert is copied as it stands.
-void AppendConverted(iconv_t cd, const char* data, std::size_t size, std::string& out) {
-  if (cd == kNoConverter) {
-    out.append(data, size);
-    return;
-  }
-  char* inPtr = const_cast<char*>(data);
-  std::size_t inLeft = size;
-  char buffer[512];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    const int error = errno;
-    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
-    const std::size_t skip = error == EINVAL ? inLeft : GbkUnitLength(inPtr, inLeft);
-    out.append(inPtr, skip);
-    inPtr += skip;
-    inLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
+std::size_t MarkReplaced(const unsigned char*, std::size_t, std::string& out) {
+  out.append("\xef\xbf\xbd");
+  return 1;
 }
 
 }  // namespace
@@ -116,11 +63,16 @@ QByteArray ProgramDir() {
   return path.left(slash + 1).left(kProgDirLimit);
 }
 
-QByteArray SettingsPath(const QByteArray& progDir) { return progDir + "sysx/xjpara.ini"; }
-
 std::string ToFsPath(const QByteArray& gbkPath) {
-  thread_local CachedConverter cache;
-  const iconv_t cd = cache.Get(LocaleCodeset(), "GBK");
+  thread_local IconvConverter converter;
+  const bool converts = converter.Open(LocaleCodeset(), "GBK");
+  auto append = [&](const char* data, std::size_t size, std::string& out) {
+    if (converts) {
+      converter.Append(data, size, out, KeepAsItStands);
+    } else {
+      out.append(data, size);
+    }
+  };
 
   std::string out;
   out.reserve(static_cast<std::size_t>(gbkPath.size()) * 3 / 2);
@@ -132,14 +84,14 @@ std::string ToFsPath(const QByteArray& gbkPath) {
   std::size_t i = 0;
   while (i < size) {
     if (data[i] == '\\') {
-      AppendConverted(cd, data + runStart, i - runStart, out);
+      append(data + runStart, i - runStart, out);
       out.push_back('/');
       runStart = ++i;
       continue;
     }
-    i += GbkUnitLength(data + i, size - i);
+    i += GbkUnitLength(reinterpret_cast<const unsigned char*>(data + i), size - i);
   }
-  AppendConverted(cd, data + runStart, size - runStart, out);
+  append(data + runStart, size - runStart, out);
   return out;
 }
 
@@ -148,26 +100,12 @@ QString FsPathForDisplay(const std::string& fsPath) {
   if (IsUtf8(codeset)) {
     return QString::fromUtf8(fsPath.data(), static_cast<qsizetype>(fsPath.size()));
   }
-  thread_local CachedConverter cache;
-  const iconv_t cd = cache.Get("UTF-8", codeset);
-  if (cd == kNoConverter)
+  thread_local IconvConverter converter;
+  if (!converter.Open("UTF-8", codeset)) {
     return QString::fromLocal8Bit(fsPath.data(), static_cast<qsizetype>(fsPath.size()));
-  std::string utf8;
-  char* inPtr = const_cast<char*>(fsPath.data());
-  std::size_t inLeft = fsPath.size();
-  char buffer[512];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    const int error = errno;
-    utf8.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-    if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
-    utf8.append("\xef\xbf\xbd");
-    ++inPtr;
-    --inLeft;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  std::string utf8;
+  converter.Append(fsPath.data(), fsPath.size(), utf8, MarkReplaced);
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

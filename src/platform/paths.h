@@ -14,9 +14,6 @@ QByteArray ProgramDir();
 // Full real path of the running program.
 QByteArray ProgramPath();
 
-// The settings file: ProgDir + "sysx/xjpara.ini".
-QByteArray SettingsPath(const QByteArray& progDir);
-
 // A path held as GBK bytes (from the settings file) for the file system:
 // "\" becomes "/", GBK becomes the locale's encoding. Bytes that do not
 // convert are passed through unchanged.

@@ -22,11 +22,7 @@ QualitySlider::QualitySlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int) { emit reported(); });
 }
 
-void QualitySlider::SetPosition(int position) {
-  const int before = value();
-  setValue(position);
-  if (value() != before) emit reported();
-}
+void QualitySlider::SetPositionQuietly(int position) { setValue(position); }
 
 void QualitySlider::keyReleaseEvent(QKeyEvent* event) {
   QSlider::keyReleaseEvent(event);

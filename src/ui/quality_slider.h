@@ -4,10 +4,10 @@
 
 namespace zubrelt {
 
-// TrackBar1. Qt's valueChanged fires only on a change, but the quality must be
-// reported on every user step and again when the interaction ends, even with
-// the position unchanged; a change made by the program reports only when the
-// value really changes. All of that is decided here, once.
+// The quality slider, 0 at the top (quality 100) to 100 at the bottom. Qt's
+// valueChanged fires only on a change, but the quality must be reported on
+// every user step and again when the interaction ends, even with the position
+// unchanged. All of that is decided here, once.
 class QualitySlider : public QSlider {
   Q_OBJECT
 
@@ -16,8 +16,8 @@ class QualitySlider : public QSlider {
 
   // The position as the user sees it now (also in the middle of an action).
   int Position() const { return sliderPosition(); }
-  // A change by the program: reports only when the value changes.
-  void SetPosition(int position);
+  // A change by the program, which the session already knows of: no report.
+  void SetPositionQuietly(int position);
 
  signals:
   void reported();

@@ -15,16 +15,13 @@
 #include <sys/stat.h>
 
 #include "support/test_support.h"
+#include "support/fault_scope.h"
 
 namespace zubrelt {
 namespace {
 
 // Removes the fault injector again whatever the test does.
-class FaultScope {
- public:
-  explicit FaultScope(WriteFaultInjector injector) { SetWriteFaultInjector(std::move(injector)); }
-  ~FaultScope() { SetWriteFaultInjector(nullptr); }
-};
+using test::FaultScope;
 
 mode_t ModeOf(const QString& path) {
   struct stat info;
@@ -91,8 +88,8 @@ TEST_F(AtomicWriteTest, InjectedFaultAtEachStageLeavesTheOldFileAndNoTemporary) 
       WriteFileAtomic(FsPath("x.ini"), QByteArray("changed"));
       ADD_FAILURE() << "no failure at stage " << static_cast<int>(stage);
     } catch (const WriteFailure& failure) {
-      EXPECT_EQ(failure.stage, stage);
-      EXPECT_EQ(failure.error, ENOSPC);
+      EXPECT_EQ(failure.stage(), stage);
+      EXPECT_EQ(failure.error(), ENOSPC);
     }
     EXPECT_EQ(seenTarget, FsPath("x.ini"));
     EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), old) << static_cast<int>(stage);
@@ -105,8 +102,8 @@ TEST_F(AtomicWriteTest, MissingFolderFailsAtCreate) {
     WriteFileAtomic(FsPath("sysx/xjpara.ini"), QByteArray("x"));
     FAIL() << "write into a missing folder succeeded";
   } catch (const WriteFailure& failure) {
-    EXPECT_EQ(failure.stage, WriteStage::Create);
-    EXPECT_EQ(failure.error, ENOENT);
+    EXPECT_EQ(failure.stage(), WriteStage::Create);
+    EXPECT_EQ(failure.error(), ENOENT);
   }
   EXPECT_TRUE(Entries(dir_).isEmpty());
 }
@@ -117,8 +114,8 @@ TEST_F(AtomicWriteTest, FolderInTheTargetsPlaceIsLeftAlone) {
     WriteFileAtomic(FsPath("x.ini"), QByteArray("x"));
     FAIL() << "a folder was replaced";
   } catch (const WriteFailure& failure) {
-    EXPECT_EQ(failure.stage, WriteStage::Rename);
-    EXPECT_EQ(failure.error, EISDIR);
+    EXPECT_EQ(failure.stage(), WriteStage::Rename);
+    EXPECT_EQ(failure.error(), EISDIR);
   }
   EXPECT_TRUE(QFileInfo(Path("x.ini/inner")).isDir());
   EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});

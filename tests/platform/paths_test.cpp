@@ -33,12 +33,6 @@ TEST(Paths, ProgramDirIsTheFolderWithSeparatorCutTo80Bytes) {
   }
 }
 
-TEST(Paths, SettingsPathIsAPlainConcatenation) {
-  EXPECT_EQ(SettingsPath("/opt/zubrelt/"), QByteArray("/opt/zubrelt/sysx/xjpara.ini"));
-  // A cut program folder is not repaired: the path then names a missing folder.
-  EXPECT_EQ(SettingsPath("/opt/zubr"), QByteArray("/opt/zubrsysx/xjpara.ini"));
-}
-
 struct FsCase {
   const char* name;
   QByteArray gbk;

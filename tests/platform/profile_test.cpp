@@ -14,15 +14,12 @@
 
 #include "platform/files.h"
 #include "support/test_support.h"
+#include "support/fault_scope.h"
 
 namespace zubrelt {
 namespace {
 
-class FaultScope {
- public:
-  explicit FaultScope(WriteFaultInjector injector) { SetWriteFaultInjector(std::move(injector)); }
-  ~FaultScope() { SetWriteFaultInjector(nullptr); }
-};
+using test::FaultScope;
 
 class ProfileFileTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "support/test_support.h"
+#include "support/fault_scope.h"
 
 // The preview is written as scratch: not flushed to the disk, and nothing
 // else given up. A reader still finds the old file or the new one whole, the
@@ -23,11 +24,7 @@
 namespace zubrelt {
 namespace {
 
-class FaultScope {
- public:
-  explicit FaultScope(WriteFaultInjector injector) { SetWriteFaultInjector(std::move(injector)); }
-  ~FaultScope() { SetWriteFaultInjector(nullptr); }
-};
+using test::FaultScope;
 
 mode_t ModeOf(const QString& path) {
   struct stat info;
@@ -74,8 +71,8 @@ TEST_P(ScratchWriteTest, FailureAtAnyStageLeavesTheOldFile) {
       writer.Commit();
       ADD_FAILURE() << "no failure at stage " << static_cast<int>(stage);
     } catch (const WriteFailure& failure) {
-      EXPECT_EQ(failure.stage, stage);
-      EXPECT_EQ(failure.error, EIO);
+      EXPECT_EQ(failure.stage(), stage);
+      EXPECT_EQ(failure.error(), EIO);
     }
     EXPECT_EQ(test::ReadFileBytes(Path()), old) << static_cast<int>(stage);
     EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("tempyy.jpg")}) << static_cast<int>(stage);
@@ -84,8 +81,8 @@ TEST_P(ScratchWriteTest, FailureAtAnyStageLeavesTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(Both, ScratchWriteTest,
                          ::testing::Values(Durability::Scratch, Durability::Durable),
-                         [](const ::testing::TestParamInfo<Durability>& info) {
-                           return std::string(info.param == Durability::Scratch ? "scratch"
+                         [](const ::testing::TestParamInfo<Durability>& tested) {
+                           return std::string(tested.param == Durability::Scratch ? "scratch"
                                                                                 : "durable");
                          });
 

@@ -17,7 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/int_parse.h"
-#include "settings/inifile.h"
+#include "settings/settings_file.h"
 #include "support/test_support.h"
 
 // Two copies of the tool started on the same program folder write the same
@@ -104,9 +104,10 @@ Snapshot Examine(const QByteArray& content) {
   close(gate);
   int status = started ? 0 : 3;
   try {
-    TIniFile ini(path);
+    SettingsFile ini(path);
     for (int n = 0; n < kWritesEach && status == 0; ++n) {
-      ini.WriteInteger("position", KeyOf(writer, n), ValueOf(writer, n));
+      const QByteArray key = KeyOf(writer, n);
+      ini.Write(IntSetting{"position", key.constData(), 0}, ValueOf(writer, n));
     }
   } catch (...) {
     status = 2;

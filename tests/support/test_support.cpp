@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "platform/bmp_writer.h"
+#include "bmp_writer.h"
 
 namespace zubrelt::test {
 
@@ -109,32 +109,28 @@ void WriteSettings(const QString& progDir, const QByteArray& content) {
   WriteFileBytes(progDir + QStringLiteral("/sysx/xjpara.ini"), content);
 }
 
-void ScriptedMessageBoxes::Plain(const QString& text) {
-  shown.push_back({QStringLiteral("plain"), text});
-  if (onShow) onShow(shown.back());
+void ScriptedPrompts::ShowPlain(const QString& text) { Record(QStringLiteral("plain"), text); }
+
+void ScriptedPrompts::ShowInformation(const QString& text) {
+  Record(QStringLiteral("information"), text);
 }
 
-int ScriptedMessageBoxes::Information(const QString& text) {
-  shown.push_back({QStringLiteral("information"), text});
-  if (onShow) onShow(shown.back());
-  return kIdOk;
-}
-
-int ScriptedMessageBoxes::Confirm(const QString& text) {
-  shown.push_back({QStringLiteral("confirm"), text});
-  if (onShow) onShow(shown.back());
-  if (confirmAnswers.empty()) return kIdNo;
-  const int answer = confirmAnswers.front();
+Answer ScriptedPrompts::AskConfirmation(const QString& text) {
+  Record(QStringLiteral("confirm"), text);
+  if (confirmAnswers.empty()) return Answer::No;
+  const Answer answer = confirmAnswers.front();
   confirmAnswers.erase(confirmAnswers.begin());
   return answer;
 }
 
-void ScriptedMessageBoxes::ErrorBox(const QString& text) {
-  shown.push_back({QStringLiteral("error"), text});
+void ScriptedPrompts::ShowError(const QString& text) { Record(QStringLiteral("error"), text); }
+
+void ScriptedPrompts::Record(const QString& kind, const QString& text) {
+  shown.push_back({kind, text});
   if (onShow) onShow(shown.back());
 }
 
-int ScriptedMessageBoxes::Count(const QString& kind) const {
+int ScriptedPrompts::Count(const QString& kind) const {
   int n = 0;
   for (const auto& box : shown) n += box.kind == kind ? 1 : 0;
   return n;

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-#include "platform/message_boxes.h"
+#include "platform/prompts.h"
 
 namespace zubrelt::test {
 
@@ -32,26 +32,29 @@ QImage DjpegOracle(const QByteArray& jpeg);
 // Writes a settings file (GBK bytes already) under dir/sysx/xjpara.ini.
 void WriteSettings(const QString& progDir, const QByteArray& content);
 
-// Message boxes that a test answers in advance and that remember every text.
-class ScriptedMessageBoxes : public MessageBoxes {
+// Prompts that a test answers in advance and that remember every text.
+class ScriptedPrompts : public Prompts {
  public:
   struct Shown {
     QString kind;  // "plain", "information", "confirm", "error"
     QString text;
   };
 
-  void Plain(const QString& text) override;
-  int Information(const QString& text) override;
-  int Confirm(const QString& text) override;
-  void ErrorBox(const QString& text) override;
+  void ShowPlain(const QString& text) override;
+  void ShowInformation(const QString& text) override;
+  Answer AskConfirmation(const QString& text) override;
+  void ShowError(const QString& text) override;
 
-  // Answers for the confirmation boxes, in order; kIdNo once they run out.
-  std::vector<int> confirmAnswers;
+  // Answers for the confirmation boxes, in order; No once they run out.
+  std::vector<Answer> confirmAnswers;
   // Runs while a box is "open", to check what happens meanwhile.
   std::function<void(const Shown&)> onShow;
   std::vector<Shown> shown;
 
   int Count(const QString& kind) const;
+
+ private:
+  void Record(const QString& kind, const QString& text);
 };
 
 }  // namespace zubrelt::test

@@ -11,9 +11,9 @@
 #include <QPushButton>
 
 #include "platform/files.h"
-#include "platform/message_boxes.h"
-#include "ui/form_fixture.h"
-#include "ui/jpeg_view.h"
+#include "platform/prompts.h"
+#include "ui/window_fixture.h"
+#include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 
 // Every file the tool must not lose, on a disk that fails in each way a real
@@ -96,15 +96,15 @@ QStringList EntriesOf(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QByteArray HeldPreview(TForm1& form) {
-  return form.Image2->HasPicture() ? form.Image2->Jpeg()->Data() : QByteArray();
+QByteArray HeldPreview(CropWindow& form) {
+  return form.previewView->HasPicture() ? form.previewView->Picture()->Data() : QByteArray();
 }
 
-class FailingDiskTest : public FormFixture, public ::testing::WithParamInterface<DiskCase> {
+class FailingDiskTest : public WindowFixture, public ::testing::WithParamInterface<DiskCase> {
  protected:
   void TearDown() override {
     SetWriteFaultInjector(nullptr);
-    FormFixture::TearDown();
+    WindowFixture::TearDown();
   }
 
   QString PhotoDir() const { return WorkDir() + QStringLiteral("photos/"); }
@@ -121,7 +121,7 @@ class FailingDiskTest : public FormFixture, public ::testing::WithParamInterface
   QString TargetFile(const DiskCase& c) const {
     switch (c.target) {
       case Target::kSettings:
-        return SettingsFile();
+        return SettingsPath();
       case Target::kPhoto:
         return PhotoPrefix(c.fault) + QStringLiteral("1001.jpg");
       case Target::kConverted:
@@ -150,7 +150,7 @@ class FailingDiskTest : public FormFixture, public ::testing::WithParamInterface
   QString ExpectedError(const DiskCase& c) const {
     switch (c.target) {
       case Target::kSettings:
-        return QStringLiteral("写 %1 失败.").arg(SettingsFile());
+        return QStringLiteral("写 %1 失败.").arg(SettingsPath());
       case Target::kPreview:
         return QStringLiteral("不能创建文件 tempyy.jpg.");
       case Target::kPhoto:
@@ -160,7 +160,7 @@ class FailingDiskTest : public FormFixture, public ::testing::WithParamInterface
     return {};
   }
 
-  std::unique_ptr<TForm1> StartFor(const DiskCase& c) {
+  std::unique_ptr<CropWindow> StartFor(const DiskCase& c) {
     if (c.target == Target::kConverted) {
       EXPECT_TRUE(QDir().mkpath(SourceDir()));
       // A JPEG source is itself the file that the save replaces; a bitmap
@@ -183,14 +183,14 @@ class FailingDiskTest : public FormFixture, public ::testing::WithParamInterface
                             .arg(PhotoPrefix(c.fault), kStudent));
     }
     auto form = Start();
-    EXPECT_FALSE(form->Refused());
-    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text.toStdString();
-    EXPECT_TRUE(form->Image2->HasPicture());
+    EXPECT_FALSE(form->Session().Refused());
+    EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text.toStdString();
+    EXPECT_TRUE(form->previewView->HasPicture());
     if (c.target == Target::kPhoto) {
-      const int index = form->ComboBox1->findText(kStudent);
+      const int index = form->studentList->findText(kStudent);
       EXPECT_GE(index, 0);
-      form->ComboBox1->setCurrentIndex(index);
-      emit form->ComboBox1->activated(index);
+      form->studentList->setCurrentIndex(index);
+      emit form->studentList->activated(index);
     }
     return form;
   }
@@ -261,59 +261,59 @@ class FailingDiskTest : public FormFixture, public ::testing::WithParamInterface
     }
   }
 
-  void Run(TForm1& form, Trigger trigger, int round) {
+  void Run(CropWindow& form, Trigger trigger, int round) {
     switch (trigger) {
       case Trigger::kSliderStep:
-        form.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        form.qualitySlider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         break;
       case Trigger::kViewButton:
-        form.Button3->click();
+        form.viewModeButton->click();
         break;
       case Trigger::kLockButton:
-        form.Button4->click();
+        form.aspectLockButton->click();
         break;
       case Trigger::kSelection: {
         const int shift = 7 * round;
-        form.Guard([&] { form.Image1MouseDown(10 + shift, 12); });
-        form.Guard([&] { form.Image1MouseMove(60 + shift, 70); });
-        form.Guard([&] { form.Image1MouseUp(110 + shift, 150 + shift); });
+        form.Guard([&] { form.OnSheetPressed(10 + shift, 12); });
+        form.Guard([&] { form.OnSheetDragged(60 + shift, 70); });
+        form.Guard([&] { form.OnSheetReleased(110 + shift, 150 + shift); });
         break;
       }
       case Trigger::kSave:
-        boxes_.confirmAnswers = {kIdYes};
-        form.Button5->click();
+        prompts_.confirmAnswers = {Answer::Yes};
+        form.saveButton->click();
         break;
     }
   }
 
   // What a successful run of the trigger must have left in the files.
-  void ExpectDone(TForm1& form, const DiskCase& c) {
+  void ExpectDone(CropWindow& form, const DiskCase& c) {
     const QByteArray preview = HeldPreview(form);
     switch (c.trigger) {
       case Trigger::kSliderStep:
-        EXPECT_EQ(SettingInt("compres", "comprerate", -1), form.TrackBar1->Position());
+        EXPECT_EQ(SettingInt("compres", "comprerate", -1), form.qualitySlider->Position());
         EXPECT_EQ(PreviewBytes(), preview);
         break;
       case Trigger::kViewButton:
-        EXPECT_EQ(SettingInt("rotat", "iscut", -1), form.State().IsCut ? 1 : 0);
+        EXPECT_EQ(SettingInt("rotat", "iscut", -1), form.Session().ActualSizeView() ? 1 : 0);
         break;
       case Trigger::kLockButton:
-        EXPECT_EQ(SettingInt("rotat", "is3to4", -1), form.State().Is3to4 ? 1 : 0);
+        EXPECT_EQ(SettingInt("rotat", "is3to4", -1), form.Session().AspectLocked() ? 1 : 0);
         break;
       case Trigger::kSelection: {
-        const auto& s = form.State();
-        EXPECT_EQ(SettingInt("position", "mex1", -1), s.SelRect.Left);
-        EXPECT_EQ(SettingInt("position", "mey1", -1), s.SelRect.Top);
-        EXPECT_EQ(SettingInt("position", "mex2", -1), s.SelRect.Right);
-        EXPECT_EQ(SettingInt("position", "mey2", -1), s.SelRect.Bottom);
+        const PhotoSession& s = form.Session();
+        EXPECT_EQ(SettingInt("position", "mex1", -1), s.Selection().Left);
+        EXPECT_EQ(SettingInt("position", "mey1", -1), s.Selection().Top);
+        EXPECT_EQ(SettingInt("position", "mex2", -1), s.Selection().Right);
+        EXPECT_EQ(SettingInt("position", "mey2", -1), s.Selection().Bottom);
         EXPECT_EQ(PreviewBytes(), preview);
         break;
       }
       case Trigger::kSave:
         EXPECT_EQ(ReadFileBytes(TargetFile(c)), preview);
         if (c.target == Target::kPhoto) {
-          ASSERT_TRUE(form.Image3->HasPicture());
-          EXPECT_EQ(form.Image3->Jpeg()->Data(), preview);
+          ASSERT_TRUE(form.existingPhotoView->HasPicture());
+          EXPECT_EQ(form.existingPhotoView->Picture()->Data(), preview);
         } else {
           EXPECT_TRUE(form.Closed());
         }
@@ -340,13 +340,13 @@ TEST_P(FailingDiskTest, OldFileStaysWholeErrorIsShownAndTheToolGoesOn) {
   Disarm(c);
   ASSERT_FALSE(HasFailure());
 
-  ASSERT_EQ(boxes_.Count(QStringLiteral("error")), 1);
-  EXPECT_EQ(boxes_.shown.back().kind, QStringLiteral("error"));
-  EXPECT_EQ(boxes_.shown.back().text, ExpectedError(c));
+  ASSERT_EQ(prompts_.Count(QStringLiteral("error")), 1);
+  EXPECT_EQ(prompts_.shown.back().kind, QStringLiteral("error"));
+  EXPECT_EQ(prompts_.shown.back().text, ExpectedError(c));
 
   if (c.target == Target::kPreview) {
     // The position is stored before the preview is made, and stays stored.
-    EXPECT_EQ(SettingInt("compres", "comprerate", -1), form->TrackBar1->Position());
+    EXPECT_EQ(SettingInt("compres", "comprerate", -1), form->qualitySlider->Position());
   } else {
     EXPECT_EQ(QFileInfo(target).isFile(), hadFile);
     if (hadFile) {
@@ -358,8 +358,8 @@ TEST_P(FailingDiskTest, OldFileStaysWholeErrorIsShownAndTheToolGoesOn) {
   EXPECT_EQ(EntriesOf(Folder(c)), entriesBefore);
   if (c.target == Target::kPhoto && hadFile) {
     // The photo that was about to be replaced is what the window still shows.
-    ASSERT_TRUE(form->Image3->HasPicture());
-    EXPECT_EQ(form->Image3->Jpeg()->Data(), oldBytes);
+    ASSERT_TRUE(form->existingPhotoView->HasPicture());
+    EXPECT_EQ(form->existingPhotoView->Picture()->Data(), oldBytes);
   }
   if (c.target == Target::kConverted) {
     EXPECT_FALSE(form->Closed());
@@ -367,17 +367,17 @@ TEST_P(FailingDiskTest, OldFileStaysWholeErrorIsShownAndTheToolGoesOn) {
 
   // The disk is healthy again: the same operation succeeds, or, where the
   // name itself can never be made, the next preview does.
-  boxes_.shown.clear();
+  prompts_.shown.clear();
   if (c.fault == Fault::kNameTooLong) {
-    form->TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text.toStdString();
+    form->qualitySlider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text.toStdString();
     EXPECT_EQ(HeldPreview(*form), PreviewBytes());
     EXPECT_NE(HeldPreview(*form), previewBefore);
     EXPECT_EQ(EntriesOf(Folder(c)), entriesBefore);
     return;
   }
   Run(*form, c.trigger, 1);
-  EXPECT_EQ(boxes_.Count(QStringLiteral("error")), 0) << boxes_.shown.back().text.toStdString();
+  EXPECT_EQ(prompts_.Count(QStringLiteral("error")), 0) << prompts_.shown.back().text.toStdString();
   ExpectDone(*form, c);
   if (c.trigger == Trigger::kSliderStep || c.trigger == Trigger::kSelection) {
     EXPECT_NE(HeldPreview(*form), previewBefore);
@@ -385,8 +385,8 @@ TEST_P(FailingDiskTest, OldFileStaysWholeErrorIsShownAndTheToolGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailingDiskTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DiskCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<DiskCase>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 }  // namespace

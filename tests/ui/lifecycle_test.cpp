@@ -13,7 +13,7 @@
 #include <QPushButton>
 
 #include "platform/files.h"
-#include "ui/form_fixture.h"
+#include "ui/window_fixture.h"
 
 // Start-up and shut-down, over and over, along every way a start can go. What
 // a window takes (widgets, descriptors, memory) it gives back when it is
@@ -45,34 +45,34 @@ struct StartCase {
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
-class FormLifecycleTest : public FormFixture, public ::testing::WithParamInterface<StartCase> {
+class FormLifecycleTest : public WindowFixture, public ::testing::WithParamInterface<StartCase> {
  public:
-  using FormFixture::SettingsFile;
-  using FormFixture::WorkDir;
-  using FormFixture::WriteSettingsText;
-  using FormFixture::WriteSheet;
+  using WindowFixture::SettingsPath;
+  using WindowFixture::WorkDir;
+  using WindowFixture::WriteSettingsText;
+  using WindowFixture::WriteSheet;
   QByteArray Token() const { return QByteArray(kLaunchToken); }
 
  protected:
   void TearDown() override {
     SetWriteFaultInjector(nullptr);
-    FormFixture::TearDown();
+    WindowFixture::TearDown();
   }
 
   // One whole life of the window, as main() gives it: built, shown unless
   // refused, used a little, closed and destroyed.
   void OneLife(const StartCase& c) {
-    boxes_.shown.clear();
+    prompts_.shown.clear();
     const QByteArray token = c.prepare(*this);
     auto form = Start(token);
-    EXPECT_EQ(form->Refused(), c.refused);
-    EXPECT_EQ(static_cast<int>(boxes_.shown.size()), c.boxes);
-    QPointer<QWidget> child = form->Button5;
-    if (!form->Refused()) {
+    EXPECT_EQ(form->Session().Refused(), c.refused);
+    EXPECT_EQ(static_cast<int>(prompts_.shown.size()), c.boxes);
+    QPointer<QWidget> child = form->saveButton;
+    if (!form->Session().Refused()) {
       ShowAndActivate(*form);
-      form->Button2->click();
+      form->turnButton->click();
       QApplication::processEvents();
-      form->Button1->click();
+      form->quitButton->click();
       EXPECT_TRUE(form->Closed());
     }
     form.reset();
@@ -156,8 +156,8 @@ TEST_P(FormLifecycleTest, RepeatedLivesGiveBackWidgetsAndDescriptors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, FormLifecycleTest, ::testing::ValuesIn(kStarts),
-                         [](const ::testing::TestParamInfo<StartCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<StartCase>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 }  // namespace

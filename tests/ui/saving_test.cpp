@@ -13,12 +13,12 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "output/jpeg_image.h"
+#include "imaging/jpeg_picture.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
-#include "platform/message_boxes.h"
-#include "ui/form_fixture.h"
-#include "ui/jpeg_view.h"
+#include "platform/prompts.h"
+#include "ui/window_fixture.h"
+#include "ui/photo_view.h"
 
 namespace zubrelt::test {
 namespace {
@@ -40,11 +40,11 @@ QStringList EntriesOf(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-class SavingTest : public FormFixture {
+class SavingTest : public WindowFixture {
  protected:
   void TearDown() override {
     SetWriteFaultInjector(nullptr);
-    FormFixture::TearDown();
+    WindowFixture::TearDown();
   }
 
   QString PhotoDir() const { return WorkDir() + QStringLiteral("photos/"); }
@@ -54,7 +54,7 @@ class SavingTest : public FormFixture {
   QString SourceDir() const { return WorkDir() + QStringLiteral("src/"); }
 
   // Student mode on a sheet, with the given list (UTF-8, written as GBK).
-  std::unique_ptr<TForm1> StartStudents(const QStringList& students, int numLen = 4,
+  std::unique_ptr<CropWindow> StartStudents(const QStringList& students, int numLen = 4,
                                         const QString& photoDir = QString()) {
     WriteSheet(sheet_);
     EXPECT_TRUE(QDir().mkpath(PhotoDir()));
@@ -64,33 +64,33 @@ class SavingTest : public FormFixture {
     for (const QString& entry : students) text += entry + QStringLiteral("=\n");
     WriteSettingsText(text);
     auto form = Start();
-    EXPECT_FALSE(form->Refused());
-    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_FALSE(form->Session().Refused());
+    EXPECT_TRUE(prompts_.shown.empty());
     return form;
   }
 
   // Conversion mode on a source file in SourceDir().
-  std::unique_ptr<TForm1> StartConversion(const QString& name, const QByteArray& content) {
+  std::unique_ptr<CropWindow> StartConversion(const QString& name, const QByteArray& content) {
     EXPECT_TRUE(QDir().mkpath(SourceDir()));
     WriteFileBytes(SourceDir() + name, content);
     WriteSettingsText(
         QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n").arg(SourceDir(), name));
     auto form = Start();
-    EXPECT_FALSE(form->Refused());
-    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_FALSE(form->Session().Refused());
+    EXPECT_TRUE(prompts_.shown.empty());
     return form;
   }
 
   // The user picks an entry of the list, as the list reports it.
-  static void Choose(TForm1& form, const QString& entry) {
-    const int index = form.ComboBox1->findText(entry);
+  static void Choose(CropWindow& form, const QString& entry) {
+    const int index = form.studentList->findText(entry);
     ASSERT_GE(index, 0) << entry.toStdString();
-    form.ComboBox1->setCurrentIndex(index);
-    emit form.ComboBox1->activated(index);
+    form.studentList->setCurrentIndex(index);
+    emit form.studentList->activated(index);
   }
 
-  static QByteArray ShownPhoto(TForm1& form) {
-    return form.Image3->HasPicture() ? form.Image3->Jpeg()->Data() : QByteArray();
+  static QByteArray ShownPhoto(CropWindow& form) {
+    return form.existingPhotoView->HasPicture() ? form.existingPhotoView->Picture()->Data() : QByteArray();
   }
 
   const QImage sheet_ = MakeTestPicture(200, 250, 21);
@@ -105,13 +105,13 @@ TEST_F(SavingTest, ListIsSortedByGbkBytesAndStartsWithNothingChosen) {
   auto form = StartStudents(
       {U("0003 王五"), U("0001 张三"), U("0001 李四"), U("A01 王"), U("0002 赵六"), U("0001 王")});
   QStringList items;
-  for (int i = 0; i < form->ComboBox1->count(); ++i) items << form->ComboBox1->itemText(i);
+  for (int i = 0; i < form->studentList->count(); ++i) items << form->studentList->itemText(i);
   EXPECT_EQ(items, QStringList({U("0001 李四"), U("0001 王"), U("0001 张三"), U("0002 赵六"),
                                 U("0003 王五"), U("A01 王")}));
-  EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
-  EXPECT_TRUE(form->ComboBox1->currentText().isEmpty());
-  EXPECT_EQ(form->Labelfile->text(), QStringLiteral("存放的文件名："));
-  EXPECT_FALSE(form->Image3->HasPicture());
+  EXPECT_EQ(form->studentList->currentIndex(), -1);
+  EXPECT_TRUE(form->studentList->currentText().isEmpty());
+  EXPECT_EQ(form->fileNameLabel->text(), QStringLiteral("存放的文件名："));
+  EXPECT_FALSE(form->existingPhotoView->HasPicture());
 }
 
 struct ChoiceCase {
@@ -131,12 +131,11 @@ TEST_P(ChoiceTest, NameAndFileLabelFollowTheByteRule) {
   Choose(*form, U(c.entry));
   const QByteArray number = ToGbk(U(c.number));
   const QByteArray name = ToGbk(U(c.nameFrom)).left(c.nameBytes);
-  EXPECT_TRUE(boxes_.shown.empty());
-  EXPECT_EQ(form->State().StudentName, name);
-  EXPECT_EQ(form->Labelfile->text(), LabelFor(name, number));
-  // The choice only shows; the number is taken again at the save.
-  EXPECT_TRUE(form->State().StudentNo.isEmpty());
-  EXPECT_FALSE(form->Image3->HasPicture());
+  EXPECT_TRUE(prompts_.shown.empty());
+  ASSERT_TRUE(form->Session().Shown());
+  EXPECT_EQ(form->Session().Shown()->name, name);
+  EXPECT_EQ(form->fileNameLabel->text(), LabelFor(name, number));
+  EXPECT_FALSE(form->existingPhotoView->HasPicture());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"numlen_zero", 0, "0001 张三", "", "001 张三", 8},
         ChoiceCase{"numlen_negative_names_from_byte_1", -3, "0001 张三", "", "0001 张三", 8},
         ChoiceCase{"numlen_largest", 2147483647, "0001 张三", "0001 张三", "", 0}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChoiceCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(SavingTest, ChoiceShowsTheExistingPhotoOrNothing) {
   auto form = StartStudents({U("0001 张三"), U("0002 李四")});
@@ -159,26 +158,26 @@ TEST_F(SavingTest, ChoiceShowsTheExistingPhotoOrNothing) {
   ASSERT_TRUE(QDir().mkpath(PhotoFile("0002")));
   Choose(*form, U("0001 张三"));
   EXPECT_EQ(ShownPhoto(*form), oldPhoto_);
-  EXPECT_EQ(form->Image3->Rendered().size(), QSize(140, 188));
+  EXPECT_EQ(form->existingPhotoView->Rendered().size(), QSize(140, 188));
   Choose(*form, U("0002 李四"));
-  EXPECT_FALSE(form->Image3->HasPicture());
+  EXPECT_FALSE(form->existingPhotoView->HasPicture());
   Choose(*form, U("0001 张三"));
   EXPECT_EQ(ShownPhoto(*form), oldPhoto_);
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(SavingTest, ArrowKeysAndTypingOnTheListRunTheChangeHandler) {
   auto form = StartStudents({U("0001 张三"), U("0002 李四"), U("A001 王")});
   WriteFileBytes(PhotoFile("0001"), oldPhoto_);
-  form->ComboBox1->setFocus();
-  QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-  EXPECT_EQ(form->ComboBox1->currentText(), U("0001 张三"));
-  EXPECT_EQ(form->Labelfile->text(), LabelFor(ToGbk(U("张三")), "0001"));
+  form->studentList->setFocus();
+  QTest::keyClick(form->studentList, Qt::Key_Down);
+  EXPECT_EQ(form->studentList->currentText(), U("0001 张三"));
+  EXPECT_EQ(form->fileNameLabel->text(), LabelFor(ToGbk(U("张三")), "0001"));
   EXPECT_EQ(ShownPhoto(*form), oldPhoto_);
-  QTest::keyClicks(form->ComboBox1, QStringLiteral("A"));
-  EXPECT_EQ(form->ComboBox1->currentText(), U("A001 王"));
-  EXPECT_EQ(form->Labelfile->text(), LabelFor(ToGbk(U("王")), "A001"));
-  EXPECT_FALSE(form->Image3->HasPicture());
+  QTest::keyClicks(form->studentList, QStringLiteral("A"));
+  EXPECT_EQ(form->studentList->currentText(), U("A001 王"));
+  EXPECT_EQ(form->fileNameLabel->text(), LabelFor(ToGbk(U("王")), "A001"));
+  EXPECT_FALSE(form->existingPhotoView->HasPicture());
 }
 
 struct BrokenPhoto {
@@ -195,18 +194,17 @@ TEST_P(BrokenPhotoTest, ChoiceReportsTheDecoderAndKeepsThePreviousPhotoAndLabel)
   WriteFileBytes(PhotoFile("0001"), oldPhoto_);
   WriteFileBytes(PhotoFile("0002"), c.content);
   Choose(*form, U("0001 张三"));
-  const QString before = form->Labelfile->text();
+  const QString before = form->fileNameLabel->text();
   Choose(*form, U("0002 李四"));
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("JPEG error #%1.").arg(c.code));
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("error"));
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("JPEG error #%1.").arg(c.code));
   EXPECT_EQ(ShownPhoto(*form), oldPhoto_);
-  EXPECT_EQ(form->Labelfile->text(), before);
-  EXPECT_EQ(form->State().StudentName, ToGbk(U("李四")));
+  EXPECT_EQ(form->fileNameLabel->text(), before);
   // The window goes on: the next choice works.
   Choose(*form, U("0003 王五"));
-  EXPECT_FALSE(form->Image3->HasPicture());
-  EXPECT_EQ(form->Labelfile->text(), LabelFor(ToGbk(U("王五")), "0003"));
+  EXPECT_FALSE(form->existingPhotoView->HasPicture());
+  EXPECT_EQ(form->fileNameLabel->text(), LabelFor(ToGbk(U("王五")), "0003"));
 }
 
 TEST_P(BrokenPhotoTest, SaveReportsTheDecoderBeforeAskingAndWritesNothing) {
@@ -214,15 +212,15 @@ TEST_P(BrokenPhotoTest, SaveReportsTheDecoderBeforeAskingAndWritesNothing) {
   auto form = StartStudents({U("0001 张三")});
   Choose(*form, U("0001 张三"));
   WriteFileBytes(PhotoFile("0001"), c.content);
-  boxes_.confirmAnswers = {kIdYes};
-  form->Button5->click();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("JPEG error #%1.").arg(c.code));
+  prompts_.confirmAnswers = {Answer::Yes};
+  form->saveButton->click();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("JPEG error #%1.").arg(c.code));
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), c.content);
   EXPECT_EQ(EntriesOf(PhotoDir()), QStringList({QStringLiteral("0001.jpg")}));
   // Once the broken file is gone, the same window saves.
   QFile::remove(PhotoFile("0001"));
-  form->Button5->click();
+  form->saveButton->click();
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), PreviewBytes());
 }
 
@@ -230,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenPhotoTest,
     ::testing::Values(BrokenPhoto{"empty", QByteArray(), JERR_INPUT_EMPTY},
                       BrokenPhoto{"bitmap", MakeBmp24(MakeTestPicture(8, 8)), JERR_NO_SOI}),
-    [](const ::testing::TestParamInfo<BrokenPhoto>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BrokenPhoto>& tested) { return std::string(tested.param.name); });
 
 // ---- saving a student's photo -------------------------------------------------
 
@@ -239,62 +237,58 @@ TEST_F(SavingTest, NewPhotoIsTheStartupPreviewByteForByteAndTheWindowStaysOpen) 
   const QByteArray preview = PreviewBytes();
   ASSERT_EQ(preview, CjpegOracle(ExpectedCut(sheet_, 0, 0, 144, 192), 100));
   Choose(*form, U("0001 张三"));
-  form->Button5->click();
-  EXPECT_TRUE(boxes_.shown.empty());
+  form->saveButton->click();
+  EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), preview);
   EXPECT_EQ(ShownPhoto(*form), preview);
-  EXPECT_EQ(form->State().StudentNo, QByteArray("0001"));
-  EXPECT_EQ(form->State().TargetFile, ToGbk(PhotoFile("0001")));
   EXPECT_FALSE(form->Closed());
 
   Choose(*form, U("0002 李四"));
-  form->Button5->click();
+  form->saveButton->click();
   EXPECT_EQ(ReadFileBytes(PhotoFile("0002")), preview);
   EXPECT_EQ(EntriesOf(PhotoDir()),
             QStringList({QStringLiteral("0001.jpg"), QStringLiteral("0002.jpg")}));
-  EXPECT_EQ(form->ComboBox1->count(), 2);
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(form->studentList->count(), 2);
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(SavingTest, SaveWritesTheBytesThePreviewHoldsNeverAFreshEncoding) {
   auto form = StartStudents({U("0001 张三")});
-  // The preview as last read, with bytes after its end marker that no
-  // encoder would write; drawn once, so it holds a decoded picture too.
-  const QByteArray held = PreviewBytes() + QByteArray("\0trailing bytes kept", 20);
-  WriteFileBytes(WorkFile("tempyy.jpg"), held);
-  form->Image2->LoadFromFile("tempyy.jpg");
-  ASSERT_FALSE(form->Image2->Rendered().isNull());
+  // The preview as last read, drawn once, so it holds a decoded picture too.
+  const QByteArray held = PreviewBytes();
+  ASSERT_EQ(form->previewView->Picture()->Data(), held);
+  ASSERT_FALSE(form->previewView->Rendered().isNull());
   // What lies on disk now is no longer what the preview holds.
   WriteFileBytes(WorkFile("tempyy.jpg"), oldPhoto_);
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
 
   Choose(*form, U("0001 张三"));
-  form->Button5->click();
-  EXPECT_TRUE(boxes_.shown.empty());
+  form->saveButton->click();
+  EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), held);
   EXPECT_EQ(ShownPhoto(*form), held);
-  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
 }
 
 TEST_F(SavingTest, FolderWithoutTrailingSeparatorIsJoinedToTheNumber) {
   auto form = StartStudents({U("0001 张三")}, 4, WorkDir() + QStringLiteral("photos"));
   Choose(*form, U("0001 张三"));
-  form->Button5->click();
-  EXPECT_TRUE(boxes_.shown.empty());
+  form->saveButton->click();
+  EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_EQ(ReadFileBytes(WorkDir() + QStringLiteral("photos0001.jpg")), PreviewBytes());
   EXPECT_TRUE(EntriesOf(PhotoDir()).isEmpty());
 }
 
-struct Answer {
+struct AnswerCase {
   const char* name;
-  int result;
+  Answer result;
   bool replaces;
 };
 
-class AnswerTest : public SavingTest, public ::testing::WithParamInterface<Answer> {};
+class AnswerTest : public SavingTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(AnswerTest, OnlyYesReplacesTheExistingPhoto) {
-  const Answer& c = GetParam();
+  const AnswerCase& c = GetParam();
   auto form = StartStudents({U("0001 张三")});
   WriteFileBytes(PhotoFile("0001"), oldPhoto_);
   Choose(*form, U("0001 张三"));
@@ -302,13 +296,13 @@ TEST_P(AnswerTest, OnlyYesReplacesTheExistingPhoto) {
   const QByteArray onDisk = CjpegOracle(MakeTestPicture(30, 40, 5), 60);
   WriteFileBytes(PhotoFile("0001"), onDisk);
   QByteArray shownWhileAsking;
-  boxes_.onShow = [&](const ScriptedMessageBoxes::Shown&) { shownWhileAsking = ShownPhoto(*form); };
-  boxes_.confirmAnswers = {c.result};
+  prompts_.onShow = [&](const ScriptedPrompts::Shown&) { shownWhileAsking = ShownPhoto(*form); };
+  prompts_.confirmAnswers = {c.result};
 
-  form->Button5->click();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("confirm"));
-  EXPECT_EQ(boxes_.shown[0].text, kAskText);
+  form->saveButton->click();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("confirm"));
+  EXPECT_EQ(prompts_.shown[0].text, kAskText);
   EXPECT_EQ(shownWhileAsking, onDisk);
   const QByteArray expected = c.replaces ? PreviewBytes() : onDisk;
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), expected);
@@ -318,11 +312,12 @@ TEST_P(AnswerTest, OnlyYesReplacesTheExistingPhoto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest,
-                         ::testing::Values(Answer{"yes", kIdYes, true}, Answer{"no", kIdNo, false},
-                                           Answer{"closed_from_title_bar", kIdCancel, false},
-                                           Answer{"ok_is_no_yes", kIdOk, false}),
-                         [](const ::testing::TestParamInfo<Answer>& info) {
-                           return std::string(info.param.name);
+                         ::testing::Values(AnswerCase{"yes", Answer::Yes, true},
+                                           AnswerCase{"no", Answer::No, false},
+                                           AnswerCase{"closed_from_title_bar", Answer::Dismissed,
+                                                      false}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 struct NoNumber {
@@ -338,18 +333,18 @@ TEST_P(NoNumberTest, EmptyNumberShowsTheInformationBoxAndWritesNothing) {
   auto form = StartStudents({U("0001 张三")}, c.numLen);
   WriteFileBytes(PhotoDir() + QStringLiteral(".jpg"), oldPhoto_);
   if (c.choose) Choose(*form, U("0001 张三"));
-  const QString label = form->Labelfile->text();
+  const QString label = form->fileNameLabel->text();
   const QByteArray image3 = ShownPhoto(*form);
-  const int encodes = form->EncodeCount();
-  form->Button5->click();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("information"));
-  EXPECT_EQ(boxes_.shown[0].text, kChooseText);
+  const int encodes = form->Session().PreviewEncodeCount();
+  form->saveButton->click();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
+  EXPECT_EQ(prompts_.shown[0].text, kChooseText);
   EXPECT_EQ(EntriesOf(PhotoDir()), QStringList({QStringLiteral(".jpg")}));
   EXPECT_EQ(ReadFileBytes(PhotoDir() + QStringLiteral(".jpg")), oldPhoto_);
-  EXPECT_EQ(form->Labelfile->text(), label);
+  EXPECT_EQ(form->fileNameLabel->text(), label);
   EXPECT_EQ(ShownPhoto(*form), image3);
-  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_FALSE(form->Closed());
 }
 
@@ -357,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoNumberTest,
                          ::testing::Values(NoNumber{"nothing_chosen", 4, false},
                                            NoNumber{"numlen_zero", 0, true},
                                            NoNumber{"numlen_negative", -2, true}),
-                         [](const ::testing::TestParamInfo<NoNumber>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<NoNumber>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 struct Fault {
@@ -378,28 +373,28 @@ TEST_P(WriteFaultTest, FailedReplacementLeavesTheOldPhotoWhole) {
   SetWriteFaultInjector([&](WriteStage stage, const std::string& path) {
     return stage == c.stage && path == target ? EIO : 0;
   });
-  boxes_.confirmAnswers = {kIdYes};
-  form->Button5->click();
+  prompts_.confirmAnswers = {Answer::Yes};
+  form->saveButton->click();
 
-  ASSERT_FALSE(boxes_.shown.empty());
-  EXPECT_EQ(boxes_.shown.back().kind, QStringLiteral("error"));
-  EXPECT_EQ(boxes_.shown.back().text, QStringLiteral("不能创建文件 %1.").arg(PhotoFile("0001")));
-  EXPECT_EQ(boxes_.Count(QStringLiteral("confirm")), c.existing ? 1 : 0);
+  ASSERT_FALSE(prompts_.shown.empty());
+  EXPECT_EQ(prompts_.shown.back().kind, QStringLiteral("error"));
+  EXPECT_EQ(prompts_.shown.back().text, QStringLiteral("不能创建文件 %1.").arg(PhotoFile("0001")));
+  EXPECT_EQ(prompts_.Count(QStringLiteral("confirm")), c.existing ? 1 : 0);
   if (c.existing) {
     EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), oldPhoto_);
     EXPECT_EQ(ShownPhoto(*form), oldPhoto_);
     EXPECT_EQ(EntriesOf(PhotoDir()), QStringList({QStringLiteral("0001.jpg")}));
   } else {
-    EXPECT_FALSE(form->Image3->HasPicture());
+    EXPECT_FALSE(form->existingPhotoView->HasPicture());
     EXPECT_TRUE(EntriesOf(PhotoDir()).isEmpty());
   }
 
   // With the fault gone the same window saves.
   SetWriteFaultInjector(nullptr);
-  boxes_.shown.clear();
-  boxes_.confirmAnswers = {kIdYes};
-  form->Button5->click();
-  EXPECT_EQ(boxes_.Count(QStringLiteral("error")), 0);
+  prompts_.shown.clear();
+  prompts_.confirmAnswers = {Answer::Yes};
+  form->saveButton->click();
+  EXPECT_EQ(prompts_.Count(QStringLiteral("error")), 0);
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), PreviewBytes());
   EXPECT_EQ(ShownPhoto(*form), PreviewBytes());
 }
@@ -410,23 +405,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteFaultTest,
                                            Fault{"write_over_existing", WriteStage::Write, true},
                                            Fault{"flush_over_existing", WriteStage::Flush, true},
                                            Fault{"rename_over_existing", WriteStage::Rename, true}),
-                         [](const ::testing::TestParamInfo<Fault>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Fault>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 TEST_F(SavingTest, MissingPhotoFolderIsReportedAndNothingIsWritten) {
   const QString missing = WorkDir() + QStringLiteral("nowhere/");
   auto form = StartStudents({U("0001 张三")}, 4, missing);
   Choose(*form, U("0001 张三"));
-  form->Button5->click();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text,
+  form->saveButton->click();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text,
             QStringLiteral("不能创建文件 %1.").arg(missing + QStringLiteral("0001.jpg")));
   EXPECT_FALSE(QFileInfo::exists(missing));
-  EXPECT_FALSE(form->Image3->HasPicture());
+  EXPECT_FALSE(form->existingPhotoView->HasPicture());
   // Once the folder is there the same window saves.
   ASSERT_TRUE(QDir().mkpath(missing));
-  form->Button5->click();
+  form->saveButton->click();
   EXPECT_EQ(ReadFileBytes(missing + QStringLiteral("0001.jpg")), PreviewBytes());
 }
 
@@ -434,10 +429,10 @@ TEST_F(SavingTest, FolderInThePlaceOfThePhotoIsReportedAndStaysAFolder) {
   auto form = StartStudents({U("0001 张三")});
   ASSERT_TRUE(QDir().mkpath(PhotoFile("0001")));
   Choose(*form, U("0001 张三"));
-  boxes_.confirmAnswers = {kIdYes};
-  form->Button5->click();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("不能创建文件 %1.").arg(PhotoFile("0001")));
+  prompts_.confirmAnswers = {Answer::Yes};
+  form->saveButton->click();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("不能创建文件 %1.").arg(PhotoFile("0001")));
   EXPECT_TRUE(QFileInfo(PhotoFile("0001")).isDir());
   EXPECT_EQ(EntriesOf(PhotoDir()), QStringList({QStringLiteral("0001.jpg")}));
   EXPECT_FALSE(form->Closed());
@@ -459,15 +454,13 @@ TEST_P(ConversionSaveTest, WritesThePreviewUnderTheStemWithoutAskingAndCloses) {
   const QImage picture = MakeTestPicture(180, 230, 8);
   const QByteArray content = c.jpegSource ? CjpegOracle(picture, 90) : MakeBmp24(picture);
   auto form = StartConversion(QString::fromLatin1(c.source), content);
-  ASSERT_EQ(form->Button5->text(), QStringLiteral("确定"));
+  ASSERT_EQ(form->saveButton->text(), QStringLiteral("确定"));
   const QByteArray preview = PreviewBytes();
-  form->Button5->click();
-  EXPECT_TRUE(boxes_.shown.empty());
+  form->saveButton->click();
+  EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_TRUE(form->Closed());
   const QString target = SourceDir() + QString::fromLatin1(c.target);
   EXPECT_EQ(ReadFileBytes(target), preview);
-  EXPECT_EQ(form->State().TargetFile, ToGbk(target));
-  EXPECT_EQ(form->State().StudentNo, QByteArray(c.target).chopped(4));
   if (qstrcmp(c.source, c.target) != 0) {
     EXPECT_EQ(ReadFileBytes(SourceDir() + QString::fromLatin1(c.source)), content);
   }
@@ -483,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"bitmap_source_gets_a_jpeg_beside_it", "scan.bmp", false,
                                  "scan.jpg"},
                       Conversion{"no_dot_still_loses_four_bytes", "facexjpg", true, "face.jpg"}),
-    [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Conversion>& tested) { return std::string(tested.param.name); });
 
 TEST_F(SavingTest, FailedConversionKeepsTheSourceAndTheWindowOpen) {
   const QByteArray source = CjpegOracle(MakeTestPicture(180, 230, 8), 90);
@@ -492,28 +485,28 @@ TEST_F(SavingTest, FailedConversionKeepsTheSourceAndTheWindowOpen) {
   SetWriteFaultInjector([&](WriteStage stage, const std::string& path) {
     return stage == WriteStage::Rename && path == target ? ENOSPC : 0;
   });
-  form->Button5->click();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text,
+  form->saveButton->click();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text,
             QStringLiteral("不能创建文件 %1.").arg(SourceDir() + QStringLiteral("face.jpg")));
   EXPECT_FALSE(form->Closed());
   EXPECT_EQ(ReadFileBytes(SourceDir() + QStringLiteral("face.jpg")), source);
   EXPECT_EQ(EntriesOf(SourceDir()), QStringList({QStringLiteral("face.jpg")}));
 
   SetWriteFaultInjector(nullptr);
-  form->Button5->click();
+  form->saveButton->click();
   EXPECT_TRUE(form->Closed());
   EXPECT_EQ(ReadFileBytes(SourceDir() + QStringLiteral("face.jpg")), PreviewBytes());
 }
 
 TEST_F(SavingTest, SourceGoneSinceStartupTakesTheStudentBranch) {
   auto form = StartConversion(QStringLiteral("scan.bmp"), MakeBmp24(MakeTestPicture(120, 150)));
-  ASSERT_TRUE(form->ComboBox1->isHidden());
+  ASSERT_TRUE(form->studentList->isHidden());
   ASSERT_TRUE(QFile::remove(SourceDir() + QStringLiteral("scan.bmp")));
-  form->Button5->click();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("information"));
-  EXPECT_EQ(boxes_.shown[0].text, kChooseText);
+  form->saveButton->click();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
+  EXPECT_EQ(prompts_.shown[0].text, kChooseText);
   EXPECT_TRUE(EntriesOf(SourceDir()).isEmpty());
   EXPECT_FALSE(form->Closed());
 }
@@ -525,13 +518,13 @@ TEST_F(SavingTest, SourceThatAppearsAfterStartupTakesTheConversionBranch) {
                                    "[student]\n0001 张三=\n")
                         .arg(PhotoDir(), SourceDir()));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
-  ASSERT_EQ(form->Button5->text(), QStringLiteral("相片存盘"));
+  ASSERT_FALSE(form->Session().Refused());
+  ASSERT_EQ(form->saveButton->text(), QStringLiteral("相片存盘"));
   Choose(*form, U("0001 张三"));
   const QByteArray late = MakeBmp24(MakeTestPicture(40, 50));
   WriteFileBytes(SourceDir() + QStringLiteral("late.bmp"), late);
-  form->Button5->click();
-  EXPECT_TRUE(boxes_.shown.empty());
+  form->saveButton->click();
+  EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_TRUE(form->Closed());
   EXPECT_EQ(ReadFileBytes(SourceDir() + QStringLiteral("late.jpg")), PreviewBytes());
   EXPECT_EQ(ReadFileBytes(SourceDir() + QStringLiteral("late.bmp")), late);

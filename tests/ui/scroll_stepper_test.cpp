@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"arrow_down", QAbstractSlider::SliderSingleStepAdd, 100, 4},
                       ScrollCase{"arrow_up", QAbstractSlider::SliderSingleStepSub, 100, 4},
                       ScrollCase{"page_up_near_the_top", QAbstractSlider::SliderPageStepSub, 50, 12}),
-    [](const ::testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScrollCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace zubrelt::test

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "output/jpeg_image.h"
-#include "ui/form_fixture.h"
-#include "ui/jpeg_view.h"
-#include "ui/picture_view.h"
+#include "imaging/jpeg_picture.h"
+#include "ui/window_fixture.h"
+#include "ui/photo_view.h"
+#include "ui/sheet_view.h"
 
 namespace zubrelt::test {
 namespace {
@@ -36,15 +36,15 @@ QImage WithThinFrame(const QImage& sheet, int a, int b, int c, int d) {
   return framed;
 }
 
-QImage OnScreen(TForm1& form, const QRect& area) { return test::OnScreen(form, form.Image1, area); }
+QImage OnScreen(CropWindow& form, const QRect& area) { return test::OnScreen(form, form.sheetView, area); }
 
-class SelectionTest : public FormFixture {
+class SelectionTest : public WindowFixture {
  protected:
   const QImage small_ = MakeTestPicture(300, 400, 21);
 };
 
 // ---------------------------------------------------------------------------
-// The table of drags, each run once with the events sent to Image1 and once
+// The table of drags, each run once with the events sent to sheetView and once
 // with the events given to the window.
 
 struct DragCase {
@@ -58,10 +58,10 @@ struct DragCase {
   Qt::MouseButton button;
   Qt::KeyboardModifiers modifiers;
   bool cuts;
-  TRect expected;  // SelRect after ordering and the lock
+  PixelRect expected;  // SelRect after ordering and the lock
 };
 
-class DragTable : public FormFixture,
+class DragTable : public WindowFixture,
                   public ::testing::WithParamInterface<std::tuple<DragCase, Route>> {};
 
 TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
@@ -70,42 +70,42 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
   const QImage sheet = MakeTestPicture(c.width, c.height, 5);
   // Two saved turns: a completed selection must start the count again from 0.
   auto form = StartOnSheet(sheet, c.isCut, c.lock, 2);
-  ASSERT_FALSE(form->Refused());
-  ASSERT_TRUE(boxes_.shown.empty());
-  const WorkingState& s = form->State();
+  ASSERT_FALSE(form->Session().Refused());
+  ASSERT_TRUE(prompts_.shown.empty());
+  const PhotoSession& s = form->Session();
   const QByteArray settingsBefore = SettingsBytes();
   const QByteArray previewBefore = PreviewBytes();
-  const QImage cropBefore = *s.CropBitmap;
-  const int encodesBefore = form->EncodeCount();
+  const QImage cropBefore = s.CutOut();
+  const int encodesBefore = form->Session().PreviewEncodeCount();
 
-  DragOnImage1(*form, c.press, c.moves, c.release, route, c.button, c.modifiers);
+  DragOnSheet(*form, c.press, c.moves, c.release, route, c.button, c.modifiers);
 
-  EXPECT_TRUE(boxes_.shown.empty());
-  EXPECT_FALSE(s.Dragging);
+  EXPECT_TRUE(prompts_.shown.empty());
+  EXPECT_FALSE(s.Dragging());
   // The frame is gone from the sheet: every pixel is the scanned one again.
-  EXPECT_TRUE(form->Image1->Picture() == sheet);
+  EXPECT_TRUE(form->sheetView->Picture() == sheet);
   if (!c.cuts) {
-    EXPECT_EQ(form->EncodeCount(), encodesBefore);
+    EXPECT_EQ(form->Session().PreviewEncodeCount(), encodesBefore);
     EXPECT_EQ(SettingsBytes(), settingsBefore);
     EXPECT_EQ(PreviewBytes(), previewBefore);
-    EXPECT_TRUE(*s.CropBitmap == cropBefore);
-    EXPECT_EQ(s.RotateNum, 2);
+    EXPECT_TRUE(s.CutOut() == cropBefore);
+    EXPECT_EQ(s.QuarterTurns(), 2);
     return;
   }
-  EXPECT_EQ(s.SelRect, c.expected);
-  const TRect& e = c.expected;
+  EXPECT_EQ(s.Selection(), c.expected);
+  const PixelRect& e = c.expected;
   const QImage expectedCrop = ExpectedCut(sheet, e.Left, e.Top, e.Right, e.Bottom);
-  EXPECT_TRUE(*s.CropBitmap == expectedCrop);
-  EXPECT_EQ(form->EncodeCount(), encodesBefore + 1);
+  EXPECT_TRUE(s.CutOut() == expectedCrop);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodesBefore + 1);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(expectedCrop, 100));
-  ASSERT_TRUE(form->Image2->HasPicture());
-  EXPECT_EQ(form->Image2->Jpeg()->Data(), PreviewBytes());
+  ASSERT_TRUE(form->previewView->HasPicture());
+  EXPECT_EQ(form->previewView->Picture()->Data(), PreviewBytes());
   EXPECT_EQ(SettingInt("position", "mex1", -999), e.Left);
   EXPECT_EQ(SettingInt("position", "mey1", -999), e.Top);
   EXPECT_EQ(SettingInt("position", "mex2", -999), e.Right);
   EXPECT_EQ(SettingInt("position", "mey2", -999), e.Bottom);
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -999), 0);
-  EXPECT_EQ(s.RotateNum, 0);
+  EXPECT_EQ(s.QuarterTurns(), 0);
   // The file had no rectangle before: its keys stand in the order written.
   EXPECT_TRUE(SettingsBytes().contains(QStringLiteral("[position]\r\nmex1=%1\r\nmey1=%2\r\n"
                                                       "mex2=%3\r\nmey2=%4\r\n")
@@ -383,9 +383,9 @@ const DragCase kDrags[] = {
 INSTANTIATE_TEST_SUITE_P(Drags, DragTable,
                          ::testing::Combine(::testing::ValuesIn(kDrags),
                                             ::testing::Values(Route::kControl, Route::kWindow)),
-                         [](const ::testing::TestParamInfo<DragTable::ParamType>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == Route::kControl ? "_to_control"
+                         [](const ::testing::TestParamInfo<DragTable::ParamType>& tested) {
+                           return std::string(std::get<0>(tested.param).name) +
+                                  (std::get<1>(tested.param) == Route::kControl ? "_to_control"
                                                                               : "_through_window");
                          });
 
@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, DragTable,
 
 TEST_F(SelectionTest, ActualSizeFrameIsOnePixelAndFollowsThePointer) {
   auto form = StartOnSheet(small_, true, false);
-  PictureView& view = *form->Image1;
+  SheetView& view = *form->sheetView;
   PointerPress(*form, {20, 30}, Route::kControl);
   // A press alone draws nothing.
   EXPECT_TRUE(view.Picture() == small_);
@@ -416,7 +416,7 @@ TEST_F(SelectionTest, ActualSizeFrameIsOnePixelAndFollowsThePointer) {
 TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
   const QImage sheet = MakeTestPicture(2480, 3508, 9);
   auto form = StartOnSheet(sheet, false, true);
-  const QImage& picture = form->Image1->Picture();
+  const QImage& picture = form->sheetView->Picture();
   PointerPress(*form, {100, 200}, Route::kControl);
   PointerMove(*form, {200, 350}, Route::kControl);
   // (100, 200) and (200, 350) map to (756, 1508) and (1512, 2640).
@@ -440,21 +440,21 @@ TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
   }
   PointerRelease(*form, {200, 350}, Route::kControl);
   EXPECT_TRUE(picture == sheet);
-  EXPECT_EQ(form->State().SelRect, (TRect{756, 1508, 1605, 2640}));
+  EXPECT_EQ(form->Session().Selection(), (PixelRect{756, 1508, 1605, 2640}));
 }
 
 // The frame width follows the view as it is switched.
 TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   const QImage sheet = MakeTestPicture(900, 1000, 4);
   auto form = StartOnSheet(sheet, true, false);
-  const QImage& picture = form->Image1->Picture();
+  const QImage& picture = form->sheetView->Picture();
   // Actual size: 1 pixel.
   PointerPress(*form, {10, 20}, Route::kControl);
   PointerMove(*form, {100, 150}, Route::kControl);
   EXPECT_TRUE(picture == WithThinFrame(sheet, 10, 20, 100, 150));
   PointerRelease(*form, {100, 150}, Route::kControl);
-  form->Button3->click();
-  ASSERT_FALSE(form->Image1->ActualSize());
+  form->viewModeButton->click();
+  ASSERT_FALSE(form->sheetView->ActualSize());
   PointerPress(*form, {10, 20}, Route::kControl);
   PointerMove(*form, {100, 150}, Route::kControl);
   // Fit: (10, 20) -> (21, 43), (100, 150) -> (215, 322); the left side is 3 wide.
@@ -464,7 +464,7 @@ TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   EXPECT_EQ(picture.pixelColor(23, y), sheet.pixelColor(23, y));
   PointerRelease(*form, {100, 150}, Route::kControl);
   EXPECT_TRUE(picture == sheet);
-  EXPECT_EQ(form->State().SelRect, (TRect{21, 43, 215, 322}));
+  EXPECT_EQ(form->Session().Selection(), (PixelRect{21, 43, 215, 322}));
 }
 
 // A 3-pixel line in a sheet shown at a seventh of its size must not fall
@@ -475,7 +475,7 @@ TEST_F(SelectionTest, FitViewShowsTheWholeFrameAtEverySizeAndPlace) {
   QImage sheet(2480, 3508, QImage::Format_RGB888);
   sheet.fill(paper);
   auto form = StartOnSheet(sheet, false, false);
-  const PictureView& view = *form->Image1;
+  const SheetView& view = *form->sheetView;
   const QImage clean = view.FittedImage();
   ASSERT_EQ(clean.size(), QSize(325, 461));
   const QRect shown = view.FittedRect();
@@ -514,11 +514,11 @@ TEST_F(SelectionTest, FitViewShowsTheWholeFrameAtEverySizeAndPlace) {
   for (const QPoint& corner : corners) {
     SCOPED_TRACE(std::to_string(corner.x()) + "," + std::to_string(corner.y()));
     PointerMove(*form, corner, Route::kControl);
-    const WorkingState& s = form->State();
-    EXPECT_EQ(checkFrame(view.FittedImage(), {s.X1, s.Y1}, {s.X2, s.Y2}), 0);
+    const PhotoSession& s = form->Session();
+    EXPECT_EQ(checkFrame(view.FittedImage(), {s.DragFrame()->a, s.DragFrame()->b}, {s.DragFrame()->c, s.DragFrame()->d}), 0);
     // No trace of an earlier frame: away from the present one the paper shows.
-    const QRect near(QPoint(std::min(s.X1, s.X2) * dw / w - 2, std::min(s.Y1, s.Y2) * dh / h - 2),
-                     QPoint(std::max(s.X1, s.X2) * dw / w + 2, std::max(s.Y1, s.Y2) * dh / h + 2));
+    const QRect near(QPoint(std::min(s.DragFrame()->a, s.DragFrame()->c) * dw / w - 2, std::min(s.DragFrame()->b, s.DragFrame()->d) * dh / h - 2),
+                     QPoint(std::max(s.DragFrame()->a, s.DragFrame()->c) * dw / w + 2, std::max(s.DragFrame()->b, s.DragFrame()->d) * dh / h + 2));
     const QRect inside = near.adjusted(5, 5, -5, -5);
     int stray = 0;
     for (int fy = 0; fy < dh; ++fy) {
@@ -550,10 +550,10 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       const QPoint follow(130 + round, 160 + round);
       ++round;
       auto form = StartOnSheet(small_, true, false);
-      const WorkingState& s = form->State();
-      const QImage& picture = form->Image1->Picture();
+      const PhotoSession& s = form->Session();
+      const QImage& picture = form->sheetView->Picture();
       const QByteArray settings = SettingsBytes();
-      const int encodes = form->EncodeCount();
+      const int encodes = form->Session().PreviewEncodeCount();
 
       PointerPress(*form, {50, 60}, route, button);
       PointerMove(*form, {120, 150}, route);
@@ -561,8 +561,8 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       PointerMove(*form, {340, 430}, route);
       EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, 120, 150));
       PointerRelease(*form, {340, 430}, route, button);
-      EXPECT_TRUE(s.Dragging);
-      EXPECT_EQ(form->EncodeCount(), encodes);
+      EXPECT_TRUE(s.Dragging());
+      EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
       EXPECT_EQ(SettingsBytes(), settings);
       EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, 120, 150));
 
@@ -577,10 +577,10 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == small_);
       PointerMove(*form, {110, 160}, route);
       PointerRelease(*form, {110, 160}, route);
-      EXPECT_FALSE(s.Dragging);
+      EXPECT_FALSE(s.Dragging());
       EXPECT_TRUE(picture == small_);
       const QImage crop = ExpectedCut(small_, 10, 20, 110, 160);
-      EXPECT_TRUE(*s.CropBitmap == crop);
+      EXPECT_TRUE(s.CutOut() == crop);
       EXPECT_EQ(PreviewBytes(), CjpegOracle(crop, 100));
       EXPECT_EQ(SettingInt("position", "mex1", -1), 10);
       EXPECT_EQ(SettingInt("position", "mey2", -1), 160);
@@ -595,14 +595,14 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
   for (bool startActual : {true, false}) {
     SCOPED_TRACE(startActual);
     auto form = StartOnSheet(sheet, startActual, false);
-    const QImage& picture = form->Image1->Picture();
+    const QImage& picture = form->sheetView->Picture();
     PointerPress(*form, {30, 40}, Route::kControl, Qt::RightButton);
     PointerMove(*form, {150, 200}, Route::kControl);
     PointerRelease(*form, {-10, -10}, Route::kControl, Qt::RightButton);
-    ASSERT_TRUE(form->State().Dragging);
+    ASSERT_TRUE(form->Session().Dragging());
     ASSERT_FALSE(picture == sheet);
-    form->Button3->click();
-    ASSERT_NE(form->Image1->ActualSize(), startActual);
+    form->viewModeButton->click();
+    ASSERT_NE(form->sheetView->ActualSize(), startActual);
     // Moved over the control in the other view, then a new press.
     PointerMove(*form, {160, 210}, Route::kControl);
     PointerPress(*form, {20, 30}, Route::kControl);
@@ -610,22 +610,22 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
     PointerMove(*form, {120, 140}, Route::kControl);
     PointerRelease(*form, {120, 140}, Route::kControl);
     EXPECT_TRUE(picture == sheet);
-    const TRect r = form->State().SelRect;
+    const PixelRect r = form->Session().Selection();
     EXPECT_EQ(PreviewBytes(),
               CjpegOracle(ExpectedCut(sheet, r.Left, r.Top, r.Right, r.Bottom), 100));
-    if (!form->Image1->ActualSize()) {
+    if (!form->sheetView->ActualSize()) {
       // The fitted view is back to the plain sheet as well.
-      const QImage fitted = form->Image1->FittedImage();
-      form->Button3->click();
-      form->Button3->click();
-      EXPECT_TRUE(form->Image1->FittedImage() == fitted);
+      const QImage fitted = form->sheetView->FittedImage();
+      form->viewModeButton->click();
+      form->viewModeButton->click();
+      EXPECT_TRUE(form->sheetView->FittedImage() == fitted);
     }
   }
 }
 
 TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
   auto form = StartOnSheet(small_, true, false);
-  const QImage& picture = form->Image1->Picture();
+  const QImage& picture = form->sheetView->Picture();
   PointerPress(*form, {200, 250}, Route::kControl);
   PointerMove(*form, {280, 380}, Route::kControl);
   // A second button pressed on the way: the selection starts again there.
@@ -634,12 +634,12 @@ TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
   PointerMove(*form, {90, 120}, Route::kControl);
   EXPECT_TRUE(picture == WithThinFrame(small_, 30, 40, 90, 120));
   PointerRelease(*form, {90, 120}, Route::kControl, Qt::RightButton);
-  EXPECT_EQ(form->State().SelRect, (TRect{30, 40, 90, 120}));
-  const int encodes = form->EncodeCount();
+  EXPECT_EQ(form->Session().Selection(), (PixelRect{30, 40, 90, 120}));
+  const int encodes = form->Session().PreviewEncodeCount();
   // The first button's release finds no drag.
   PointerRelease(*form, {280, 380}, Route::kControl);
-  EXPECT_EQ(form->EncodeCount(), encodes);
-  EXPECT_EQ(form->State().SelRect, (TRect{30, 40, 90, 120}));
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Selection(), (PixelRect{30, 40, 90, 120}));
   EXPECT_TRUE(picture == small_);
 }
 
@@ -649,9 +649,9 @@ TEST_F(SelectionTest, DoublePressCountsAsAPress) {
   PointerRelease(*form, {30, 40}, Route::kControl);
   PointerDoublePress(*form, {60, 70});
   PointerMove(*form, {160, 210}, Route::kControl);
-  EXPECT_TRUE(form->Image1->Picture() == WithThinFrame(small_, 60, 70, 160, 210));
+  EXPECT_TRUE(form->sheetView->Picture() == WithThinFrame(small_, 60, 70, 160, 210));
   PointerRelease(*form, {160, 210}, Route::kControl);
-  EXPECT_EQ(form->State().SelRect, (TRect{60, 70, 160, 210}));
+  EXPECT_EQ(form->Session().Selection(), (PixelRect{60, 70, 160, 210}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 60, 70, 160, 210), 100));
 }
 
@@ -659,29 +659,29 @@ TEST_F(SelectionTest, ReleaseWithoutAPressOnTheControlDoesNothing) {
   auto form = StartOnSheet(small_, true, false);
   const QByteArray settings = SettingsBytes();
   const QByteArray preview = PreviewBytes();
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
   // A release that reaches the control with no press before it.
   PointerRelease(*form, {150, 200}, Route::kControl);
   // A press elsewhere in the window, dragged onto the control and released
   // there: the window keeps the release for the pressed control.
-  PointerPress(*form, form->Image1->mapFrom(form.get(), QPoint(600, 450)), Route::kWindow);
+  PointerPress(*form, form->sheetView->mapFrom(form.get(), QPoint(600, 450)), Route::kWindow);
   PointerMove(*form, {40, 50}, Route::kWindow);
   PointerMove(*form, {150, 200}, Route::kWindow);
   PointerRelease(*form, {150, 200}, Route::kWindow);
-  EXPECT_FALSE(form->State().Dragging);
-  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_FALSE(form->Session().Dragging());
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(SettingsBytes(), settings);
   EXPECT_EQ(PreviewBytes(), preview);
-  EXPECT_TRUE(form->Image1->Picture() == small_);
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(form->sheetView->Picture() == small_);
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
   auto form = StartOnSheet(small_, true, false);
-  const WorkingState& s = form->State();
-  const QImage& picture = form->Image1->Picture();
+  const PhotoSession& s = form->Session();
+  const QImage& picture = form->sheetView->Picture();
   const QByteArray settings = SettingsBytes();
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
   PointerPress(*form, {20, 30}, Route::kControl);
   PointerMove(*form, {150, 200}, Route::kControl);
   ASSERT_FALSE(picture == small_);
@@ -692,20 +692,20 @@ TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
   other.show();
   QApplication::setActiveWindow(&other);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  EXPECT_FALSE(s.Dragging);
+  EXPECT_FALSE(s.Dragging());
   EXPECT_TRUE(picture == small_);
   // Moves and the release that still come in are idle ones.
   PointerMove(*form, {180, 220}, Route::kControl);
   PointerRelease(*form, {180, 220}, Route::kControl);
   EXPECT_TRUE(picture == small_);
-  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(SettingsBytes(), settings);
 
   // The next drag works as ever.
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  DragOnImage1(*form, {20, 30}, {{150, 200}}, {150, 200});
-  EXPECT_EQ(s.SelRect, (TRect{20, 30, 150, 200}));
+  DragOnSheet(*form, {20, 30}, {{150, 200}}, {150, 200});
+  EXPECT_EQ(s.Selection(), (PixelRect{20, 30, 150, 200}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 20, 30, 150, 200), 100));
 }
 
@@ -714,12 +714,12 @@ TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
 
 TEST_F(SelectionTest, SelectionForgetsTurnsMadeWithTheButton) {
   auto form = StartOnSheet(small_, true, false);
-  form->Button2->click();
-  form->Button2->click();
+  form->turnButton->click();
+  form->turnButton->click();
   ASSERT_EQ(SettingInt("rotat", "rotatenum", -1), 2);
-  DragOnImage1(*form, {40, 50}, {{140, 190}}, {140, 190});
+  DragOnSheet(*form, {40, 50}, {{140, 190}}, {140, 190});
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -1), 0);
-  EXPECT_EQ(form->State().RotateNum, 0);
+  EXPECT_EQ(form->Session().QuarterTurns(), 0);
   // The new crop is cut as it lies on the sheet, not turned.
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 40, 50, 140, 190), 100));
 }
@@ -730,46 +730,46 @@ TEST_F(SelectionTest, LockButtonSwitchesCaptionAndStoredLockButNotTheCrop) {
   for (bool stored : {true, false}) {
     SCOPED_TRACE(stored);
     auto form = StartOnSheet(small_, true, stored);
-    EXPECT_EQ(form->Button4->text(), stored ? on : off);
+    EXPECT_EQ(form->aspectLockButton->text(), stored ? on : off);
     const QByteArray preview = PreviewBytes();
-    const int encodes = form->EncodeCount();
-    form->Button4->click();
-    EXPECT_EQ(form->Button4->text(), stored ? off : on);
+    const int encodes = form->Session().PreviewEncodeCount();
+    form->aspectLockButton->click();
+    EXPECT_EQ(form->aspectLockButton->text(), stored ? off : on);
     EXPECT_EQ(SettingInt("rotat", "is3to4", -1), stored ? 0 : 1);
-    EXPECT_EQ(form->State().Is3to4, !stored);
-    EXPECT_EQ(form->EncodeCount(), encodes);
+    EXPECT_EQ(form->Session().AspectLocked(), !stored);
+    EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
     EXPECT_EQ(PreviewBytes(), preview);
     // The lock acts from the next release on.
-    DragOnImage1(*form, {10, 10}, {{110, 110}}, {110, 110});
-    EXPECT_EQ(form->State().SelRect, stored ? (TRect{10, 10, 110, 110}) : (TRect{10, 10, 85, 110}));
-    form->Button4->click();
-    EXPECT_EQ(form->Button4->text(), stored ? on : off);
+    DragOnSheet(*form, {10, 10}, {{110, 110}}, {110, 110});
+    EXPECT_EQ(form->Session().Selection(), stored ? (PixelRect{10, 10, 110, 110}) : (PixelRect{10, 10, 85, 110}));
+    form->aspectLockButton->click();
+    EXPECT_EQ(form->aspectLockButton->text(), stored ? on : off);
     EXPECT_EQ(SettingInt("rotat", "is3to4", -1), stored ? 1 : 0);
   }
 }
 
 TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
   auto form = StartOnSheet(small_, true, false);
-  form->Button2->click();
-  ASSERT_EQ(form->State().RotateNum, 1);
+  form->turnButton->click();
+  ASSERT_EQ(form->Session().QuarterTurns(), 1);
   const QByteArray preview = PreviewBytes();
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
   PointerPress(*form, {20, 30}, Route::kControl);
   PointerMove(*form, {120, 170}, Route::kControl);
   ASSERT_TRUE(QDir(ProgDir() + QStringLiteral("sysx")).removeRecursively());
   PointerRelease(*form, {120, 170}, Route::kControl);
 
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsFile()));
-  const WorkingState& s = form->State();
-  EXPECT_TRUE(*s.CropBitmap == ExpectedCut(small_, 20, 30, 120, 170));
-  EXPECT_EQ(s.RotateNum, 1);
-  EXPECT_FALSE(QFile::exists(SettingsFile()));
-  EXPECT_EQ(form->EncodeCount(), encodes);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("error"));
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsPath()));
+  const PhotoSession& s = form->Session();
+  EXPECT_TRUE(s.CutOut() == ExpectedCut(small_, 20, 30, 120, 170));
+  EXPECT_EQ(s.QuarterTurns(), 1);
+  EXPECT_FALSE(QFile::exists(SettingsPath()));
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(PreviewBytes(), preview);
-  EXPECT_TRUE(form->Image1->Picture() == small_);
-  EXPECT_FALSE(s.Dragging);
+  EXPECT_TRUE(form->sheetView->Picture() == small_);
+  EXPECT_FALSE(s.Dragging());
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "platform/message_boxes.h"
-#include "ui/form_fixture.h"
-#include "ui/jpeg_view.h"
+#include "platform/prompts.h"
+#include "ui/window_fixture.h"
+#include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 
 // A long working session on one window: a thousand rounds of select, turn,
@@ -59,7 +59,7 @@ long ResidentKb() {
   return -1;
 }
 
-class SoakTest : public FormFixture {};
+class SoakTest : public WindowFixture {};
 
 TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
   const QString photos = WorkDir() + QStringLiteral("photos/");
@@ -70,13 +70,13 @@ TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
                                    "[compres]\ncomprerate=30\n")
                         .arg(photos));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
+  ASSERT_FALSE(form->Session().Refused());
   ShowAndActivate(*form);
-  const int index = form->ComboBox1->findText(QStringLiteral("1001 Wang"));
+  const int index = form->studentList->findText(QStringLiteral("1001 Wang"));
   ASSERT_GE(index, 0);
-  form->ComboBox1->setCurrentIndex(index);
-  emit form->ComboBox1->activated(index);
-  ASSERT_TRUE(boxes_.shown.empty());
+  form->studentList->setCurrentIndex(index);
+  emit form->studentList->activated(index);
+  ASSERT_TRUE(prompts_.shown.empty());
 
   int fdsAt100 = 0, fdsAtEnd = 0;
   long rssAt100 = 0, rssAtEnd = 0;
@@ -88,24 +88,24 @@ TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
     const bool backwards = round % 2 == 0, upwards = round % 4 >= 2;
     const int x1 = backwards ? right : left, x2 = backwards ? left : right;
     const int y1 = upwards ? bottom : top, y2 = upwards ? top : bottom;
-    form->Guard([&] { form->Image1MouseDown(x1, y1); });
-    form->Guard([&] { form->Image1MouseMove((x1 + x2) / 2, (y1 + y2) / 2); });
-    form->Guard([&] { form->Image1MouseMove(x2, y2); });
-    form->Guard([&] { form->Image1MouseUp(x2, y2); });
+    form->Guard([&] { form->OnSheetPressed(x1, y1); });
+    form->Guard([&] { form->OnSheetDragged((x1 + x2) / 2, (y1 + y2) / 2); });
+    form->Guard([&] { form->OnSheetDragged(x2, y2); });
+    form->Guard([&] { form->OnSheetReleased(x2, y2); });
 
-    form->Button2->click();
-    form->TrackBar1->triggerAction(round % 2 == 1 ? QAbstractSlider::SliderSingleStepAdd
+    form->turnButton->click();
+    form->qualitySlider->triggerAction(round % 2 == 1 ? QAbstractSlider::SliderSingleStepAdd
                                                   : QAbstractSlider::SliderSingleStepSub);
-    boxes_.confirmAnswers = {kIdYes};
-    form->Button5->click();
+    prompts_.confirmAnswers = {Answer::Yes};
+    form->saveButton->click();
     // Let the window repaint, which decodes the new preview and photo.
     QApplication::processEvents();
 
-    for (const auto& box : boxes_.shown) {
+    for (const auto& box : prompts_.shown) {
       ASSERT_NE(box.kind, QStringLiteral("error"))
           << "round " << round << ": " << box.text.toStdString();
     }
-    boxes_.shown.clear();
+    prompts_.shown.clear();
     if (round == kFirstMeasure) {
       fdsAt100 = OpenDescriptors();
       rssAt100 = ResidentKb();
@@ -119,10 +119,10 @@ TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
               kRounds, seconds, fdsAt100, fdsAtEnd, rssAt100, rssAtEnd);
 
   // Every round did its work: the last save holds the last preview.
-  ASSERT_TRUE(form->Image2->HasPicture());
-  EXPECT_EQ(form->Image2->Jpeg()->Data(), PreviewBytes());
+  ASSERT_TRUE(form->previewView->HasPicture());
+  EXPECT_EQ(form->previewView->Picture()->Data(), PreviewBytes());
   EXPECT_EQ(ReadFileBytes(photos + QStringLiteral("1001.jpg")), PreviewBytes());
-  EXPECT_EQ(form->EncodeCount(), 2 + 3 * kRounds);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), 2 + 3 * kRounds);
   EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({QStringLiteral("1001.jpg")}));
 

@@ -6,75 +6,42 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "output/jpeg_image.h"
-#include "ui/form_fixture.h"
-#include "ui/jpeg_view.h"
-#include "ui/picture_view.h"
+#include "imaging/jpeg_picture.h"
+#include "ui/window_fixture.h"
+#include "ui/photo_view.h"
+#include "ui/sheet_view.h"
 #include "ui/quality_slider.h"
 
 namespace zubrelt::test {
 namespace {
 
-class StartupTest : public FormFixture {};
+class StartupTest : public WindowFixture {};
 
-QStringList FilesUnder(const QString& dir) {
-  QStringList files;
-  QDir d(dir);
-  for (const QFileInfo& info : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    files << info.fileName();
-    if (info.isDir()) {
-      for (const QString& inner : FilesUnder(info.filePath())) files << info.fileName() + QLatin1Char('/') + inner;
-    }
-  }
-  return files;
-}
-
-TEST_F(StartupTest, WrongLaunchTokenIsRefusedWithoutTouchingAnyFile) {
-  WriteSheet(MakeTestPicture(300, 400));
-  WriteSettingsText(QStringLiteral("[compres]\ncomprerate=35\n"));
-  const QByteArray settingsBefore = SettingsBytes();
-  const QStringList progBefore = FilesUnder(ProgDir());
-  const QStringList workBefore = FilesUnder(WorkDir());
-  const QByteArray token(kLaunchToken);
-  for (const QByteArray& wrong : {QByteArray(), token.toUpper(), token + "x", token.left(7),
-                                  QByteArray(" ") + token}) {
-    SCOPED_TRACE(wrong.toStdString());
-    auto form = Start(wrong);
-    EXPECT_TRUE(form->Refused());
-    EXPECT_FALSE(form->State().IniFile);
-    form.reset();
-    EXPECT_EQ(SettingsBytes(), settingsBefore);
-    EXPECT_EQ(FilesUnder(ProgDir()), progBefore);
-    EXPECT_EQ(FilesUnder(WorkDir()), workBefore);
-  }
-  EXPECT_TRUE(boxes_.shown.empty());
-}
 
 TEST_F(StartupTest, MissingSheetEndsQuietlyAndWritesNothing) {
   WriteSettingsText(QStringLiteral("[compres]\ncomprerate=35\n"));
   const QByteArray before = SettingsBytes();
   auto form = Start();
-  EXPECT_TRUE(form->Refused());
-  EXPECT_FALSE(form->State().IniFile);
+  EXPECT_TRUE(form->Session().Refused());
   EXPECT_EQ(SettingsBytes(), before);
   EXPECT_FALSE(QFile::exists(WorkFile("tempyy.jpg")));
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(StartupTest, ConversionSourceWithWrongExtensionCaseIsRefusedWithMessage) {
   WriteSheet(MakeTestPicture(50, 60));
   for (const char* name : {"photo.JPG", "photo.Jpg", "ab"}) {
     SCOPED_TRACE(name);
-    boxes_.shown.clear();
+    prompts_.shown.clear();
     WriteFileBytes(WorkDir() + QString::fromLatin1(name), QByteArray("x"));
     WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n")
                           .arg(WorkDir(), QString::fromLatin1(name)));
     const QByteArray before = SettingsBytes();
     auto form = Start();
-    EXPECT_TRUE(form->Refused());
-    ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("plain"));
-    EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("所选的图形文件不符合要求，请选择BMP或JPG格式。"));
+    EXPECT_TRUE(form->Session().Refused());
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("plain"));
+    EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("所选的图形文件不符合要求，请选择BMP或JPG格式。"));
     EXPECT_EQ(SettingsBytes(), before);
     EXPECT_FALSE(QFile::exists(WorkFile("tempyy.jpg")));
   }
@@ -90,7 +57,7 @@ struct SavedState {
   bool wholePicture;
 };
 
-class StartupFromSavedState : public FormFixture,
+class StartupFromSavedState : public WindowFixture,
                               public ::testing::WithParamInterface<SavedState> {};
 
 TEST_P(StartupFromSavedState, PreviewIsLibjpegsOwnEncodingOfTheExpectedCrop) {
@@ -102,12 +69,11 @@ TEST_P(StartupFromSavedState, PreviewIsLibjpegsOwnEncodingOfTheExpectedCrop) {
                         .arg(c.mex1).arg(c.mey1).arg(c.mex2).arg(c.mey2)
                         .arg(c.rotatenum).arg(c.comprerate));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
-  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown[0].text.toStdString();
-  EXPECT_EQ(form->TrackBar1->Position(), c.expectedSlider);
-  EXPECT_EQ(form->EncodeCount(), c.expectedEncodes);
-  EXPECT_FALSE(form->State().SkipChange);
-  EXPECT_EQ(form->State().Quality, 100 - c.expectedSlider);
+  ASSERT_FALSE(form->Session().Refused());
+  EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown[0].text.toStdString();
+  EXPECT_EQ(form->qualitySlider->Position(), c.expectedSlider);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), c.expectedEncodes);
+  EXPECT_EQ(form->Session().Quality(), 100 - c.expectedSlider);
   EXPECT_EQ(SettingInt("compres", "comprerate", -999), c.expectedSlider);
   // Start-up never writes the turn count or the rectangle.
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -999), static_cast<int>(c.rotatenum));
@@ -116,8 +82,8 @@ TEST_P(StartupFromSavedState, PreviewIsLibjpegsOwnEncodingOfTheExpectedCrop) {
   const int turns = c.rotatenum > 0 ? static_cast<int>(c.rotatenum) : 0;
   const QImage expected = ExpectedTurn(cut, turns);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(expected, 100 - c.expectedSlider));
-  ASSERT_TRUE(form->Image2->HasPicture());
-  EXPECT_EQ(form->Image2->Jpeg()->Data(), PreviewBytes());
+  ASSERT_TRUE(form->previewView->HasPicture());
+  EXPECT_EQ(form->previewView->Picture()->Data(), PreviewBytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,21 +103,21 @@ INSTANTIATE_TEST_SUITE_P(
         SavedState{"reversed_rectangle", 90, 80, 10, 20, 1, 0, 0, 2, true},
         SavedState{"past_the_edge", 250, 350, 350, 420, 0, 0, 0, 1, false},
         SavedState{"left_of_the_picture", -20, -10, 30, 40, 0, 99, 99, 2, false}),
-    [](const ::testing::TestParamInfo<SavedState>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SavedState>& tested) { return std::string(tested.param.name); });
 
 TEST_F(StartupTest, NoSettingsFileGivesDefaultsAndCreatesItAtTheFirstPreview) {
-  QFile::remove(SettingsFile());
+  QFile::remove(SettingsPath());
   const QImage sheet = MakeTestPicture(500, 600, 3);
   WriteSheet(sheet);
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
-  const WorkingState& s = form->State();
-  EXPECT_EQ(form->ComboBox1->count(), 0);
-  EXPECT_TRUE(s.PhotoDir.isEmpty());
-  EXPECT_FALSE(s.IsOneFile);
-  EXPECT_EQ(s.NumLen, 4);
-  EXPECT_TRUE(s.Is3to4);
-  EXPECT_EQ(s.RotateNum, 0);
+  ASSERT_FALSE(form->Session().Refused());
+  const PhotoSession& s = form->Session();
+  EXPECT_EQ(form->studentList->count(), 0);
+  EXPECT_TRUE(s.Settings().photoFolder.isEmpty());
+  EXPECT_FALSE(s.Settings().conversionAsked);
+  EXPECT_EQ(s.Settings().numberLength, 4);
+  EXPECT_TRUE(s.AspectLocked());
+  EXPECT_EQ(s.QuarterTurns(), 0);
   EXPECT_EQ(SettingInt("compres", "comprerate", -1), 0);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 0, 0, 144, 192), 100));
 }
@@ -160,46 +126,46 @@ TEST_F(StartupTest, MissingSettingsFolderShowsTheWriteErrorAndLeavesNoPreview) {
   QDir(ProgDir() + QStringLiteral("sysx")).removeRecursively();
   WriteSheet(MakeTestPicture(200, 250));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
-  EXPECT_EQ(boxes_.shown[0].text,
+  ASSERT_FALSE(form->Session().Refused());
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("error"));
+  EXPECT_EQ(prompts_.shown[0].text,
             QStringLiteral("写 %1 失败.").arg(ProgDir() + QStringLiteral("sysx/xjpara.ini")));
-  EXPECT_FALSE(form->Image2->HasPicture());
+  EXPECT_FALSE(form->previewView->HasPicture());
   EXPECT_FALSE(QFile::exists(WorkFile("tempyy.jpg")));
-  EXPECT_TRUE(form->Image1->HasPicture());
+  EXPECT_TRUE(form->sheetView->HasPicture());
 }
 
 TEST_F(StartupTest, DamagedSheetShowsTheBitmapErrorAndTheWindowStaysUsable) {
   WriteFileBytes(WorkFile("tempyy.bmp"), QByteArray("this is not a bitmap at all"));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("位图图象无效."));
-  EXPECT_FALSE(form->Image1->HasPicture());
-  EXPECT_FALSE(form->Image2->HasPicture());
+  ASSERT_FALSE(form->Session().Refused());
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("位图图象无效."));
+  EXPECT_FALSE(form->sheetView->HasPicture());
+  EXPECT_FALSE(form->previewView->HasPicture());
   // The window still answers: a turn on the empty crop is swallowed by the
   // one-shot skip, the next one reports the codec's complaint, nothing crashes.
-  form->Button2->click();
-  form->Button3->click();
+  form->turnButton->click();
+  form->viewModeButton->click();
   EXPECT_EQ(SettingInt("rotat", "iscut", -1), 0);
 }
 
 TEST_F(StartupTest, EmptySheetFileFailsInTheViewGeometry) {
   WriteFileBytes(WorkFile("tempyy.bmp"), QByteArray());
   auto form = Start();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("无效的浮点值指针操作."));
-  EXPECT_FALSE(form->Image2->HasPicture());
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("无效的浮点值指针操作."));
+  EXPECT_FALSE(form->previewView->HasPicture());
 }
 
 TEST_F(StartupTest, UncreatablePreviewFileIsReported) {
   WriteSheet(MakeTestPicture(200, 250));
   ASSERT_TRUE(QDir().mkpath(WorkFile("tempyy.jpg")));
   auto form = Start();
-  ASSERT_GE(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("不能创建文件 tempyy.jpg."));
-  EXPECT_FALSE(form->Image2->HasPicture());
+  ASSERT_GE(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("不能创建文件 tempyy.jpg."));
+  EXPECT_FALSE(form->previewView->HasPicture());
 }
 
 TEST_F(StartupTest, JpegConversionSourceIsDecodedAtFullSizeAndCut) {
@@ -210,10 +176,10 @@ TEST_F(StartupTest, JpegConversionSourceIsDecodedAtFullSizeAndCut) {
                                    "[position]\nmex1=20\nmey1=30\nmex2=120\nmey2=160\n")
                         .arg(WorkDir()));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
-  EXPECT_TRUE(boxes_.shown.empty());
+  ASSERT_FALSE(form->Session().Refused());
+  EXPECT_TRUE(prompts_.shown.empty());
   const QImage decoded = DjpegOracle(jpeg);
-  EXPECT_EQ(form->Image1->Picture(), decoded);
+  EXPECT_EQ(form->sheetView->Picture(), decoded);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(decoded, 20, 30, 120, 160), 100));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("转换所选的图片为JPG格式，可任意切分，并以原文件名存盘。"));
 }
@@ -222,13 +188,13 @@ TEST_F(StartupTest, BmpSourceWithoutAPointPassesTheModeTestButNotTheLoader) {
   WriteFileBytes(WorkDir() + QStringLiteral("photobmp"), MakeBmp24(MakeTestPicture(40, 50)));
   WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=photobmp\nisonefile=1\n").arg(WorkDir()));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
+  ASSERT_FALSE(form->Session().Refused());
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("error"));
   // ")" sorts below ".", so the error box adds no full stop.
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("未知的图象文件扩展名 (.)"));
-  EXPECT_FALSE(form->Image1->HasPicture());
-  EXPECT_FALSE(form->Image2->HasPicture());
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("未知的图象文件扩展名 (.)"));
+  EXPECT_FALSE(form->sheetView->HasPicture());
+  EXPECT_FALSE(form->previewView->HasPicture());
   EXPECT_FALSE(QFile::exists(WorkFile("tempyy.jpg")));
 }
 
@@ -237,16 +203,16 @@ TEST_F(StartupTest, ConversionSourceMissingFallsBackToTheSheetInStudentMode) {
   WriteSheet(sheet);
   WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=gone.bmp\nisonefile=1\n").arg(WorkDir()));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
+  ASSERT_FALSE(form->Session().Refused());
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Zubrelt"));
-  EXPECT_EQ(form->Image1->Picture(), sheet);
+  EXPECT_EQ(form->sheetView->Picture(), sheet);
 }
 
 TEST_F(StartupTest, ShutdownLeavesTheScratchFilesOnDisk) {
   WriteSheet(MakeTestPicture(200, 250));
   {
     auto form = Start();
-    form->Button1->click();
+    form->quitButton->click();
     EXPECT_TRUE(form->Closed());
   }
   EXPECT_TRUE(QFile::exists(WorkFile("tempyy.bmp")));

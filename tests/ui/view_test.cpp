@@ -9,10 +9,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "output/jpeg_image.h"
-#include "ui/form_fixture.h"
-#include "ui/jpeg_view.h"
-#include "ui/picture_view.h"
+#include "imaging/jpeg_picture.h"
+#include "ui/window_fixture.h"
+#include "ui/photo_view.h"
+#include "ui/sheet_view.h"
 
 namespace zubrelt::test {
 namespace {
@@ -74,22 +74,22 @@ void ExpectWholePictureResampled(const QImage& fitted, int w, int h) {
   checkSteps(row, h, "rows");
 }
 
-QColor BoxBackground(const TForm1& form) {
-  const QWidget* viewport = form.ScrollBox2->viewport();
+QColor BoxBackground(const CropWindow& form) {
+  const QWidget* viewport = form.sheetBox->viewport();
   return viewport->palette().color(viewport->backgroundRole());
 }
 
 // What the box's client area shows in fit view: the fitted picture at the
 // top-left, the box's background everywhere else.
-void ExpectFitViewOnScreen(TForm1& form) {
+void ExpectFitViewOnScreen(CropWindow& form) {
   // The box shows or hides its scroll bars a moment after the view changed.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  const QWidget* viewport = form.ScrollBox2->viewport();
+  const QWidget* viewport = form.sheetBox->viewport();
   const QImage screen = OnScreen(form, viewport, viewport->rect());
-  const QImage& fitted = form.Image1->FittedImage();
+  const QImage& fitted = form.sheetView->FittedImage();
   ASSERT_EQ(screen.size(), QSize(368, 461));
-  EXPECT_TRUE(screen.copy(form.Image1->FittedRect()) == fitted);
+  EXPECT_TRUE(screen.copy(form.sheetView->FittedRect()) == fitted);
   const QColor background = BoxBackground(form);
   int wrong = 0;
   for (int y = 0; y < screen.height(); ++y) {
@@ -103,15 +103,15 @@ void ExpectFitViewOnScreen(TForm1& form) {
 
 // What the box's client area shows in actual-size view: the picture 1:1 from
 // the scrolled position.
-void ExpectActualViewOnScreen(TForm1& form, const QImage& picture) {
+void ExpectActualViewOnScreen(CropWindow& form, const QImage& picture) {
   // The box shows or hides its scroll bars a moment after the view changed.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  const QWidget* viewport = form.ScrollBox2->viewport();
+  const QWidget* viewport = form.sheetBox->viewport();
   const QImage screen = OnScreen(form, viewport, viewport->rect());
-  const QPoint scrolled(form.ScrollBox2->horizontalScrollBar()->value(),
-                        form.ScrollBox2->verticalScrollBar()->value());
-  EXPECT_EQ(form.Image1->pos(), -scrolled);
+  const QPoint scrolled(form.sheetBox->horizontalScrollBar()->value(),
+                        form.sheetBox->verticalScrollBar()->value());
+  EXPECT_EQ(form.sheetView->pos(), -scrolled);
   const QRect visible = QRect(scrolled, viewport->size()).intersected(picture.rect());
   EXPECT_TRUE(screen.copy(QRect(QPoint(0, 0), visible.size())) == picture.copy(visible));
   // A picture smaller than the client area leaves the box's background beside it.
@@ -134,55 +134,55 @@ struct GeometryCase {
   int drawnWidth, drawnHeight;
 };
 
-class ViewGeometry : public FormFixture, public ::testing::WithParamInterface<GeometryCase> {};
+class ViewGeometry : public WindowFixture, public ::testing::WithParamInterface<GeometryCase> {};
 
 TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
   const GeometryCase& c = GetParam();
   const QImage picture = CodedPicture(c.width, c.height);
   auto form = StartOnSheet(picture, false, false);
-  ASSERT_FALSE(form->Refused());
-  ASSERT_TRUE(boxes_.shown.empty());
-  const WorkingState& s = form->State();
-  PictureView& view = *form->Image1;
+  ASSERT_FALSE(form->Session().Refused());
+  ASSERT_TRUE(prompts_.shown.empty());
+  const PhotoSession& s = form->Session();
+  SheetView& view = *form->sheetView;
 
-  EXPECT_EQ(s.PicWidth, c.width);
-  EXPECT_EQ(s.PicHeight, c.height);
+  EXPECT_EQ(s.Sheet().width(), c.width);
+  EXPECT_EQ(s.Sheet().height(), c.height);
   EXPECT_EQ(s.BoxWidth, c.boxWidth);
   EXPECT_EQ(s.BoxHeight, c.boxHeight);
-  EXPECT_EQ(s.ScaleX, static_cast<double>(c.width) / c.boxWidth);
-  EXPECT_EQ(s.ScaleY, static_cast<double>(c.height) / c.boxHeight);
+  EXPECT_EQ(s.Mapping().scaleX, static_cast<double>(c.width) / c.boxWidth);
+  EXPECT_EQ(s.Mapping().scaleY, static_cast<double>(c.height) / c.boxHeight);
   // The forced actual-size view is not stored.
   EXPECT_EQ(SettingInt("rotat", "iscut", -1), 0);
-  EXPECT_EQ(s.IsCut, c.forcedActual);
+  EXPECT_EQ(s.ActualSizeView(), c.forcedActual);
   const QByteArray preview = PreviewBytes();
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
 
   std::vector<int> storedAfterPress;
   for (int press = 0; press < 3; ++press) {
     SCOPED_TRACE(press);
     if (press > 0) {
-      form->Button3->click();
+      form->viewModeButton->click();
       storedAfterPress.push_back(SettingInt("rotat", "iscut", -1));
-      EXPECT_EQ(storedAfterPress.back(), s.IsCut ? 1 : 0);
+      EXPECT_EQ(storedAfterPress.back(), s.ActualSizeView() ? 1 : 0);
     }
     const bool actual = c.forcedActual == (press % 2 == 0);
-    ASSERT_EQ(s.IsCut, actual);
+    ASSERT_EQ(s.ActualSizeView(), actual);
     ASSERT_EQ(view.ActualSize(), actual);
-    EXPECT_EQ(view.parentWidget(), form->ScrollBox2->viewport());
+    EXPECT_EQ(view.parentWidget(), form->sheetBox->viewport());
     if (actual) {
       EXPECT_EQ(view.size(), picture.size());
       // Showing the screen lets the box settle its scroll bars.
       ExpectActualViewOnScreen(*form, picture);
-      const QSize client = form->ScrollBox2->viewport()->size();
-      EXPECT_EQ(form->ScrollBox2->horizontalScrollBar()->isVisible(), c.width > client.width());
-      EXPECT_EQ(form->ScrollBox2->verticalScrollBar()->isVisible(), c.height > client.height());
+      const QSize client = form->sheetBox->viewport()->size();
+      EXPECT_EQ(form->sheetBox->horizontalScrollBar()->isVisible(), c.width > client.width());
+      EXPECT_EQ(form->sheetBox->verticalScrollBar()->isVisible(), c.height > client.height());
     } else {
       EXPECT_EQ(view.geometry(), QRect(0, 0, 368, 461));
       EXPECT_EQ(view.FittedRect(), QRect(0, 0, c.drawnWidth, c.drawnHeight));
       ExpectWholePictureResampled(view.FittedImage(), c.width, c.height);
       ExpectFitViewOnScreen(*form);
-      EXPECT_FALSE(form->ScrollBox2->horizontalScrollBar()->isVisible());
-      EXPECT_FALSE(form->ScrollBox2->verticalScrollBar()->isVisible());
+      EXPECT_FALSE(form->sheetBox->horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(form->sheetBox->verticalScrollBar()->isVisible());
     }
     // The factors are the start-up ones, whatever the view.
     EXPECT_EQ(s.BoxWidth, c.boxWidth);
@@ -190,10 +190,10 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
   }
   // Two presses bring back the first view; the crop and the preview stay.
   EXPECT_EQ(storedAfterPress, c.forcedActual ? (std::vector<int>{0, 1}) : (std::vector<int>{1, 0}));
-  EXPECT_EQ(form->EncodeCount(), encodes);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(PreviewBytes(), preview);
   EXPECT_TRUE(view.Picture() == picture);
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,17 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"aspect_four_fifths", 1200, 1500, false, 372, 465, 368, 461},
                       GeometryCase{"tall_strip", 40, 3000, false, 6, 465, 6, 461},
                       GeometryCase{"wide_strip", 3000, 40, false, 372, 4, 368, 4}),
-    [](const ::testing::TestParamInfo<GeometryCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<GeometryCase>& tested) {
+      return std::string(tested.param.name);
     });
 
-class ViewTest : public FormFixture {};
+class ViewTest : public WindowFixture {};
 
 TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
   const QImage sheet = MakeTestPicture(2480, 3508, 13);
   auto form = StartOnSheet(sheet, true, false);
-  QScrollArea& box = *form->ScrollBox2;
-  ASSERT_TRUE(form->Image1->ActualSize());
+  QScrollArea& box = *form->sheetBox;
+  ASSERT_TRUE(form->sheetView->ActualSize());
   ASSERT_TRUE(box.horizontalScrollBar()->isVisible());
   ASSERT_TRUE(box.verticalScrollBar()->isVisible());
   EXPECT_EQ(box.horizontalScrollBar()->maximum(), 2480 - box.viewport()->width());
@@ -224,43 +224,43 @@ TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
 
   box.horizontalScrollBar()->setValue(1800);
   box.verticalScrollBar()->setValue(2700);
-  EXPECT_EQ(form->Image1->pos(), QPoint(-1800, -2700));
+  EXPECT_EQ(form->sheetView->pos(), QPoint(-1800, -2700));
   ExpectActualViewOnScreen(*form, sheet);
 
-  // The window finds Image1 under the pointer at the scrolled place; view
+  // The window finds sheetView under the pointer at the scrolled place; view
   // positions stay relative to the control and so equal picture positions.
   PointerPress(*form, {1900, 2800}, Route::kWindow);
   PointerMove(*form, {2050, 2950}, Route::kWindow);
-  ExpectActualViewOnScreen(*form, form->Image1->Picture());
-  EXPECT_FALSE(form->Image1->Picture() == sheet);
+  ExpectActualViewOnScreen(*form, form->sheetView->Picture());
+  EXPECT_FALSE(form->sheetView->Picture() == sheet);
   PointerRelease(*form, {2050, 2950}, Route::kWindow);
-  EXPECT_EQ(form->State().SelRect, (TRect{1900, 2800, 2050, 2950}));
+  EXPECT_EQ(form->Session().Selection(), (PixelRect{1900, 2800, 2050, 2950}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 1900, 2800, 2050, 2950), 100));
-  EXPECT_TRUE(form->Image1->Picture() == sheet);
+  EXPECT_TRUE(form->sheetView->Picture() == sheet);
   ExpectActualViewOnScreen(*form, sheet);
 
   // The fit view sits at the top-left of the client area, without scroll bars.
-  form->Button3->click();
-  EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 368, 461));
+  form->viewModeButton->click();
+  EXPECT_EQ(form->sheetView->geometry(), QRect(0, 0, 368, 461));
   ExpectFitViewOnScreen(*form);
   EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
   EXPECT_FALSE(box.verticalScrollBar()->isVisible());
-  form->Button3->click();
-  EXPECT_EQ(form->Image1->size(), sheet.size());
+  form->viewModeButton->click();
+  EXPECT_EQ(form->sheetView->size(), sheet.size());
   ExpectActualViewOnScreen(*form, sheet);
 }
 
 TEST_F(ViewTest, FailingWriteLeavesTheViewSwitched) {
   auto form = StartOnSheet(MakeTestPicture(1600, 1200), false, false);
-  ASSERT_FALSE(form->Image1->ActualSize());
+  ASSERT_FALSE(form->sheetView->ActualSize());
   ASSERT_TRUE(QDir(ProgDir() + QStringLiteral("sysx")).removeRecursively());
-  form->Button3->click();
-  EXPECT_TRUE(form->State().IsCut);
-  EXPECT_TRUE(form->Image1->ActualSize());
-  EXPECT_EQ(form->Image1->size(), QSize(1600, 1200));
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].kind, QStringLiteral("error"));
-  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsFile()));
+  form->viewModeButton->click();
+  EXPECT_TRUE(form->Session().ActualSizeView());
+  EXPECT_TRUE(form->sheetView->ActualSize());
+  EXPECT_EQ(form->sheetView->size(), QSize(1600, 1200));
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("error"));
+  EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsPath()));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/form_fixture.h"
-#include "ui/jpeg_view.h"
+#include "ui/window_fixture.h"
+#include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 
 namespace zubrelt::test {
@@ -25,20 +25,20 @@ const QColor kRed(255, 0, 0);
 
 QColor TextColour(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
-class WindowTest : public FormFixture {
+class WindowTest : public WindowFixture {
  protected:
   QString SourceDir() const { return WorkDir() + QStringLiteral("src/"); }
 
-  std::unique_ptr<TForm1> StartStudents(const QString& extra = QString()) {
+  std::unique_ptr<CropWindow> StartStudents(const QString& extra = QString()) {
     WriteSheet(sheet_);
     WriteSettingsText(QStringLiteral("[student]\n0001 张三=\n0002 李四=\n") + extra);
     auto form = Start();
-    EXPECT_FALSE(form->Refused());
-    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_FALSE(form->Session().Refused());
+    EXPECT_TRUE(prompts_.shown.empty());
     return form;
   }
 
-  std::unique_ptr<TForm1> StartConversion(const QString& name = QStringLiteral("scan.bmp")) {
+  std::unique_ptr<CropWindow> StartConversion(const QString& name = QStringLiteral("scan.bmp")) {
     EXPECT_TRUE(QDir().mkpath(SourceDir()));
     WriteFileBytes(SourceDir() + name, name.endsWith(QStringLiteral("jpg"))
                                            ? CjpegOracle(sheet_, 90)
@@ -46,22 +46,22 @@ class WindowTest : public FormFixture {
     WriteSettingsText(
         QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n").arg(SourceDir(), name));
     auto form = Start();
-    EXPECT_FALSE(form->Refused());
-    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_FALSE(form->Session().Refused());
+    EXPECT_TRUE(prompts_.shown.empty());
     return form;
   }
 
   // Opens the window as the event loop would and makes it the active one, so
   // that keys reach it as they reach a window the user is typing into.
-  static void Open(TForm1& form) {
+  static void Open(CropWindow& form) {
     form.ShowCentred();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   }
 
-  static std::vector<QWidget*> TabControls(TForm1& form) {
-    return {form.TrackBar1, form.Button1, form.Button2,  form.Button3,
-            form.Button4,   form.Button5, form.ComboBox1};
+  static std::vector<QWidget*> TabControls(CropWindow& form) {
+    return {form.qualitySlider, form.quitButton, form.turnButton,  form.viewModeButton,
+            form.aspectLockButton,   form.saveButton, form.studentList};
   }
 
   QImage sheet_ = MakeTestPicture(200, 250, 4);
@@ -74,7 +74,7 @@ struct Place {
   QRect geometry;
 };
 
-void ExpectPlaces(TForm1& form, const std::vector<Place>& places) {
+void ExpectPlaces(CropWindow& form, const std::vector<Place>& places) {
   for (const Place& place : places) {
     auto* widget = form.findChild<QWidget*>(QString::fromLatin1(place.name));
     ASSERT_NE(widget, nullptr) << place.name;
@@ -88,7 +88,7 @@ void ExpectPlaces(TForm1& form, const std::vector<Place>& places) {
   }
 }
 
-void ExpectHidden(TForm1& form, const std::vector<const char*>& names, bool hidden) {
+void ExpectHidden(CropWindow& form, const std::vector<const char*>& names, bool hidden) {
   for (const char* name : names) {
     auto* widget = form.findChild<QWidget*>(QString::fromLatin1(name));
     ASSERT_NE(widget, nullptr) << name;
@@ -100,30 +100,30 @@ TEST_F(WindowTest, ConversionLayoutMovesTheButtonsAndTheSlider) {
   auto form = StartConversion();
   EXPECT_EQ(form->windowTitle(),
             QStringLiteral("转换所选的图片为JPG格式，可任意切分，并以原文件名存盘。"));
-  EXPECT_EQ(form->Button5->text(), QStringLiteral("确定"));
-  EXPECT_EQ(form->Button1->text(), QStringLiteral("取消"));
-  EXPECT_EQ(form->LabelCUR->text(), QStringLiteral("转换后的图片"));
-  EXPECT_EQ(form->Labelfile->text(), QStringLiteral("原文件：scan.bmp    转换后的文件：scan.jpg"));
-  EXPECT_EQ(form->LABELpath->text(), QStringLiteral("图片文件存放的文件夹：") + SourceDir());
-  ExpectPlaces(*form, {{"Button5", QRect(410, 279, 87, 33)},
-                       {"Button1", QRect(410, 473, 87, 33)},
-                       {"Button2", QRect(410, 223, 87, 33)},
-                       {"TrackBar1", QRect(548, 17, 33, 177)},
-                       {"ScrollBox1", QRect(374, 0, 144, 192)},
-                       {"Label6", QRect(538, 197, 0, 0)},
-                       {"Label3", QRect(583, 26, 0, 0)},
-                       {"Label4", QRect(586, 172, 0, 0)},
-                       {"Labelfile", QRect(383, 346, 0, 0)},
-                       {"LABELpath", QRect(383, 326, 0, 0)},
-                       {"Labelx4", QRect(378, 372, 394, 88)}});
-  ExpectHidden(*form, {"ComboBox1", "Labelx1", "Labelx2", "Labelx3", "Image3", "ScrollBox3"}, true);
-  ExpectHidden(*form, {"Labelx4", "LabelCUR", "Labelfile", "LABELpath", "Button5", "Button1"},
+  EXPECT_EQ(form->saveButton->text(), QStringLiteral("确定"));
+  EXPECT_EQ(form->quitButton->text(), QStringLiteral("取消"));
+  EXPECT_EQ(form->previewCaption->text(), QStringLiteral("转换后的图片"));
+  EXPECT_EQ(form->fileNameLabel->text(), QStringLiteral("原文件：scan.bmp    转换后的文件：scan.jpg"));
+  EXPECT_EQ(form->folderLabel->text(), QStringLiteral("图片文件存放的文件夹：") + SourceDir());
+  ExpectPlaces(*form, {{"saveButton", QRect(410, 279, 87, 33)},
+                       {"quitButton", QRect(410, 473, 87, 33)},
+                       {"turnButton", QRect(410, 223, 87, 33)},
+                       {"qualitySlider", QRect(548, 17, 33, 177)},
+                       {"previewBox", QRect(374, 0, 144, 192)},
+                       {"qualityCaption", QRect(538, 197, 0, 0)},
+                       {"bestQualityMark", QRect(583, 26, 0, 0)},
+                       {"worstQualityMark", QRect(586, 172, 0, 0)},
+                       {"fileNameLabel", QRect(383, 346, 0, 0)},
+                       {"folderLabel", QRect(383, 326, 0, 0)},
+                       {"conversionInstructions", QRect(378, 372, 394, 88)}});
+  ExpectHidden(*form, {"studentList", "studentQuestion", "existingPhotoCaption", "studentInstructions", "existingPhotoView", "existingPhotoBox"}, true);
+  ExpectHidden(*form, {"conversionInstructions", "previewCaption", "fileNameLabel", "folderLabel", "saveButton", "quitButton"},
                false);
 }
 
 TEST_F(WindowTest, ConversionStemLosesFourBytesWhateverTheyAre) {
   auto form = StartConversion(QStringLiteral("abjpg"));
-  EXPECT_EQ(form->Labelfile->text(), QStringLiteral("原文件：abjpg    转换后的文件：a.jpg"));
+  EXPECT_EQ(form->fileNameLabel->text(), QStringLiteral("原文件：abjpg    转换后的文件：a.jpg"));
 }
 
 struct StudentFolder {
@@ -137,30 +137,30 @@ TEST_P(StudentLayoutTest, KeepsTheDesignAndShowsTheFolderAsStored) {
   const QString folder = QString::fromUtf8(GetParam().folder);
   auto form = StartStudents(QStringLiteral("[xppath]\npathx=%1\n").arg(folder));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Zubrelt"));
-  EXPECT_EQ(form->LABELpath->text(), QStringLiteral("当前学生相片存放的文件夹：") + folder);
+  EXPECT_EQ(form->folderLabel->text(), QStringLiteral("当前学生相片存放的文件夹：") + folder);
   // Sized to its text on one line, however long: it runs past the edge.
-  EXPECT_FALSE(form->LABELpath->wordWrap());
-  EXPECT_EQ(form->LABELpath->width(), form->LABELpath->sizeHint().width());
-  EXPECT_EQ(form->LabelCUR->text(), QStringLiteral("该生当前的相片"));
-  EXPECT_EQ(form->Labelfile->text(), QStringLiteral("存放的文件名："));
-  EXPECT_EQ(form->Button5->text(), QStringLiteral("相片存盘"));
-  EXPECT_EQ(form->Button1->text(), QStringLiteral("退出"));
-  ExpectPlaces(*form, {{"Button5", QRect(408, 279, 89, 34)},
-                       {"Button1", QRect(404, 473, 85, 34)},
-                       {"Button2", QRect(410, 223, 87, 33)},
-                       {"TrackBar1", QRect(721, 17, 33, 177)},
-                       {"ComboBox1", QRect(529, 72, 184, 24)},
-                       {"ScrollBox3", QRect(555, 104, 144, 192)},
-                       {"Labelx1", QRect(528, 32, 193, 41)},
-                       {"Labelx3", QRect(378, 372, 376, 87)},
-                       {"Label6", QRect(719, 197, 0, 0)},
-                       {"Label3", QRect(754, 26, 0, 0)},
-                       {"Label4", QRect(757, 172, 0, 0)},
-                       {"Labelx2", QRect(581, 301, 0, 0)},
-                       {"LABELpath", QRect(383, 326, 0, 0)}});
-  ExpectHidden(*form, {"ComboBox1", "Labelx1", "Labelx2", "Labelx3", "Image3", "ScrollBox3"},
+  EXPECT_FALSE(form->folderLabel->wordWrap());
+  EXPECT_EQ(form->folderLabel->width(), form->folderLabel->sizeHint().width());
+  EXPECT_EQ(form->previewCaption->text(), QStringLiteral("该生当前的相片"));
+  EXPECT_EQ(form->fileNameLabel->text(), QStringLiteral("存放的文件名："));
+  EXPECT_EQ(form->saveButton->text(), QStringLiteral("相片存盘"));
+  EXPECT_EQ(form->quitButton->text(), QStringLiteral("退出"));
+  ExpectPlaces(*form, {{"saveButton", QRect(408, 279, 89, 34)},
+                       {"quitButton", QRect(404, 473, 85, 34)},
+                       {"turnButton", QRect(410, 223, 87, 33)},
+                       {"qualitySlider", QRect(721, 17, 33, 177)},
+                       {"studentList", QRect(529, 72, 184, 24)},
+                       {"existingPhotoBox", QRect(555, 104, 144, 192)},
+                       {"studentQuestion", QRect(528, 32, 193, 41)},
+                       {"studentInstructions", QRect(378, 372, 376, 87)},
+                       {"qualityCaption", QRect(719, 197, 0, 0)},
+                       {"bestQualityMark", QRect(754, 26, 0, 0)},
+                       {"worstQualityMark", QRect(757, 172, 0, 0)},
+                       {"existingPhotoCaption", QRect(581, 301, 0, 0)},
+                       {"folderLabel", QRect(383, 326, 0, 0)}});
+  ExpectHidden(*form, {"studentList", "studentQuestion", "existingPhotoCaption", "studentInstructions", "existingPhotoView", "existingPhotoBox"},
                false);
-  ExpectHidden(*form, {"Labelx4"}, true);
+  ExpectHidden(*form, {"conversionInstructions"}, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StudentFolder{
                           "long_chinese",
                           "/学生/相片/二零二四级/高一年级/第三班/相片存放处/很长的文件夹名字/"}),
-    [](const ::testing::TestParamInfo<StudentFolder>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<StudentFolder>& tested) {
+      return std::string(tested.param.name);
     });
 
 // ---- blinking -----------------------------------------------------------------
@@ -179,25 +179,23 @@ TEST_F(WindowTest, LabelsStartBlueAndAlternateRedAndBlueFromTheSecondTick) {
   for (bool conversion : {false, true}) {
     SCOPED_TRACE(conversion ? "conversion" : "student");
     auto form = conversion ? StartConversion() : StartStudents();
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->Timer1->interval(), 200);
+    EXPECT_TRUE(form->blinkTimer->isActive());
+    EXPECT_EQ(form->blinkTimer->interval(), 200);
     // The ticks are driven by hand from here on.
-    form->Timer1->stop();
-    ASSERT_EQ(form->State().BlinkPhase, 0);
-    EXPECT_EQ(TextColour(form->LabelCUR), kBlue);
-    EXPECT_EQ(TextColour(form->Labelfile), kBlue);
+    form->blinkTimer->stop();
+    EXPECT_EQ(TextColour(form->previewCaption), kBlue);
+    EXPECT_EQ(TextColour(form->fileNameLabel), kBlue);
     for (int tick = 1; tick <= 5; ++tick) {
       SCOPED_TRACE(tick);
       // A tick as the timer delivers it.
-      ASSERT_TRUE(QMetaObject::invokeMethod(form->Timer1, "timeout", Qt::DirectConnection));
+      ASSERT_TRUE(QMetaObject::invokeMethod(form->blinkTimer, "timeout", Qt::DirectConnection));
       const QColor want = tick % 2 == 1 ? kBlue : kRed;
-      EXPECT_EQ(TextColour(form->LabelCUR), want);
-      EXPECT_EQ(TextColour(form->Labelfile), want);
-      EXPECT_EQ(form->State().BlinkPhase, tick % 2);
+      EXPECT_EQ(TextColour(form->previewCaption), want);
+      EXPECT_EQ(TextColour(form->fileNameLabel), want);
     }
     // Only these two blink.
-    EXPECT_EQ(TextColour(form->Labelx2), kBlue);
-    EXPECT_EQ(TextColour(form->LABELpath), QColor(0, 128, 255));
+    EXPECT_EQ(TextColour(form->existingPhotoCaption), kBlue);
+    EXPECT_EQ(TextColour(form->folderLabel), QColor(0, 128, 255));
   }
 }
 
@@ -206,7 +204,7 @@ TEST_F(WindowTest, LabelsStartBlueAndAlternateRedAndBlueFromTheSecondTick) {
 TEST_F(WindowTest, WindowOpensWithTheFocusOnTheSlider) {
   auto form = StartStudents();
   Open(*form);
-  EXPECT_EQ(QApplication::focusWidget(), form->TrackBar1);
+  EXPECT_EQ(QApplication::focusWidget(), form->qualitySlider);
 }
 
 TEST_F(WindowTest, EscapeClosesFromEveryControl) {
@@ -217,14 +215,14 @@ TEST_F(WindowTest, EscapeClosesFromEveryControl) {
       if (control->isHidden()) continue;
       SCOPED_TRACE(control->objectName().toStdString() + (conversion ? " conversion" : " student"));
       int clicks = 0;
-      QObject::connect(form->Button1, &QPushButton::clicked, [&] { ++clicks; });
+      QObject::connect(form->quitButton, &QPushButton::clicked, [&] { ++clicks; });
       Open(*form);
       control->setFocus();
       ASSERT_EQ(QApplication::focusWidget(), control);
       QTest::keyClick(control, Qt::Key_Escape);
       EXPECT_EQ(clicks, 1);
       EXPECT_TRUE(form->Closed());
-      EXPECT_TRUE(boxes_.shown.empty());
+      EXPECT_TRUE(prompts_.shown.empty());
     }
   }
 }
@@ -232,10 +230,10 @@ TEST_F(WindowTest, EscapeClosesFromEveryControl) {
 TEST_F(WindowTest, EscapeWithShiftCtrlOrAltDoesNothing) {
   auto form = StartStudents();
   Open(*form);
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
   for (QWidget* control :
-       {static_cast<QWidget*>(form->TrackBar1), static_cast<QWidget*>(form->Button3),
-        static_cast<QWidget*>(form->Button4)}) {
+       {static_cast<QWidget*>(form->qualitySlider), static_cast<QWidget*>(form->viewModeButton),
+        static_cast<QWidget*>(form->aspectLockButton)}) {
     control->setFocus();
     for (Qt::KeyboardModifier modifier :
          {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
@@ -245,23 +243,23 @@ TEST_F(WindowTest, EscapeWithShiftCtrlOrAltDoesNothing) {
       EXPECT_FALSE(form->Closed());
     }
   }
-  EXPECT_EQ(form->EncodeCount(), encodes);
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(WindowTest, EscapeOnTheOpenListOnlyClosesTheList) {
   auto form = StartStudents();
   Open(*form);
-  form->ComboBox1->setFocus();
-  form->ComboBox1->showPopup();
+  form->studentList->setFocus();
+  form->studentList->showPopup();
   QWidget* popup = QApplication::activePopupWidget();
   ASSERT_NE(popup, nullptr);
   // Keys go where the open list has its focus: its item view.
-  ASSERT_EQ(popup->focusWidget(), form->ComboBox1->view());
-  QTest::keyClick(form->ComboBox1->view(), Qt::Key_Escape);
-  EXPECT_FALSE(form->ComboBox1->view()->isVisible());
+  ASSERT_EQ(popup->focusWidget(), form->studentList->view());
+  QTest::keyClick(form->studentList->view(), Qt::Key_Escape);
+  EXPECT_FALSE(form->studentList->view()->isVisible());
   EXPECT_FALSE(form->Closed());
-  QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+  QTest::keyClick(form->studentList, Qt::Key_Escape);
   EXPECT_TRUE(form->Closed());
 }
 
@@ -269,13 +267,13 @@ TEST_F(WindowTest, EnterPressesOnlyTheFocusedButton) {
   auto form = StartStudents();
   std::map<QWidget*, int> clicks;
   for (QPushButton* button :
-       {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5}) {
+       {form->quitButton, form->turnButton, form->viewModeButton, form->aspectLockButton, form->saveButton}) {
     QObject::connect(button, &QPushButton::clicked, [&clicks, button] { ++clicks[button]; });
   }
   Open(*form);
-  // Button1 last: it closes the window.
-  const std::vector<QWidget*> order{form->TrackBar1, form->ComboBox1, form->Button2, form->Button3,
-                                    form->Button4,   form->Button5,   form->Button1};
+  // quitButton last: it closes the window.
+  const std::vector<QWidget*> order{form->qualitySlider, form->studentList, form->turnButton, form->viewModeButton,
+                                    form->aspectLockButton,   form->saveButton,   form->quitButton};
   std::map<QWidget*, int> expected;
   for (QWidget* control : order) {
     SCOPED_TRACE(control->objectName().toStdString());
@@ -285,15 +283,15 @@ TEST_F(WindowTest, EnterPressesOnlyTheFocusedButton) {
     QTest::keyClick(control, Qt::Key_Return);
     if (isButton) ++expected[control];
     EXPECT_EQ(clicks, expected);
-    if (control == form->Button1) break;
+    if (control == form->quitButton) break;
     QTest::keyClick(control, Qt::Key_Enter);
     if (isButton) ++expected[control];
     EXPECT_EQ(clicks, expected);
   }
   EXPECT_TRUE(form->Closed());
-  // The closed list took no entry from Enter, and Button5 asked for one twice.
-  EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
-  EXPECT_EQ(boxes_.Count(QStringLiteral("information")), 2);
+  // The closed list took no entry from Enter, and saveButton asked for one twice.
+  EXPECT_EQ(form->studentList->currentIndex(), -1);
+  EXPECT_EQ(prompts_.Count(QStringLiteral("information")), 2);
 }
 
 TEST_F(WindowTest, TabCyclesThroughTheControlsInDesignOrder) {
@@ -336,30 +334,30 @@ TEST_P(SliderKeyTest, KeyReportsAtOnceAndAgainOnRelease) {
   WriteSheet(sheet);
   WriteSettingsText(QStringLiteral("[compres]\ncomprerate=%1\n").arg(c.start));
   auto form = Start();
-  ASSERT_FALSE(form->Refused());
+  ASSERT_FALSE(form->Session().Refused());
   Open(*form);
   QWidget* focused = QApplication::focusWidget();
-  ASSERT_EQ(focused, form->TrackBar1);
-  ASSERT_EQ(form->TrackBar1->Position(), c.start);
+  ASSERT_EQ(focused, form->qualitySlider);
+  ASSERT_EQ(form->qualitySlider->Position(), c.start);
   const QByteArray expected = CjpegOracle(ExpectedCut(sheet, 0, 0, 144, 192), 100 - c.expected);
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
 
   QTest::keyPress(focused, c.key);
-  EXPECT_EQ(form->TrackBar1->Position(), c.expected);
-  EXPECT_EQ(form->EncodeCount(), encodes + 1);
-  EXPECT_EQ(form->State().Quality, 100 - c.expected);
+  EXPECT_EQ(form->qualitySlider->Position(), c.expected);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes + 1);
+  EXPECT_EQ(form->Session().Quality(), 100 - c.expected);
   EXPECT_EQ(SettingInt("compres", "comprerate", -1), c.expected);
   EXPECT_EQ(PreviewBytes(), expected);
-  EXPECT_EQ(form->Image2->Jpeg()->Data(), expected);
+  EXPECT_EQ(form->previewView->Picture()->Data(), expected);
 
   // The release remakes the preview at the same position: the file comes back.
   ASSERT_TRUE(QFile::remove(WorkFile("tempyy.jpg")));
   QTest::keyRelease(focused, c.key);
-  EXPECT_EQ(form->TrackBar1->Position(), c.expected);
-  EXPECT_EQ(form->EncodeCount(), encodes + 2);
+  EXPECT_EQ(form->qualitySlider->Position(), c.expected);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes + 2);
   EXPECT_EQ(PreviewBytes(), expected);
   EXPECT_EQ(SettingInt("compres", "comprerate", -1), c.expected);
-  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(prompts_.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,17 +371,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SliderKey{"page_up_at_the_top", 0, Qt::Key_PageUp, 0},
                       SliderKey{"down_at_the_bottom", 100, Qt::Key_Down, 100},
                       SliderKey{"page_down_stops_at_the_bottom", 95, Qt::Key_PageDown, 100}),
-    [](const ::testing::TestParamInfo<SliderKey>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SliderKey>& tested) { return std::string(tested.param.name); });
 
 TEST_F(WindowTest, KeysThatAreNoSliderStepDoNotReport) {
   auto form = StartStudents();
   Open(*form);
-  const int encodes = form->EncodeCount();
+  const int encodes = form->Session().PreviewEncodeCount();
   for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Shift}) {
-    QTest::keyClick(form->TrackBar1, key);
+    QTest::keyClick(form->qualitySlider, key);
   }
-  EXPECT_EQ(form->EncodeCount(), encodes);
-  EXPECT_EQ(form->TrackBar1->Position(), 0);
+  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->qualitySlider->Position(), 0);
 }
 
 }  // namespace

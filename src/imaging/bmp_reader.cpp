@@ -1,0 +1,514 @@
+#include "imaging/bmp_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace zubrelt {
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+
+constexpr std::int64_t kFileHeaderSize = 14;
+constexpr std::int64_t kCoreHeaderSize = 12;
+constexpr std::int64_t kInfoHeaderSize = 40;
+
+[[noreturn]] void Invalid() { throw Error(QStringLiteral("位图图象无效")); }
+[[noreturn]] void Truncated() { throw Error(QStringLiteral("读流发生错误")); }
+
+Error CannotOpen(const QString& displayName) {
+  return Error::Format(QStringLiteral("不能打开文件 %s"), displayName);
+}
+
+// Enough of the start of a file for every header and the largest palette.
+constexpr std::int64_t kHeadWindow = 4096;
+
+// Where the bytes of a bitmap come from.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::int64_t Size() const = 0;
+  // How many bytes one Read should fetch at most, when the reader can choose.
+  virtual std::int64_t ReadSize() const = 0;
+  // Bytes [offset, offset + length), which lie inside Size(); good until the
+  // next Read.
+  virtual const uchar* Read(std::int64_t offset, std::int64_t length) = 0;
+};
+
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(const QByteArray& bytes)
+      : data_(reinterpret_cast<const uchar*>(bytes.constData())), size_(bytes.size()) {}
+  std::int64_t Size() const override { return size_; }
+  std::int64_t ReadSize() const override { return std::numeric_limits<std::int64_t>::max(); }
+  const uchar* Read(std::int64_t offset, std::int64_t) override { return data_ + offset; }
+
+ private:
+  const uchar* data_;
+  std::int64_t size_;
+};
+
+// A regular file read a block of rows at a time: an A4 sheet is never held
+// in memory a second time beside its decoded picture.
+class FileSource final : public Source {
+ public:
+  FileSource(const std::string& fsPath, const QString& displayName) : displayName_(displayName) {
+    fd_ = open(fsPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = info.st_size;
+  }
+  ~FileSource() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool Opened() const { return fd_ >= 0; }
+  bool Regular() const { return size_ >= 0; }
+  std::int64_t Size() const override { return size_; }
+  std::int64_t ReadSize() const override { return std::int64_t{1} << 20; }
+  const uchar* Read(std::int64_t offset, std::int64_t length) override {
+    buffer_.resize(static_cast<std::size_t>(length));
+    std::int64_t got = 0;
+    while (got < length) {
+      const ssize_t n = pread(fd_, buffer_.data() + got, static_cast<std::size_t>(length - got),
+                              static_cast<off_t>(offset + got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw CannotOpen(displayName_);
+      }
+      // The file became shorter than it was when opened.
+      if (n == 0) Truncated();
+      got += n;
+    }
+    return buffer_.data();
+  }
+
+ private:
+  QString displayName_;
+  int fd_ = -1;
+  std::int64_t size_ = -1;
+  std::vector<uchar> buffer_;
+};
+
+std::uint32_t Le16(const uchar* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
+
+std::uint32_t Le32(const uchar* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+void PutLe32(uchar* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    p[0] = static_cast<uchar>(v);
+    p[1] = static_cast<uchar>(v >> 8);
+    p[2] = static_cast<uchar>(v >> 16);
+    p[3] = static_cast<uchar>(v >> 24);
+  }
+}
+
+struct Rgb {
+  uchar r = 0;
+  uchar g = 0;
+  uchar b = 0;
+};
+
+// Every possible index has an entry; those the file's palette does not reach
+// stay black, so a stray index can never read past the palette.
+using Palette = std::array<Rgb, 256>;
+
+// One colour channel of a 16- or 32-bit pixel, scaled to 8 bits with rounding
+// (v * 255 / max), whatever the width of its mask.
+class Channel {
+ public:
+  explicit Channel(std::uint32_t mask) : mask_(mask) {
+    if (mask_ == 0) return;
+    shift_ = std::countr_zero(mask_);
+    const int width = std::bit_width(mask_ >> shift_);
+    max_ = (std::uint64_t{1} << width) - 1;
+    if (width <= 16) {
+      table_.resize(max_ + 1);
+      for (std::uint64_t v = 0; v <= max_; ++v) table_[v] = Scale(v);
+    }
+  }
+
+  uchar Of(std::uint32_t pixel) const {
+    if (mask_ == 0) return 0;
+    const std::uint32_t v = (pixel & mask_) >> shift_;
+    return table_.empty() ? Scale(v) : table_[v];
+  }
+
+ private:
+  uchar Scale(std::uint64_t v) const { return static_cast<uchar>((v * 255 + max_ / 2) / max_); }
+
+  std::uint32_t mask_;
+  int shift_ = 0;
+  std::uint64_t max_ = 0;
+  std::vector<uchar> table_;
+};
+
+struct Layout {
+  int width = 0;
+  int height = 0;
+  bool bottomUp = true;
+  uchar* bits = nullptr;
+  qsizetype bytesPerLine = 0;
+
+  uchar* Row(std::int64_t fileRow) const {
+    const std::int64_t y = bottomUp ? height - 1 - fileRow : fileRow;
+    return bits + y * bytesPerLine;
+  }
+};
+
+// The rows of an uncompressed bitmap in its file.
+struct FileRows {
+  Source& source;
+  std::int64_t start;     // where the first row begins
+  std::int64_t stride;    // from one row to the next, padding included
+  std::int64_t rowBytes;  // what a row's pixels take, padding excluded
+};
+
+template <typename ConvertRow>
+void ForEachRow(const Layout& out, const FileRows& rows, ConvertRow convert) {
+  const std::int64_t perRead = std::max<std::int64_t>(1, rows.source.ReadSize() / rows.stride);
+  for (std::int64_t first = 0; first < out.height; first += perRead) {
+    const std::int64_t count = std::min<std::int64_t>(perRead, out.height - first);
+    // The last row's padding may be missing from the file.
+    const uchar* block = rows.source.Read(rows.start + first * rows.stride,
+                                          (count - 1) * rows.stride + rows.rowBytes);
+    for (std::int64_t r = 0; r < count; ++r) convert(block + r * rows.stride, out.Row(first + r));
+  }
+}
+
+void PutIndex(uchar* dst, const Palette& palette, unsigned index) {
+  const Rgb& c = palette[index];
+  dst[0] = c.r;
+  dst[1] = c.g;
+  dst[2] = c.b;
+}
+
+void DecodeIndexed(const Layout& out, const FileRows& rows, int bpp, const Palette& palette) {
+  const int w = out.width;
+  switch (bpp) {
+    case 1:
+      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+        for (int x = 0; x < w; ++x, dst += 3)
+          PutIndex(dst, palette, (src[x >> 3] >> (7 - (x & 7))) & 1);
+      });
+      break;
+    case 4:
+      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+        for (int x = 0; x < w; ++x, dst += 3) {
+          const uchar pair = src[x >> 1];
+          PutIndex(dst, palette, (x & 1) ? pair & 0x0f : pair >> 4);
+        }
+      });
+      break;
+    default: {
+      // The colours packed in one word each: one load a pixel instead of three
+      // on the path every grey scan takes.
+      std::array<std::uint32_t, 256> packed;
+      for (std::size_t i = 0; i < packed.size(); ++i) {
+        packed[i] = std::uint32_t{palette[i].r} | std::uint32_t{palette[i].g} << 8 |
+                    std::uint32_t{palette[i].b} << 16;
+      }
+      // Captured by value: a byte store could alias anything reached by
+      // reference, which would reload it for every pixel.
+      ForEachRow(out, rows, [w, table = packed.data()](const uchar* src, uchar* dst) {
+        int x = 0;
+        // Four pixels leave as three words instead of twelve bytes.
+        for (; x + 4 <= w; x += 4, dst += 12) {
+          const std::uint32_t c0 = table[src[x]];
+          const std::uint32_t c1 = table[src[x + 1]];
+          const std::uint32_t c2 = table[src[x + 2]];
+          const std::uint32_t c3 = table[src[x + 3]];
+          PutLe32(dst, c0 | c1 << 24);
+          PutLe32(dst + 4, c1 >> 8 | c2 << 16);
+          PutLe32(dst + 8, c2 >> 16 | c3 << 8);
+        }
+        for (; x < w; ++x, dst += 3) {
+          const std::uint32_t c = table[src[x]];
+          dst[0] = static_cast<uchar>(c);
+          dst[1] = static_cast<uchar>(c >> 8);
+          dst[2] = static_cast<uchar>(c >> 16);
+        }
+      });
+      break;
+    }
+  }
+}
+
+void DecodeTrueColour(const Layout& out, const FileRows& rows, int bpp, std::uint32_t redMask,
+                      std::uint32_t greenMask, std::uint32_t blueMask) {
+  const int w = out.width;
+  if (bpp == 24 || (bpp == 32 && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff)) {
+    // Blue, green, red in the file; the fourth byte of a 32-bit pixel is unused.
+    const int step = bpp / 8;
+    ForEachRow(out, rows, [w, step](const uchar* src, uchar* dst) {
+      for (int x = 0; x < w; ++x, src += step, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+      }
+    });
+    return;
+  }
+  const Channel red(redMask);
+  const Channel green(greenMask);
+  const Channel blue(blueMask);
+  if (bpp == 16) {
+    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+      for (int x = 0; x < w; ++x, src += 2, dst += 3) {
+        const std::uint32_t v = Le16(src);
+        dst[0] = red.Of(v);
+        dst[1] = green.Of(v);
+        dst[2] = blue.Of(v);
+      }
+    });
+  } else {
+    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+      for (int x = 0; x < w; ++x, src += 4, dst += 3) {
+        const std::uint32_t v = Le32(src);
+        dst[0] = red.Of(v);
+        dst[1] = green.Of(v);
+        dst[2] = blue.Of(v);
+      }
+    });
+  }
+}
+
+// Run-length coded pixels (bottom-up only). The format leaves pixels that the
+// stream skips (by a delta, an early end of line or an early end of the
+// bitmap) undefined; they are black here, and so is everything after a stream
+// that ends without its end-of-bitmap mark. Runs reaching past the right edge
+// are cut at the edge rather than wrapped into the next row, and nothing is
+// written once the position has left the picture.
+void DecodeRle(const Layout& out, const uchar* p, const uchar* end, bool fourBit,
+               const Palette& palette) {
+  const std::int64_t width = out.width;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  // Index of the n-th pixel of a run whose bytes are `data`.
+  auto indexAt = [fourBit](const uchar* data, std::int64_t n) -> unsigned {
+    if (!fourBit) return data[n];
+    const uchar pair = data[n >> 1];
+    return (n & 1) ? pair & 0x0f : pair >> 4;
+  };
+  while (y < out.height && end - p >= 2) {
+    const unsigned count = p[0];
+    const unsigned code = p[1];
+    p += 2;
+    if (count > 0) {
+      // Encoded run: `code` holds one index (8-bit) or two alternating ones (4-bit).
+      const std::int64_t visible = std::clamp<std::int64_t>(width - x, 0, count);
+      for (std::int64_t i = 0; i < visible; ++i) {
+        PutIndex(out.Row(y) + 3 * (x + i), palette,
+                 fourBit ? ((i & 1) ? code & 0x0f : code >> 4) : code);
+      }
+      x += count;
+      continue;
+    }
+    if (code == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (code == 1) {  // end of bitmap
+      return;
+    } else if (code == 2) {  // delta
+      if (end - p < 2) return;
+      x += p[0];
+      y += p[1];
+      p += 2;
+    } else {  // absolute run of `code` pixels, padded to a 16-bit boundary
+      const std::int64_t bytes = fourBit ? (code + 1) / 2 : code;
+      const std::int64_t padded = bytes + (bytes & 1);
+      const std::int64_t available = std::min<std::int64_t>(bytes, end - p);
+      const std::int64_t pixels = fourBit ? std::min<std::int64_t>(code, 2 * available) : available;
+      const std::int64_t visible = std::clamp<std::int64_t>(width - x, 0, pixels);
+      for (std::int64_t i = 0; i < visible; ++i) {
+        PutIndex(out.Row(y) + 3 * (x + i), palette, indexAt(p, i));
+      }
+      if (available < bytes) return;
+      x += code;
+      p += std::min<std::int64_t>(padded, end - p);
+    }
+  }
+}
+
+// The decoder proper. `data` holds the start of the file, enough for the
+// headers and the palette; the pixels are read from the source after them.
+QImage Decode(Source& source) {
+  const std::int64_t size = source.Size();
+  if (size == 0) return QImage();
+  const uchar* data = source.Read(0, std::min(size, kHeadWindow));
+
+  if (size >= 2 && (data[0] != 'B' || data[1] != 'M')) Invalid();
+  if (size < kFileHeaderSize + 4) Truncated();
+  const std::int64_t offBits = Le32(data + 10);
+  const std::int64_t infoSize = Le32(data + 14);
+  switch (infoSize) {
+    case 12:   // OS/2 core header
+    case 40:   // info header
+    case 52:   // info header with colour masks
+    case 56:   // ... and an alpha mask
+    case 108:  // version 4
+    case 124:  // version 5
+      break;
+    default:
+      Invalid();
+  }
+  if (size < kFileHeaderSize + infoSize) Truncated();
+  const uchar* info = data + kFileHeaderSize;
+  const bool core = infoSize == kCoreHeaderSize;
+
+  std::int64_t width;
+  std::int64_t height;
+  unsigned planes;
+  unsigned bpp;
+  std::uint32_t compression = kBiRgb;
+  std::int64_t colorsUsed = 0;
+  if (core) {
+    width = Le16(info + 4);
+    height = Le16(info + 6);
+    planes = Le16(info + 8);
+    bpp = Le16(info + 10);
+  } else {
+    width = static_cast<std::int32_t>(Le32(info + 4));
+    height = static_cast<std::int32_t>(Le32(info + 8));
+    planes = Le16(info + 12);
+    bpp = Le16(info + 14);
+    compression = Le32(info + 16);
+    colorsUsed = Le32(info + 32);
+  }
+
+  if (planes != 1) Invalid();
+  const bool knownDepth =
+      core ? (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24)
+           : (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
+  if (!knownDepth) Invalid();
+  switch (compression) {
+    case kBiRgb:
+      break;
+    case kBiRle8:
+      if (bpp != 8) Invalid();
+      break;
+    case kBiRle4:
+      if (bpp != 4) Invalid();
+      break;
+    case kBiBitfields:
+      if (bpp != 16 && bpp != 32) Invalid();
+      break;
+    default:
+      Invalid();
+  }
+  const bool rle = compression == kBiRle8 || compression == kBiRle4;
+
+  if (width < 0 || (width == 0 && height != 0)) Invalid();
+  const bool bottomUp = height >= 0;
+  const std::int64_t rows = bottomUp ? height : -height;
+  // Run-length coding is defined for bottom-up bitmaps only.
+  if (rle && !bottomUp) Invalid();
+  if (width == 0 || rows == 0) return QImage();
+  if (width * rows > kMaxBitmapPixels) Invalid();
+  // A picture row must also fit QImage's own limit (its bits per row are an
+  // int); a wider header is refused here rather than as a failed allocation.
+  if (width * 32 > std::numeric_limits<int>::max() - 31) Invalid();
+
+  std::int64_t headersEnd = kFileHeaderSize + infoSize;
+  std::uint32_t redMask = bpp == 16 ? 0x7c00 : 0xff0000;
+  std::uint32_t greenMask = bpp == 16 ? 0x03e0 : 0xff00;
+  std::uint32_t blueMask = bpp == 16 ? 0x001f : 0xff;
+  if (compression == kBiBitfields) {
+    // A plain info header is followed by the three masks; the later headers hold them.
+    const uchar* masks = info + kInfoHeaderSize;
+    if (infoSize == kInfoHeaderSize) {
+      if (size < headersEnd + 12) Truncated();
+      headersEnd += 12;
+    }
+    redMask = Le32(masks);
+    greenMask = Le32(masks + 4);
+    blueMask = Le32(masks + 8);
+  }
+
+  // A true-colour bitmap may still carry a palette (a hint for display); it
+  // only moves where the pixels begin.
+  const std::int64_t entrySize = core ? 3 : 4;
+  const std::int64_t indexCount = bpp <= 8 ? std::int64_t{1} << bpp : 0;
+  const std::int64_t declaredEntries = colorsUsed != 0 ? colorsUsed : indexCount;
+  const std::int64_t paletteEnd = headersEnd + declaredEntries * entrySize;
+  const bool offsetGiven = offBits >= headersEnd;
+  const std::int64_t pixelStart = offsetGiven ? offBits : paletteEnd;
+  std::int64_t entries = std::min(declaredEntries, indexCount);
+  // Pixels that begin inside the declared palette cut it short (old writers
+  // stored only the entries they used).
+  if (offsetGiven) entries = std::min(entries, (offBits - headersEnd) / entrySize);
+  if (headersEnd + entries * entrySize > size) Truncated();
+  Palette palette{};
+  for (std::int64_t i = 0; i < entries; ++i) {
+    const uchar* e = data + headersEnd + i * entrySize;
+    palette[i] = Rgb{e[2], e[1], e[0]};
+  }
+  if (pixelStart > size) Truncated();
+
+  if (!rle) {
+    const std::int64_t rowBits = width * bpp;
+    const std::int64_t stride = (rowBits + 31) / 32 * 4;
+    // The last row's padding is not required: some writers leave it out.
+    const std::int64_t needed = stride * (rows - 1) + (rowBits + 7) / 8;
+    if (size - pixelStart < needed) Truncated();
+  }
+
+  QImage image(static_cast<int>(width), static_cast<int>(rows), QImage::Format_RGB888);
+  if (image.isNull()) throw std::bad_alloc();
+  const Layout out{static_cast<int>(width), static_cast<int>(rows), bottomUp, image.bits(),
+                   image.bytesPerLine()};
+  if (rle) {
+    std::memset(out.bits, 0, static_cast<std::size_t>(image.sizeInBytes()));
+    const uchar* codes = source.Read(pixelStart, size - pixelStart);
+    DecodeRle(out, codes, codes + (size - pixelStart), compression == kBiRle4, palette);
+  } else {
+    const FileRows fileRows{source, pixelStart, (width * bpp + 31) / 32 * 4, (width * bpp + 7) / 8};
+    if (bpp <= 8) {
+      DecodeIndexed(out, fileRows, static_cast<int>(bpp), palette);
+    } else {
+      DecodeTrueColour(out, fileRows, static_cast<int>(bpp), redMask, greenMask, blueMask);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+QImage DecodeBmp(const QByteArray& bytes) {
+  MemorySource source(bytes);
+  return Decode(source);
+}
+
+QImage LoadBmpFile(const std::string& fsPath, const QString& displayName) {
+  FileSource file(fsPath, displayName);
+  if (!file.Opened()) throw CannotOpen(displayName);
+  if (file.Regular()) return Decode(file);
+  // Not a regular file (a folder, a pipe): read it whole, as it comes.
+  QByteArray bytes;
+  if (!ReadWholeFile(fsPath, bytes)) throw CannotOpen(displayName);
+  return DecodeBmp(bytes);
+}
+
+}  // namespace zubrelt

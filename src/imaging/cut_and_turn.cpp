@@ -1,0 +1,144 @@
+#include "imaging/cut_and_turn.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include <QColor>
+#include <QRect>
+
+#include "platform/error.h"
+
+namespace zubrelt {
+
+namespace {
+
+// The largest picture the crop may become. Beyond it a cut or a copy is
+// refused as out of memory rather than left to fail somewhere deep in QImage
+// or in the encoder's row buffers.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+// The raster library of the original toolkit reported a picture it could not
+// create with its out-of-memory message; "内存不足" is that message's text,
+// chosen here for every picture the crop cannot allocate.
+Error OutOfMemory() { return Error(QStringLiteral("内存不足")); }
+
+QImage NewRgbPicture(std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1) return QImage();
+  if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels) {
+    throw OutOfMemory();
+  }
+  QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB888);
+  if (picture.isNull()) throw OutOfMemory();
+  return picture;
+}
+
+// Copies count pixels of one source row, starting at column x, into RGB888
+// bytes. The source is converted a row piece at a time so a large grey sheet
+// is never converted as a whole for a small cut.
+void CopyRowAsRgb(const QImage& source, int x, int y, int count, uchar* out) {
+  switch (source.format()) {
+    case QImage::Format_RGB888:
+      std::memcpy(out, source.constScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x),
+                  3 * static_cast<std::size_t>(count));
+      return;
+    case QImage::Format_Indexed8: {
+      // Indexes past the colour table show black, as QImage's own conversion does.
+      std::array<QRgb, 256> table;
+      table.fill(qRgb(0, 0, 0));
+      const QList<QRgb> colours = source.colorTable();
+      std::copy_n(colours.begin(), std::min<qsizetype>(colours.size(), 256), table.begin());
+      const uchar* in = source.constScanLine(y) + x;
+      for (int i = 0; i < count; ++i) {
+        const QRgb c = table[in[i]];
+        out[3 * i + 0] = static_cast<uchar>(qRed(c));
+        out[3 * i + 1] = static_cast<uchar>(qGreen(c));
+        out[3 * i + 2] = static_cast<uchar>(qBlue(c));
+      }
+      return;
+    }
+    default: {
+      const QImage piece =
+          source.copy(QRect(x, y, count, 1)).convertToFormat(QImage::Format_RGB888);
+      if (piece.isNull()) throw OutOfMemory();
+      std::memcpy(out, piece.constScanLine(0), 3 * static_cast<std::size_t>(count));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+QImage CutRect(const QImage& source, const PixelRect& rect) {
+  const std::int64_t width = rect.Width();
+  const std::int64_t height = rect.Height();
+  QImage cut = NewRgbPicture(width, height);
+  if (cut.isNull()) return cut;
+  cut.fill(Qt::white);
+
+  // The part of rect that lies on the source, in 64 bits: the rectangle may sit
+  // anywhere in the 32-bit plane.
+  const std::int64_t left = std::max<std::int64_t>(rect.Left, 0);
+  const std::int64_t top = std::max<std::int64_t>(rect.Top, 0);
+  const std::int64_t right = std::min<std::int64_t>(rect.Right, source.width());
+  const std::int64_t bottom = std::min<std::int64_t>(rect.Bottom, source.height());
+  if (left >= right || top >= bottom) return cut;
+
+  const int count = static_cast<int>(right - left);
+  const std::int64_t intoX = left - rect.Left;
+  for (std::int64_t y = top; y < bottom; ++y) {
+    uchar* out = cut.scanLine(static_cast<int>(y - rect.Top)) + 3 * intoX;
+    CopyRowAsRgb(source, static_cast<int>(left), static_cast<int>(y), count, out);
+  }
+  return cut;
+}
+
+QImage TurnClockwise(const QImage& picture) {
+  if (picture.isNull()) return QImage();
+  const QImage rgb = picture.format() == QImage::Format_RGB888
+                         ? picture
+                         : picture.convertToFormat(QImage::Format_RGB888);
+  if (rgb.isNull()) throw OutOfMemory();
+  const int w = rgb.width();
+  const int h = rgb.height();
+  QImage turned = NewRgbPicture(h, w);
+
+  const uchar* in = rgb.constBits();
+  const std::ptrdiff_t inStride = rgb.bytesPerLine();
+  uchar* out = turned.bits();
+  const std::ptrdiff_t outStride = turned.bytesPerLine();
+
+  // Source column x becomes destination row x, read bottom-up. Tiles keep both
+  // the rows read and the rows written in cache on large crops.
+  constexpr int kTile = 64;
+  for (int y0 = 0; y0 < h; y0 += kTile) {
+    const int y1 = std::min(y0 + kTile, h);
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+      const int x1 = std::min(x0 + kTile, w);
+      for (int y = y0; y < y1; ++y) {
+        const uchar* src = in + y * inStride + 3 * static_cast<std::ptrdiff_t>(x0);
+        uchar* dst = out + x0 * outStride + 3 * static_cast<std::ptrdiff_t>(h - 1 - y);
+        for (int x = x0; x < x1; ++x) {
+          dst[0] = src[0];
+          dst[1] = src[1];
+          dst[2] = src[2];
+          src += 3;
+          dst += outStride;
+        }
+      }
+    }
+  }
+  return turned;
+}
+
+QImage WholePictureCopy(const QImage& source) {
+  if (source.isNull()) return QImage();
+  QImage copy = NewRgbPicture(source.width(), source.height());
+  for (int y = 0; y < source.height(); ++y) {
+    CopyRowAsRgb(source, 0, y, source.width(), copy.scanLine(y));
+  }
+  return copy;
+}
+
+}  // namespace zubrelt

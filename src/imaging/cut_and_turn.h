@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+
+#include "imaging/pixel_rect.h"
+
+namespace zubrelt {
+
+// Cuts rect out of source into a new RGB888 picture of rect's size, pixel for
+// pixel, no scaling; pixels whose place lies outside the source are white.
+// Expects rect.Width() >= 1 and rect.Height() >= 1. Throws Error("内存不足")
+// when the picture is too large to create.
+QImage CutRect(const QImage& source, const PixelRect& rect);
+
+// The whole picture as an RGB888 copy that shares no pixel memory with it.
+QImage WholePictureCopy(const QImage& source);
+
+// The exact clockwise quarter turn: turned(H - 1 - y, x) = picture(x, y).
+QImage TurnClockwise(const QImage& picture);
+
+}  // namespace zubrelt

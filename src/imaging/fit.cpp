@@ -1,0 +1,149 @@
+#include "imaging/fit.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+
+namespace zubrelt {
+
+namespace {
+
+// Cuts toward zero into the 32-bit range. Values beyond it are held at its
+// ends and a value that is no number gives 0, so no input can reach an
+// undefined conversion.
+std::int32_t TruncClamped(long double value) {
+  if (std::isnan(value)) return 0;
+  constexpr long double kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr long double kMax = std::numeric_limits<std::int32_t>::max();
+  if (value <= kMin) return std::numeric_limits<std::int32_t>::min();
+  if (value >= kMax) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+template <typename Real>
+FitSize Fit(std::int32_t w, std::int32_t h, std::int32_t cw, std::int32_t ch) {
+  const double aspect = static_cast<double>(w) / static_cast<double>(h);
+  const Real a = aspect;
+  FitSize size;
+  if (w > h) {
+    size.dw = cw;
+    size.dh = TruncClamped(static_cast<Real>(cw) / a);
+    if (size.dh > ch) {
+      size.dh = ch;
+      size.dw = TruncClamped(static_cast<Real>(ch) * a);
+    }
+  } else {
+    size.dh = ch;
+    size.dw = TruncClamped(static_cast<Real>(ch) * a);
+    if (size.dw > cw) {
+      size.dw = cw;
+      size.dh = TruncClamped(static_cast<Real>(cw) / a);
+    }
+  }
+  return size;
+}
+
+}  // namespace
+
+FitSize FitRule(std::int32_t w, std::int32_t h, std::int32_t cw, std::int32_t ch,
+                FitPrecision precision) {
+  // A picture without pixels has nothing to draw; its aspect would be no number.
+  if (w < 1 || h < 1) return FitSize{};
+  // The quotient and the product are cut straight from the wide format: rounding
+  // them to double first moves some sizes by a pixel (3 x 461 into 368 x 461 is
+  // drawn 2 wide, not 3).
+  return precision == FitPrecision::Extended ? Fit<long double>(w, h, cw, ch)
+                                             : Fit<double>(w, h, cw, ch);
+}
+
+QRect PreviewRect(int w, int h, int cw, int ch) {
+  if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0) return {};
+  // In 64-bit doubles, not extended precision: a 140 x 188 picture then fills
+  // the 140 x 188 box exactly instead of coming out one pixel narrow.
+  const FitSize size = FitRule(w, h, cw, ch, FitPrecision::Double);
+  return QRect((cw - size.dw) / 2, (ch - size.dh) / 2, size.dw, size.dh);
+}
+
+namespace {
+
+// One source row as 0xffRRGGBB values, whatever the picture's format.
+void ReadRow(const QImage& picture, int y, std::vector<QRgb>& out) {
+  const int w = picture.width();
+  const uchar* row = picture.constScanLine(y);
+  switch (picture.format()) {
+    case QImage::Format_RGB888:
+      for (int x = 0; x < w; ++x) out[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+      break;
+    case QImage::Format_Indexed8: {
+      const QList<QRgb> table = picture.colorTable();
+      for (int x = 0; x < w; ++x) {
+        out[x] = row[x] < table.size() ? (table[row[x]] | 0xff000000u) : qRgb(0, 0, 0);
+      }
+      break;
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+      const auto* px = reinterpret_cast<const QRgb*>(row);
+      for (int x = 0; x < w; ++x) out[x] = px[x] | 0xff000000u;
+      break;
+    }
+    default:
+      for (int x = 0; x < w; ++x) out[x] = picture.pixel(x, y) | 0xff000000u;
+      break;
+  }
+}
+
+void WritePixel(QImage& target, uchar* row, int x, int y, QRgb colour) {
+  switch (target.format()) {
+    case QImage::Format_RGB888:
+      row[3 * x] = static_cast<uchar>(qRed(colour));
+      row[3 * x + 1] = static_cast<uchar>(qGreen(colour));
+      row[3 * x + 2] = static_cast<uchar>(qBlue(colour));
+      break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      reinterpret_cast<QRgb*>(row)[x] = colour;
+      break;
+    default:
+      target.setPixel(x, y, colour);
+      break;
+  }
+}
+
+}  // namespace
+
+void DrawPreview(const QImage& picture, QImage& target) {
+  const QRect box = PreviewRect(picture.width(), picture.height(), target.width(), target.height());
+  if (box.isEmpty()) return;
+  const std::int64_t w = picture.width();
+  const std::int64_t h = picture.height();
+  const std::int64_t dw = box.width();
+  const std::int64_t dh = box.height();
+
+  // Nearest pixel: destination column dx shows source column dx * w / dw.
+  std::vector<int> sourceX(static_cast<std::size_t>(dw));
+  for (std::int64_t dx = 0; dx < dw; ++dx) sourceX[dx] = static_cast<int>(dx * w / dw);
+
+  std::vector<QRgb> sourceRow(static_cast<std::size_t>(w));
+  int rowInBuffer = -1;
+  for (std::int64_t dy = 0; dy < dh; ++dy) {
+    const int sy = static_cast<int>(dy * h / dh);
+    if (sy != rowInBuffer) {
+      ReadRow(picture, sy, sourceRow);
+      rowInBuffer = sy;
+    }
+    const int y = box.top() + static_cast<int>(dy);
+    uchar* row = target.scanLine(y);
+    for (std::int64_t dx = 0; dx < dw; ++dx) {
+      WritePixel(target, row, box.left() + static_cast<int>(dx), y, sourceRow[sourceX[dx]]);
+    }
+  }
+}
+
+}  // namespace zubrelt

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QImage>
+#include <QRect>
+
+namespace zubrelt {
+
+inline constexpr int kPreviewWidth = 140;
+inline constexpr int kPreviewHeight = 188;
+
+struct FitSize {
+  std::int32_t dw = 0;
+  std::int32_t dh = 0;
+  friend bool operator==(const FitSize&, const FitSize&) = default;
+};
+
+// How the fit rule forms its quotient and product before cutting them: the
+// sheet's fit view uses 80-bit extended precision, the photo boxes 64-bit
+// doubles, and the two differ by a pixel for some sizes.
+enum class FitPrecision { Extended, Double };
+
+// The largest size with the picture's proportions inside cw x ch: a picture
+// wider than tall takes the width first, any other the height first, and the
+// other side is cut toward zero. Pictures smaller than the area are enlarged.
+FitSize FitRule(std::int32_t w, std::int32_t h, std::int32_t cw, std::int32_t ch,
+                FitPrecision precision);
+
+// Where a w x h picture is drawn in a cw x ch photo box: fitted, centred.
+QRect PreviewRect(int w, int h, int cw = kPreviewWidth, int ch = kPreviewHeight);
+
+// Draws a picture scaled by nearest pixel into target (the box's size);
+// the rest keeps target's background.
+void DrawPreview(const QImage& picture, QImage& target);
+
+}  // namespace zubrelt

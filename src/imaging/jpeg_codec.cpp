@@ -1,0 +1,358 @@
+#include "imaging/jpeg_codec.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QList>
+#include <QString>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "platform/error.h"
+
+// Every libjpeg call sits in one C-style function per job, in the shape the
+// library's authors describe: the error manager long-jumps back to the
+// function's setjmp, which destroys the codec object and returns the message
+// code. No object with a destructor is alive between setjmp and the last
+// libjpeg call (buffers come from malloc), and the error type is thrown only
+// after the function has returned, so no C++ frame is ever jumped over.
+
+namespace zubrelt {
+
+namespace {
+
+// Rows handed to libjpeg per call: one iMCU row of a 2x2-sampled picture.
+constexpr int kRowsPerCall = 16;
+
+// A header may claim any size up to 65535 on a side in a few bytes; refuse
+// what no photo needs before libjpeg allocates for it.
+constexpr std::int64_t kMaxSide = JPEG_MAX_DIMENSION;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+// A progressive file may repeat scans without end, each one costing a pass
+// over the whole coefficient buffer (libjpeg only warns about a bogus
+// progression). Real files have about ten scans; past this count the file is
+// refused with JERR_BAD_PROGRESSION, the nearest of libjpeg's own messages.
+constexpr int kMaxScans = 1000;
+
+// A progressive file keeps every coefficient of the image in memory, about
+// 2 bytes per sample, zeroed up front: a header of a few bytes within the
+// pixel limit can still ask for gigabytes. libjpeg's own working memory is
+// held to this; past it the library refuses (it has no backing store) with
+// JERR_NO_BACKING_STORE. Sequential files need only a few rows, and a 60
+// megapixel progressive photo still fits.
+constexpr long kMaxLibraryMemory = 512L * 1024 * 1024;
+
+std::atomic<int> decodeCount{0};
+
+struct ErrorManager {
+  jpeg_error_mgr pub;  // first, so the library's pointer is ours too
+  std::jmp_buf jump;
+};
+
+void ReturnToCaller(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (damaged or cut-off data) and trace messages are not shown.
+void DropMessage(j_common_ptr, int) {}
+
+void InstallErrorManager(ErrorManager& err) {
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = ReturnToCaller;
+  err.pub.emit_message = DropMessage;
+}
+
+void Fail(j_common_ptr cinfo, int code) {
+  cinfo->err->msg_code = code;
+  (*cinfo->err->error_exit)(cinfo);
+}
+
+// A growable malloc'd output buffer. jpeg_mem_dest cannot be used: once it
+// has grown its buffer, only its private state knows the live allocation,
+// so a failure after that point could not free it.
+struct MemoryDestination {
+  jpeg_destination_mgr pub;  // first, as above
+  JOCTET* buffer;
+  std::size_t capacity;
+  std::size_t length;
+};
+
+constexpr std::size_t kInitialOutput = 64 * 1024;
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  if (dest->buffer == nullptr) {
+    dest->buffer = static_cast<JOCTET*>(std::malloc(kInitialOutput));
+    if (dest->buffer == nullptr) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_OUT_OF_MEMORY);
+    dest->capacity = kInitialOutput;
+  }
+  dest->pub.next_output_byte = dest->buffer;
+  dest->pub.free_in_buffer = dest->capacity;
+}
+
+// Called when the whole buffer is full, whatever next_output_byte says.
+boolean GrowDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  const std::size_t grown = dest->capacity * 2;
+  auto* bigger = static_cast<JOCTET*>(std::realloc(dest->buffer, grown));
+  if (bigger == nullptr) Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_OUT_OF_MEMORY);
+  dest->buffer = bigger;
+  dest->pub.next_output_byte = bigger + dest->capacity;
+  dest->pub.free_in_buffer = grown - dest->capacity;
+  dest->capacity = grown;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  dest->length = dest->capacity - dest->pub.free_in_buffer;
+}
+
+// What a compression hands back; filled in by the caller's frame so that
+// nothing the jump branch reads is a local of the function holding setjmp.
+struct EncodeResult {
+  MemoryDestination dest;
+  int code;
+};
+
+bool CompressRgb(const QImage& rgb, int quality, EncodeResult* result) {
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+  InstallErrorManager(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    result->code = err.pub.msg_code;
+    jpeg_destroy_compress(&cinfo);
+    std::free(result->dest.buffer);
+    result->dest.buffer = nullptr;
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+
+  result->dest.pub.init_destination = InitDestination;
+  result->dest.pub.empty_output_buffer = GrowDestination;
+  result->dest.pub.term_destination = TermDestination;
+  cinfo.dest = &result->dest.pub;
+
+  cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
+  cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.dct_method = JDCT_FLOAT;
+  jpeg_set_quality(&cinfo, quality, TRUE);
+
+  jpeg_start_compress(&cinfo, TRUE);
+  JSAMPROW rows[kRowsPerCall];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const JDIMENSION first = cinfo.next_scanline;
+    const JDIMENSION count =
+        std::min<JDIMENSION>(kRowsPerCall, cinfo.image_height - cinfo.next_scanline);
+    for (JDIMENSION i = 0; i < count; ++i) {
+      // libjpeg only reads input rows; its prototype just lacks the const.
+      rows[i] = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(first + i)));
+    }
+    jpeg_write_scanlines(&cinfo, rows, count);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+bool ReadHeaderOnly(const QByteArray& data, JpegHeader* header, int* code) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  InstallErrorManager(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    *code = err.pub.msg_code;
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  // An empty buffer is refused here with JERR_INPUT_EMPTY.
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  header->width = static_cast<int>(cinfo.image_width);
+  header->height = static_cast<int>(cinfo.image_height);
+  header->components = cinfo.num_components;
+  header->progressive = cinfo.progressive_mode != FALSE;
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+void RefuseEndlessScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    Fail(cinfo, JERR_BAD_PROGRESSION);
+  }
+}
+
+// Decoded pixels in a malloc'd buffer (rows 4-byte aligned, as QImage wants),
+// filled in by the caller's frame for the same reason as EncodeResult.
+struct DecodeResult {
+  unsigned char* pixels;
+  std::int64_t stride;
+  int width;
+  int height;
+  bool indexed;
+  int paletteSize;
+  unsigned char palette[256];
+  int code;
+};
+
+// Four-channel files: libjpeg hands CMYK (from CMYK or YCCK files) as stored.
+// Files of that kind come from Adobe software, which stores the inks
+// inverted (255 = no ink), so red is C * K / 255 without further inversion.
+void CmykToRgb(const JSAMPLE* cmyk, unsigned char* rgb, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x) {
+    const unsigned k = cmyk[4 * x + 3];
+    rgb[3 * x + 0] = static_cast<unsigned char>((cmyk[4 * x + 0] * k + 127) / 255);
+    rgb[3 * x + 1] = static_cast<unsigned char>((cmyk[4 * x + 1] * k + 127) / 255);
+    rgb[3 * x + 2] = static_cast<unsigned char>((cmyk[4 * x + 2] * k + 127) / 255);
+  }
+}
+
+bool DecompressAll(const QByteArray& data, DecodeResult* result) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_progress_mgr progress{};
+  InstallErrorManager(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    result->code = err.pub.msg_code;
+    jpeg_destroy_decompress(&cinfo);
+    std::free(result->pixels);
+    result->pixels = nullptr;
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
+  progress.progress_monitor = RefuseEndlessScans;
+  cinfo.progress = &progress;
+  jpeg_read_header(&cinfo, TRUE);
+
+  const std::int64_t width = cinfo.image_width;
+  const std::int64_t height = cinfo.image_height;
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+    Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
+  }
+
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 1;
+  cinfo.dct_method = JDCT_FLOAT;
+  cinfo.do_block_smoothing = TRUE;
+  cinfo.buffered_image = FALSE;
+  const bool cmyk = cinfo.num_components == 4;
+  if (cinfo.num_components == 1) {
+    cinfo.out_color_space = JCS_GRAYSCALE;
+    cinfo.quantize_colors = TRUE;
+    cinfo.desired_number_of_colors = 236;
+  } else if (cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else {
+    // Any other channel count has no conversion to RGB; libjpeg refuses it.
+    cinfo.out_color_space = JCS_RGB;
+  }
+
+  jpeg_start_decompress(&cinfo);
+
+  const std::int64_t outWidth = cinfo.output_width;
+  const std::int64_t outHeight = cinfo.output_height;
+  result->indexed = cinfo.quantize_colors != FALSE;
+  result->stride = ((outWidth * (result->indexed ? 1 : 3)) + 3) & ~std::int64_t{3};
+  result->width = static_cast<int>(outWidth);
+  result->height = static_cast<int>(outHeight);
+  result->pixels = static_cast<unsigned char*>(
+      std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(result->stride * outHeight, 1))));
+  if (result->pixels == nullptr) Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_OUT_OF_MEMORY);
+  if (result->indexed) {
+    result->paletteSize = std::min(cinfo.actual_number_of_colors, 256);
+    for (int i = 0; i < result->paletteSize; ++i) result->palette[i] = cinfo.colormap[0][i];
+  }
+
+  JSAMPARRAY cmykRows = nullptr;
+  if (cmyk) {
+    cmykRows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                          cinfo.output_width * 4, kRowsPerCall);
+  }
+  JSAMPROW rows[kRowsPerCall];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION wanted =
+        std::min<JDIMENSION>(kRowsPerCall, cinfo.output_height - cinfo.output_scanline);
+    for (JDIMENSION i = 0; i < wanted; ++i) {
+      rows[i] = cmyk ? cmykRows[i] : result->pixels + (first + i) * result->stride;
+    }
+    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, wanted);
+    if (cmyk) {
+      for (JDIMENSION i = 0; i < got; ++i) {
+        CmykToRgb(cmykRows[i], result->pixels + (first + i) * result->stride, cinfo.output_width);
+      }
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+void FreePixels(void* pixels) { std::free(pixels); }
+
+Error JpegError(int code) { return Error::Format(QStringLiteral("JPEG error #%d"), code); }
+
+}  // namespace
+
+QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality) {
+  // convertToFormat shares the pixels when the picture is RGB888 already;
+  // the caller's picture is never written either way.
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  EncodeResult result{};
+  if (!CompressRgb(rgb, quality, &result)) throw JpegError(result.code);
+  const std::unique_ptr<JOCTET, void (*)(void*)> owned(result.dest.buffer, FreePixels);
+  return QByteArray(reinterpret_cast<const char*>(owned.get()),
+                    static_cast<qsizetype>(result.dest.length));
+}
+
+JpegHeader ReadJpegHeader(const QByteArray& data) {
+  JpegHeader header;
+  int code = 0;
+  if (!ReadHeaderOnly(data, &header, &code)) throw JpegError(code);
+  return header;
+}
+
+QImage DecodeJpeg(const QByteArray& data) {
+  ++decodeCount;
+  DecodeResult result{};
+  if (!DecompressAll(data, &result)) throw JpegError(result.code);
+  QImage picture(result.pixels, result.width, result.height, result.stride,
+                 result.indexed ? QImage::Format_Indexed8 : QImage::Format_RGB888, FreePixels,
+                 result.pixels);
+  if (picture.isNull()) {
+    std::free(result.pixels);
+    throw JpegError(JERR_OUT_OF_MEMORY);
+  }
+  if (result.indexed) {
+    QList<QRgb> colours;
+    colours.reserve(result.paletteSize);
+    for (int i = 0; i < result.paletteSize; ++i) {
+      colours.append(qRgb(result.palette[i], result.palette[i], result.palette[i]));
+    }
+    picture.setColorTable(colours);
+  }
+  return picture;
+}
+
+int JpegDecodeCount() { return decodeCount.load(); }
+
+}  // namespace zubrelt

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace zubrelt {
+
+// How the clerk closed a confirmation box.
+enum class Answer {
+  Yes,
+  No,
+  // Closed from the title bar: neither button, so it counts as No.
+  Dismissed,
+};
+
+// Every box the tool shows goes through this, so the session can ask and tell
+// without a window and tests can answer in advance.
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+  // No icon, the program's title as caption, one button "确定".
+  virtual void ShowPlain(const QString& text) = 0;
+  // Caption "信息", information icon, one button "确定".
+  virtual void ShowInformation(const QString& text) = 0;
+  // Caption "确认", question icon, "是[&Y]" (the default) and "否[&N]" (Esc).
+  virtual Answer AskConfirmation(const QString& text) = 0;
+  // The error box: caption "Zubrelt", stop icon, one OK button. The text
+  // already carries its full stop (ErrorBoxText).
+  virtual void ShowError(const QString& text) = 0;
+};
+
+}  // namespace zubrelt

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+
+#include "imaging/frame.h"
+#include "imaging/pixel_rect.h"
+#include "session/sheet_mapping.h"
+#include "settings/settings_file.h"
+#include "settings/startup_settings.h"
+
+namespace zubrelt {
+
+class JpegPicture;
+class Prompts;
+
+// Conversion mode holds when the settings ask for it and the source file
+// exists; otherwise the tool works on the scanned sheet in student mode.
+enum class SessionMode { Student, Conversion };
+
+enum class AfterSave { KeepWindowOpen, CloseWindow };
+
+// The student last chosen, as the file label shows them.
+struct ShownStudent {
+  QByteArray name;    // at most 8 bytes, possibly cut inside a character
+  QByteArray number;  // the photo's file name without ".jpg"
+};
+
+// One run of the tool on one sheet, without a window: the settings, the mode,
+// the sheet, the current cut and its quarter turns, the drag, the quality,
+// the preview, the students and saving. The window forwards its events here
+// and shows what the accessors give.
+//
+// Calls that fail throw Error with the text the clerk reads; what a call did
+// before the failure stays done, as the error box then shows.
+class PhotoSession {
+ public:
+  // The program folder, with its separator, in the file system's encoding.
+  PhotoSession(Prompts& prompts, QByteArray programDir);
+  ~PhotoSession();
+  PhotoSession(const PhotoSession&) = delete;
+  PhotoSession& operator=(const PhotoSession&) = delete;
+
+  // Start-up: reads the settings, chooses the mode, loads the sheet, cuts the
+  // saved rectangle, gives it the saved quarter turns and makes the first
+  // preview, so a sheet scanned like the last one comes up already cut.
+  // Ends quietly (Refused) when there is nothing to work on.
+  void Start();
+  bool Refused() const { return refused_; }
+
+  SessionMode Mode() const { return mode_; }
+  // What start-up read; the students sorted.
+  const StartupSettings& Settings() const { return startup_; }
+
+  // --- The sheet and the drag -------------------------------------------
+  const QImage& Sheet() const { return sheet_; }
+  bool ActualSizeView() const { return actualSizeView_; }
+  // The frame is drawn 1 sheet pixel wide at actual size and 3 in fit view.
+  int FramePenWidth() const { return actualSizeView_ ? 1 : 3; }
+  void ToggleViewMode();
+
+  // Positions are view pixels relative to the sheet's top-left; during a
+  // drag they may lie outside it. Every button counts.
+  void PressSheet(QPoint view);
+  void DragSheet(QPoint view);
+  void ReleaseSheet(QPoint view);
+  // The pointer was taken away mid-drag: the drag ends and nothing is cut.
+  void LoseSheetCapture();
+  bool Dragging() const { return drag_.has_value(); }
+  // The frame to draw over the sheet while a drag is on.
+  const std::optional<SelectionFrame>& DragFrame() const { return frame_; }
+
+  bool AspectLocked() const { return aspectLocked_; }
+  void ToggleAspectLock();
+
+  // --- The cut ------------------------------------------------------------
+  // The current cut, turned; every preview and photo is made from it.
+  const QImage& CutOut() const { return cutOut_; }
+  // The sheet rectangle the current cut was taken from.
+  const PixelRect& Selection() const { return selection_; }
+  // The start-up mapping of view positions to sheet pixels in fit view.
+  const SheetMapping& Mapping() const { return mapping_; }
+  // Quarter turns given by the clerk since the last selection.
+  std::int32_t QuarterTurns() const { return quarterTurns_; }
+  void TurnByUser();
+
+  // --- Quality and preview -------------------------------------------------
+  int SliderPosition() const { return sliderPosition_; }
+  // JPEG quality: 100 at the slider's top, 0 at its bottom.
+  int Quality() const { return 100 - sliderPosition_; }
+  // Every report of the slider, also one that leaves the position as it was.
+  void StepQuality(int sliderPosition);
+  // The preview as last read back from its file; its bytes are the photo.
+  const std::shared_ptr<JpegPicture>& Preview() const { return preview_; }
+  int PreviewEncodeCount() const { return previewEncodeCount_; }
+
+  // --- Students and saving -------------------------------------------------
+  // An entry of Settings().students, or empty for no choice.
+  void ChooseStudent(const QByteArray& entry);
+  const QByteArray& ChosenEntry() const { return chosenEntry_; }
+  const std::optional<ShownStudent>& Shown() const { return shown_; }
+  // The chosen student's photo on the disk, or the one just saved.
+  const std::shared_ptr<JpegPicture>& ExistingPhoto() const { return existingPhoto_; }
+  // Writes the preview as the chosen student's photo (asking before one is
+  // replaced) or, in conversion mode, beside the source, and then asks for
+  // the window to close.
+  AfterSave Save();
+
+ private:
+  void Refuse();
+  bool ConversionSourcePresent() const;
+  QImage LoadSource();
+  void TurnCutOut(std::int32_t turns);
+  void RequestPreview();
+  void RemakePreview(std::uint8_t quality);
+  void WritePreviewTo(const QByteArray& gbkPath);
+
+  Prompts& prompts_;
+  const QByteArray programDir_;
+  std::optional<SettingsFile> settings_;
+  StartupSettings startup_;
+  bool refused_ = false;
+  SessionMode mode_ = SessionMode::Student;
+
+  QImage sheet_;
+  SheetMapping mapping_;
+  bool actualSizeView_ = false;
+  bool aspectLocked_ = false;
+  std::optional<QPoint> drag_;  // where the drag began, in view pixels
+  std::optional<SelectionFrame> frame_;
+
+  QImage cutOut_;
+  PixelRect selection_;
+  std::int32_t quarterTurns_ = 0;
+
+  int sliderPosition_ = 0;
+  // Start-up swallows its first preview request: the slider's report of the
+  // position it was set to, or else the first remake start-up asks for. Set
+  // once, cleared by that request, never set again.
+  bool swallowNextPreviewRequest_ = false;
+  std::shared_ptr<JpegPicture> preview_;
+  int previewEncodeCount_ = 0;
+
+  QByteArray chosenEntry_;
+  std::optional<ShownStudent> shown_;
+  std::shared_ptr<JpegPicture> existingPhoto_;
+};
+
+}  // namespace zubrelt

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/pixel_rect.h"
+
+namespace zubrelt {
+
+// The rectangle a drag between two sheet positions selects: the corners put
+// in order and, with the lock on, the shorter side made three quarters of the
+// longer by integer division (equal sides count as portrait, so the width
+// shrinks). The result may be empty (less than a pixel wide or high).
+PixelRect NormalizeSelection(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                             bool aspectLocked);
+
+}  // namespace zubrelt

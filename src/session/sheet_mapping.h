@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QPoint>
+
+namespace zubrelt {
+
+// Sheet pixels per view pixel in fit view. Worked out once at start-up from
+// the box's outer size and never again, so the mapping assumes a slightly
+// larger box than the fitted picture is drawn in, which puts picked positions
+// about 1 % nearer the sheet's top-left corner: the records application's
+// saved rectangles were made that way.
+struct SheetMapping {
+  double scaleX = 0;
+  double scaleY = 0;
+};
+
+struct StartGeometry {
+  SheetMapping mapping;
+  // The sheet fits the box: start-up shows it at actual size whatever the
+  // settings say (without writing that back).
+  bool fitsBox = false;
+};
+
+// The start-up geometry from the sheet's size and the box's outer size.
+// Throws Error("无效的浮点值指针操作") for a sheet without pixels, as the
+// division 0/0 did.
+StartGeometry StartGeometryFor(std::int32_t sheetWidth, std::int32_t sheetHeight,
+                               std::int32_t boxOuterWidth, std::int32_t boxOuterHeight);
+
+// A view position to sheet pixels, not clipped: 1:1 at actual size, else the
+// exact product with the factor cut toward zero.
+QPoint ViewToSheet(const SheetMapping& mapping, bool actualSizeView, std::int32_t x,
+                   std::int32_t y);
+
+}  // namespace zubrelt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zubrelt {
+
+// A key of the settings file: its section, its name and the value a missing
+// or unreadable key reads as. Names match without regard to letter case.
+struct TextSetting {  // missing reads as ""
+  const char* section;
+  const char* key;
+};
+struct IntSetting {
+  const char* section;
+  const char* key;
+  std::int32_t fallback;
+};
+struct BoolSetting {  // an integer key: 0 is false, any other number true
+  const char* section;
+  const char* key;
+  bool fallback;
+};
+// A section whose key names are the data and whose values are never read.
+struct KeyListSetting {
+  const char* section;
+};
+
+// Every key the tool reads or writes, in the order start-up reads them. The
+// records application writes the students, the folders, the source, the mode
+// and the number length; the tool writes back only the last selection, the
+// quarter turns, the lock, the view and the slider, each the moment it changes.
+namespace setting {
+
+// One student per key: the number (its first kNumberLength bytes), a
+// separator byte, then the name.
+inline constexpr KeyListSetting kStudents{"student"};
+// Folders are plain prefixes: nothing is added between them and a file name.
+inline constexpr TextSetting kPhotoFolder{"xppath", "pathx"};
+inline constexpr TextSetting kSourceFolder{"xppath", "pathy"};
+inline constexpr TextSetting kSourceName{"xppath", "namex"};
+inline constexpr BoolSetting kConversionAsked{"xppath", "isonefile", false};
+// The last selection in sheet pixels, right and bottom one past the last
+// column and row; by default the 144 x 192 (3:4) corner of the sheet.
+inline constexpr IntSetting kSelectionLeft{"position", "mex1", 0};
+inline constexpr IntSetting kSelectionRight{"position", "mex2", 144};
+inline constexpr IntSetting kSelectionTop{"position", "mey1", 0};
+inline constexpr IntSetting kSelectionBottom{"position", "mey2", 192};
+inline constexpr IntSetting kQuarterTurns{"rotat", "rotatenum", 0};
+inline constexpr IntSetting kNumberLength{"position", "xhrightlenx", 4};
+inline constexpr BoolSetting kAspectLocked{"rotat", "is3to4", true};
+inline constexpr BoolSetting kActualSizeView{"rotat", "iscut", true};
+// The quality slider's position; the JPEG quality is 100 minus it.
+inline constexpr IntSetting kSliderPosition{"compres", "comprerate", 0};
+
+}  // namespace setting
+
+}  // namespace zubrelt

@@ -1,0 +1,27 @@
+#include "settings/startup_settings.h"
+
+#include <algorithm>
+
+namespace zubrelt {
+
+StartupSettings ReadStartupSettings(const SettingsFile& file) {
+  StartupSettings s;
+  s.students = file.Read(setting::kStudents);
+  std::stable_sort(s.students.begin(), s.students.end());
+  s.photoFolder = file.Read(setting::kPhotoFolder);
+  s.sourceFolder = file.Read(setting::kSourceFolder);
+  s.sourceName = file.Read(setting::kSourceName);
+  s.conversionAsked = file.Read(setting::kConversionAsked);
+  s.savedSelection.Left = file.Read(setting::kSelectionLeft);
+  s.savedSelection.Right = file.Read(setting::kSelectionRight);
+  s.savedSelection.Top = file.Read(setting::kSelectionTop);
+  s.savedSelection.Bottom = file.Read(setting::kSelectionBottom);
+  s.savedQuarterTurns = file.Read(setting::kQuarterTurns);
+  s.numberLength = file.Read(setting::kNumberLength);
+  s.aspectLocked = file.Read(setting::kAspectLocked);
+  s.actualSizeView = file.Read(setting::kActualSizeView);
+  s.savedSliderPosition = file.Read(setting::kSliderPosition);
+  return s;
+}
+
+}  // namespace zubrelt

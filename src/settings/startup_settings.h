@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QByteArray>
+#include <QList>
+
+#include "imaging/pixel_rect.h"
+#include "settings/settings_file.h"
+
+namespace zubrelt {
+
+// Everything the tool takes from the settings file, read once at start-up.
+// Later changes are written to the file, never back into this.
+struct StartupSettings {
+  // Sorted by their GBK bytes, which puts the common characters in the order
+  // of their reading.
+  QList<QByteArray> students;
+  QByteArray photoFolder;
+  QByteArray sourceFolder;
+  QByteArray sourceName;
+  bool conversionAsked = false;
+  // As stored: the corners are not put in order.
+  PixelRect savedSelection;
+  std::int32_t savedQuarterTurns = 0;
+  std::int32_t numberLength = 0;
+  bool aspectLocked = false;
+  bool actualSizeView = false;
+  // As stored, possibly negative or past 100; start-up makes a position of it.
+  std::int32_t savedSliderPosition = 0;
+};
+
+StartupSettings ReadStartupSettings(const SettingsFile& file);
+
+}  // namespace zubrelt

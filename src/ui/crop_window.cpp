@@ -1,0 +1,241 @@
+#include "ui/crop_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+
+#include "platform/error.h"
+#include "platform/gbk.h"
+#include "platform/prompts.h"
+#include "session/photo_session.h"
+#include "session/student_entry.h"
+#include "session/window_metrics.h"
+#include "ui/photo_view.h"
+#include "ui/quality_slider.h"
+#include "ui/sheet_view.h"
+
+namespace zubrelt {
+namespace {
+
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+
+QString LockCaption(bool locked) {
+  return locked ? QStringLiteral("当前切取比例：1寸") : QStringLiteral("当前切取比例：任意");
+}
+
+}  // namespace
+
+CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
+    : QWidget(parent), session_(session), prompts_(prompts) {
+  BuildControls();
+  ConnectControls();
+}
+
+CropWindow::~CropWindow() {
+  if (blinkTimer) blinkTimer->stop();
+}
+
+QString CropWindow::ErrorText(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const Error*>(&error)) return own->text();
+  return QString::fromUtf8(error.what());
+}
+
+void CropWindow::ShowError(const QString& text) { prompts_.ShowError(ErrorBoxText(text)); }
+
+void CropWindow::SetLabelText(QLabel* label, const QString& text) {
+  label->setText(text);
+  // Labels sized to their text keep their left edge and grow on one line.
+  if (!label->wordWrap()) label->adjustSize();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void CropWindow::Start() {
+  Guard([&] { session_.Start(); });
+  if (session_.Refused()) return;
+  if (session_.Mode() == SessionMode::Conversion) {
+    ApplyConversionLayout();
+  } else {
+    ApplyStudentLayout();
+  }
+  studentList->clear();
+  for (const QByteArray& entry : session_.Settings().students) {
+    studentList->addItem(FromGbk(entry), entry);
+  }
+  studentList->setCurrentIndex(-1);
+  ShowAspectLock();
+  sheetView->SetPicture(session_.Sheet());
+  ShowViewMode();
+  qualitySlider->SetPositionQuietly(session_.SliderPosition());
+  ShowPreview();
+}
+
+void CropWindow::ShowCentred() {
+  // Without a window manager X puts a new window at (0, 0).
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect area = screen->geometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+  activateWindow();
+  qualitySlider->setFocus(Qt::OtherFocusReason);
+}
+
+void CropWindow::closeEvent(QCloseEvent* event) {
+  closed_ = true;
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Layouts
+
+void CropWindow::ApplyConversionLayout() {
+  const StartupSettings& settings = session_.Settings();
+  setWindowTitle(QStringLiteral("转换所选的图片为JPG格式，可任意切分，并以原文件名存盘。"));
+  SetLabelText(fileNameLabel, QStringLiteral("原文件：") + FromGbk(settings.sourceName) +
+                                  QStringLiteral("    转换后的文件：") +
+                                  FromGbk(ConversionStem(settings.sourceName)) +
+                                  QStringLiteral(".jpg"));
+  SetLabelText(previewCaption, QStringLiteral("转换后的图片"));
+  SetLabelText(folderLabel, QStringLiteral("图片文件存放的文件夹：") + FromGbk(settings.sourceFolder));
+  studentList->hide();
+  studentQuestion->hide();
+  existingPhotoCaption->hide();
+  studentInstructions->hide();
+  existingPhotoView->hide();
+  existingPhotoBox->hide();
+  conversionInstructions->show();
+  saveButton->setText(QStringLiteral("确定"));
+  quitButton->setText(QStringLiteral("取消"));
+  // The two buttons line up under the turn button, in its size.
+  for (QPushButton* button : {saveButton, quitButton}) {
+    button->resize(turnButton->width(), button->height());
+    button->resize(button->width(), turnButton->height());
+    button->move(turnButton->x(), button->y());
+  }
+  // Nothing stands right of the preview but the slider and its marks.
+  const int left = previewBox->x() + previewBox->width() + 30;
+  qualitySlider->move(left, qualitySlider->y());
+  qualityCaption->move(left - 10, qualityCaption->y());
+  bestQualityMark->move(left + 35, bestQualityMark->y());
+  worstQualityMark->move(left + 38, worstQualityMark->y());
+}
+
+void CropWindow::ApplyStudentLayout() {
+  setWindowTitle(QStringLiteral("Zubrelt"));
+  SetLabelText(previewCaption, QStringLiteral("该生当前的相片"));
+  SetLabelText(folderLabel, QStringLiteral("当前学生相片存放的文件夹：") +
+                                FromGbk(session_.Settings().photoFolder));
+  studentInstructions->show();
+  conversionInstructions->hide();
+}
+
+// ---------------------------------------------------------------------------
+// Showing the session
+
+void CropWindow::ShowViewMode() {
+  // The fitted sheet fills the whole client area. Scroll bars left from the
+  // actual-size view would otherwise stay, since the control is exactly as
+  // large as the client area without them, and cut its right and bottom off.
+  const bool actual = session_.ActualSizeView();
+  const Qt::ScrollBarPolicy bars = actual ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  sheetBox->setHorizontalScrollBarPolicy(bars);
+  sheetBox->setVerticalScrollBarPolicy(bars);
+  sheetView->SetActualSize(actual, kSheetFitArea);
+  sheetView->SetFrame(session_.DragFrame());
+}
+
+void CropWindow::ShowAspectLock() { aspectLockButton->setText(LockCaption(session_.AspectLocked())); }
+
+void CropWindow::ShowPreview() { previewView->Show(session_.Preview()); }
+
+void CropWindow::ShowExistingPhoto() { existingPhotoView->Show(session_.ExistingPhoto()); }
+
+void CropWindow::ShowChosenStudent() {
+  const std::optional<ShownStudent>& shown = session_.Shown();
+  if (!shown) return;
+  SetLabelText(fileNameLabel, QStringLiteral("姓名：") + FromGbk(shown->name) +
+                                  QStringLiteral("  存放的文件名：") + FromGbk(shown->number) +
+                                  QStringLiteral(".jpg"));
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void CropWindow::OnSheetPressed(QPoint at) {
+  Guard([&] { session_.PressSheet(at); });
+  sheetView->SetFrame(session_.DragFrame());
+}
+
+void CropWindow::OnSheetDragged(QPoint at) {
+  Guard([&] { session_.DragSheet(at); });
+  sheetView->SetFrame(session_.DragFrame());
+}
+
+void CropWindow::OnSheetReleased(QPoint at) {
+  Guard([&] { session_.ReleaseSheet(at); });
+  sheetView->SetFrame(session_.DragFrame());
+  ShowPreview();
+}
+
+void CropWindow::OnSheetCaptureLost() {
+  Guard([&] { session_.LoseSheetCapture(); });
+  sheetView->SetFrame(session_.DragFrame());
+}
+
+void CropWindow::OnQualityStepped() {
+  Guard([&] { session_.StepQuality(qualitySlider->Position()); });
+  ShowPreview();
+}
+
+void CropWindow::OnQuitClicked() { close(); }
+
+void CropWindow::OnTurnClicked() {
+  Guard([&] { session_.TurnByUser(); });
+  ShowPreview();
+}
+
+void CropWindow::OnViewModeClicked() {
+  Guard([&] { session_.ToggleViewMode(); });
+  ShowViewMode();
+}
+
+void CropWindow::OnAspectLockClicked() {
+  Guard([&] { session_.ToggleAspectLock(); });
+  ShowAspectLock();
+}
+
+void CropWindow::OnSaveClicked() {
+  AfterSave after = AfterSave::KeepWindowOpen;
+  Guard([&] { after = session_.Save(); });
+  ShowExistingPhoto();
+  if (after == AfterSave::CloseWindow) close();
+}
+
+void CropWindow::OnStudentChosen() {
+  const int index = studentList->currentIndex();
+  const QByteArray entry = index < 0 ? QByteArray() : studentList->itemData(index).toByteArray();
+  Guard([&] { session_.ChooseStudent(entry); });
+  ShowExistingPhoto();
+  ShowChosenStudent();
+}
+
+void CropWindow::OnBlinkTick() {
+  blinkPhase_ = (blinkPhase_ + 1) % 2;
+  const QColor colour = blinkPhase_ == 1 ? kBlue : kRed;
+  for (QLabel* label : {previewCaption, fileNameLabel}) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+  }
+}
+
+}  // namespace zubrelt

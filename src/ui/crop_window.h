@@ -1,0 +1,122 @@
+#pragma once
+
+#include <exception>
+#include <new>
+
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+namespace zubrelt {
+
+class PhotoSession;
+class PhotoView;
+class Prompts;
+class QualitySlider;
+class SheetView;
+
+// The one window: the sheet on the left, the preview, the turn and save
+// buttons, the quality slider, the student list and the student's existing
+// photo. It forwards every event to the session and shows what the session
+// then holds; each handler is one guarded call and a refresh, so no
+// exception ever crosses Qt's event loop.
+class CropWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent = nullptr);
+  ~CropWindow() override;
+
+  // Runs the session's start-up and shows what it reached, an error box
+  // first when it failed part way.
+  void Start();
+  // Shows the window centred on its screen, with the focus on the slider.
+  void ShowCentred();
+  // True once the window was asked to close (the quit button, Esc, a
+  // conversion save).
+  bool Closed() const { return closed_; }
+
+  PhotoSession& Session() { return session_; }
+
+  // The controls, in the window's control order.
+  QLabel* studentInstructions = nullptr;
+  QLabel* bestQualityMark = nullptr;   // "100" at the slider's top
+  QLabel* worstQualityMark = nullptr;  // "0" at its bottom
+  QLabel* qualityCaption = nullptr;
+  QLabel* previewCaption = nullptr;  // blinks
+  QLabel* studentQuestion = nullptr;
+  QLabel* existingPhotoCaption = nullptr;
+  QLabel* folderLabel = nullptr;
+  QLabel* conversionInstructions = nullptr;
+  QLabel* fileNameLabel = nullptr;  // blinks
+  QFrame* previewBox = nullptr;
+  PhotoView* previewView = nullptr;
+  QualitySlider* qualitySlider = nullptr;
+  QPushButton* quitButton = nullptr;
+  QScrollArea* sheetBox = nullptr;
+  SheetView* sheetView = nullptr;
+  QPushButton* turnButton = nullptr;
+  QPushButton* viewModeButton = nullptr;
+  QPushButton* aspectLockButton = nullptr;
+  QPushButton* saveButton = nullptr;
+  QComboBox* studentList = nullptr;
+  QFrame* existingPhotoBox = nullptr;
+  PhotoView* existingPhotoView = nullptr;
+  QTimer* blinkTimer = nullptr;
+
+  // Event handlers, named for what happened.
+  void OnSheetPressed(QPoint at);
+  void OnSheetDragged(QPoint at);
+  void OnSheetReleased(QPoint at);
+  void OnSheetCaptureLost();
+  void OnQualityStepped();
+  void OnQuitClicked();
+  void OnTurnClicked();
+  void OnViewModeClicked();
+  void OnAspectLockClicked();
+  void OnSaveClicked();
+  void OnStudentChosen();
+  void OnBlinkTick();
+
+  // Runs one call of a handler; an error becomes the error box.
+  template <class Call>
+  void Guard(Call&& call) {
+    try {
+      call();
+    } catch (const std::bad_alloc&) {
+      ShowError(QStringLiteral("内存不足"));
+    } catch (const std::exception& error) {
+      ShowError(ErrorText(error));
+    }
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectControls();
+  void ApplyConversionLayout();
+  void ApplyStudentLayout();
+  void ShowViewMode();
+  void ShowAspectLock();
+  void ShowPreview();
+  void ShowExistingPhoto();
+  void ShowChosenStudent();
+  void ShowError(const QString& text);
+  static QString ErrorText(const std::exception& error);
+  void SetLabelText(QLabel* label, const QString& text);
+
+  PhotoSession& session_;
+  Prompts& prompts_;
+  int blinkPhase_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace zubrelt

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/prompts.h"
+
+namespace zubrelt {
+
+// The boxes on real Qt dialogs: modal, centred on the screen, text wrapped
+// within half the screen's width, buttons in one centred row.
+class QtPrompts : public Prompts {
+ public:
+  explicit QtPrompts(QWidget* owner = nullptr) : owner_(owner) {}
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  void ShowPlain(const QString& text) override;
+  void ShowInformation(const QString& text) override;
+  Answer AskConfirmation(const QString& text) override;
+  void ShowError(const QString& text) override;
+
+ private:
+  QPointer<QWidget> owner_;
+};
+
+}  // namespace zubrelt

@@ -1,0 +1,222 @@
+#include "ui/sheet_view.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "imaging/fit.h"
+
+namespace zubrelt {
+
+namespace {
+
+bool FrameInverts(const QVector<QRect>& areas, int x, int y) {
+  bool odd = false;
+  for (const QRect& area : areas) odd ^= area.contains(x, y);
+  return odd;
+}
+
+// The sheet pixel as the frame leaves it in view: inverted where an odd
+// number of the frame's areas cover it.
+void CopyFramedPixel(const QImage& sheet, const QVector<QRect>& areas, int x, int y, uchar* out) {
+  const uchar* in = sheet.constScanLine(y) + 3 * std::ptrdiff_t{x};
+  const uchar flip = FrameInverts(areas, x, y) ? 0xFF : 0x00;
+  out[0] = in[0] ^ flip;
+  out[1] = in[1] ^ flip;
+  out[2] = in[2];
+}
+
+}  // namespace
+
+SheetView::SheetView(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void SheetView::SetPicture(QImage picture) {
+  picture_ = picture.isNull() || picture.format() == QImage::Format_RGB888
+                 ? picture
+                 : picture.convertToFormat(QImage::Format_RGB888);
+  frameAreas_ = frame_ ? FrameAreas(*frame_, picture_.size()) : QVector<QRect>();
+  SetActualSize(actual_, fitArea_);
+}
+
+void SheetView::SetActualSize(bool actual, QSize fitArea) {
+  const bool changed = actual != actual_ || fitArea != fitArea_ || (!actual && fitted_.isNull());
+  actual_ = actual;
+  fitArea_ = fitArea;
+  if (actual_) {
+    fitted_ = QImage();
+    resize(HasPicture() ? picture_.size() : fitArea_);
+  } else {
+    resize(fitArea_);
+    if (changed || fitted_.isNull()) RebuildFitted();
+  }
+  update();
+}
+
+void SheetView::RebuildFitted() {
+  fitted_ = QImage();
+  if (!HasPicture() || fitArea_.isEmpty()) return;
+  const FitSize size = FitRule(picture_.width(), picture_.height(), fitArea_.width(),
+                               fitArea_.height(), FitPrecision::Extended);
+  if (size.dw <= 0 || size.dh <= 0) return;
+  fitted_ = QImage(size.dw, size.dh, QImage::Format_RGB888);
+  // Whole pixels: rows and columns are dropped or repeated, nothing smoothed.
+  const std::int64_t w = picture_.width(), h = picture_.height();
+  const std::int64_t dw = fitted_.width(), dh = fitted_.height();
+  for (std::int64_t y = 0; y < dh; ++y) {
+    const uchar* src = picture_.constScanLine(static_cast<int>(y * h / dh));
+    uchar* dst = fitted_.scanLine(static_cast<int>(y));
+    for (std::int64_t x = 0; x < dw; ++x, dst += 3) {
+      const uchar* p = src + 3 * (x * w / dw);
+      dst[0] = p[0];
+      dst[1] = p[1];
+      dst[2] = p[2];
+    }
+  }
+}
+
+QRect SheetView::ViewRectFor(const QRect& r) const {
+  if (actual_) return r;
+  if (fitted_.isNull()) return QRect();
+  const std::int64_t w = picture_.width(), h = picture_.height();
+  const std::int64_t dw = fitted_.width(), dh = fitted_.height();
+  // View pixel d shows sheet pixel d * w / dw; cover every d whose sheet pixel
+  // lies in r, and every d a pixel of r is pushed onto, with one to spare.
+  const auto x0 = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{r.left()} * dw / w - 1));
+  const auto y0 = static_cast<int>(std::max<std::int64_t>(0, std::int64_t{r.top()} * dh / h - 1));
+  const auto x1 =
+      static_cast<int>(std::min<std::int64_t>(dw - 1, (std::int64_t{r.right()} + 1) * dw / w + 1));
+  const auto y1 =
+      static_cast<int>(std::min<std::int64_t>(dh - 1, (std::int64_t{r.bottom()} + 1) * dh / h + 1));
+  return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+void SheetView::UpdateFrameAreas(const QVector<QRect>& areas) {
+  for (const QRect& area : areas) {
+    const QRect shown = ViewRectFor(area);
+    if (!shown.isEmpty()) update(shown);
+  }
+}
+
+void SheetView::SetFrame(const std::optional<SelectionFrame>& frame) {
+  if (frame == frame_) return;
+  const QVector<QRect> before = frameAreas_;
+  frame_ = frame;
+  frameAreas_ = frame_ ? FrameAreas(*frame_, picture_.size()) : QVector<QRect>();
+  UpdateFrameAreas(before);
+  UpdateFrameAreas(frameAreas_);
+}
+
+// In fit view the frame goes through the same nearest-pixel scaling as the
+// sheet, and then every frame pixel is pushed onto the view pixel it falls
+// in: at a seventh of the size the scaling alone would skip most of a line
+// 3 sheet pixels wide.
+void SheetView::FitRendered(QImage& tile, const QRect& area,
+                            const QVector<QRect>& frameAreas) const {
+  const std::int64_t w = picture_.width(), h = picture_.height();
+  const std::int64_t dw = fitted_.width(), dh = fitted_.height();
+  for (const QRect& frameArea : frameAreas) {
+    const QRect scaled = ViewRectFor(frameArea).intersected(area);
+    for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
+      const auto sy = static_cast<int>(y * h / dh);
+      uchar* out = tile.scanLine(y - area.top());
+      for (int x = scaled.left(); x <= scaled.right(); ++x) {
+        const auto sx = static_cast<int>(x * w / dw);
+        if (FrameInverts(frameAreas, sx, sy)) {
+          CopyFramedPixel(picture_, frameAreas, sx, sy, out + 3 * std::ptrdiff_t{x - area.left()});
+        }
+      }
+    }
+  }
+  // The sheet pixels that land in `area`.
+  const QRect reach(QPoint(static_cast<int>(area.left() * w / dw),
+                           static_cast<int>(area.top() * h / dh)),
+                    QPoint(static_cast<int>(std::min<std::int64_t>(
+                               w - 1, (std::int64_t{area.right()} + 1) * w / dw + 1)),
+                           static_cast<int>(std::min<std::int64_t>(
+                               h - 1, (std::int64_t{area.bottom()} + 1) * h / dh + 1))));
+  for (const QRect& frameArea : frameAreas) {
+    const QRect pushed = frameArea.intersected(reach);
+    for (int y = pushed.top(); y <= pushed.bottom(); ++y) {
+      const auto dy = static_cast<int>(y * dh / h);
+      if (dy < area.top() || dy > area.bottom()) continue;
+      uchar* out = tile.scanLine(dy - area.top());
+      for (int x = pushed.left(); x <= pushed.right(); ++x) {
+        const auto dx = static_cast<int>(x * dw / w);
+        if (dx < area.left() || dx > area.right()) continue;
+        CopyFramedPixel(picture_, frameAreas, x, y, out + 3 * std::ptrdiff_t{dx - area.left()});
+      }
+    }
+  }
+}
+
+QImage SheetView::Rendered(const QRect& requested) const {
+  const QImage& shown = actual_ ? picture_ : fitted_;
+  const QRect area = requested.intersected(shown.rect());
+  if (area.isEmpty()) return QImage();
+  QImage tile = shown.copy(area);
+  if (actual_) {
+    InvertFrameAreas(tile, area.topLeft(), frameAreas_);
+  } else {
+    FitRendered(tile, area, frameAreas_);
+  }
+  return tile;
+}
+
+void SheetView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QImage& shown = actual_ ? picture_ : fitted_;
+  for (const QRect& r : event->region()) {
+    const QRect inside = r.intersected(shown.rect());
+    if (inside.isEmpty()) continue;
+    bool framed = false;
+    for (const QRect& area : frameAreas_) framed |= ViewRectFor(area).intersects(inside);
+    if (framed) {
+      painter.drawImage(inside.topLeft(), Rendered(inside));
+    } else {
+      painter.drawImage(inside.topLeft(), shown, inside);
+    }
+  }
+}
+
+void SheetView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) leftHeld_ = true;
+  emit pressed(event->position().toPoint());
+}
+
+void SheetView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  // Only the left button holds the pointer for the control; the others see
+  // moves only over it.
+  if (!leftHeld_ && !rect().contains(p)) return;
+  emit moved(p);
+}
+
+void SheetView::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    leftHeld_ = false;
+    emit released(p);
+  } else if (rect().contains(p)) {
+    emit released(p);
+  }
+}
+
+// Losing the activation takes the pointer away. Only the window itself gets
+// ActivationChange; a control inside it learns of it from WindowDeactivate,
+// which the window hands on to its children.
+bool SheetView::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate && leftHeld_) {
+    leftHeld_ = false;
+    emit captureLost();
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace zubrelt

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+#include <QPoint>
+#include <QVector>
+#include <QWidget>
+
+#include "imaging/frame.h"
+
+namespace zubrelt {
+
+// The sheet, shown 1:1 (actual size, in a scrolling box) or fitted into the
+// box's client area, with the drag frame drawn over it. The frame is painted
+// over what the view shows and never written into the sheet's pixels, so a
+// move repaints only the strips the old and the new frame touch.
+class SheetView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SheetView(QWidget* parent = nullptr);
+
+  const QImage& Picture() const { return picture_; }
+  bool HasPicture() const { return !picture_.isNull(); }
+  // RGB888, shared with the session, never written to.
+  void SetPicture(QImage picture);
+
+  // Actual size: the control takes the picture's size. Fit: it takes fitArea
+  // and the whole picture is drawn into it by the fit rule, nearest pixel.
+  void SetActualSize(bool actual, QSize fitArea);
+  bool ActualSize() const { return actual_; }
+
+  void SetFrame(const std::optional<SelectionFrame>& frame);
+  const std::optional<SelectionFrame>& Frame() const { return frame_; }
+
+  // Where the whole picture lands in fit view (0, 0, dw, dh).
+  QRect FittedRect() const { return QRect(QPoint(0, 0), fitted_.size()); }
+  // What the view shows over `area` of itself, frame included: the pixels
+  // the paint hands to the window system.
+  QImage Rendered(const QRect& area) const;
+  // All of the fitted view, frame included (fit view only).
+  QImage FittedImage() const { return Rendered(FittedRect()); }
+
+ signals:
+  void pressed(QPoint at);
+  void moved(QPoint at);
+  void released(QPoint at);
+  // The pointer capture of a left-button drag was taken away.
+  void captureLost();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void RebuildFitted();
+  // The view pixels that show any of the sheet pixels in `sheetRect`.
+  QRect ViewRectFor(const QRect& sheetRect) const;
+  void UpdateFrameAreas(const QVector<QRect>& areas);
+  void FitRendered(QImage& tile, const QRect& area, const QVector<QRect>& frameAreas) const;
+
+  QImage picture_;
+  QImage fitted_;  // the fitted view's pixels, without the frame
+  QSize fitArea_;
+  bool actual_ = true;
+  std::optional<SelectionFrame> frame_;
+  QVector<QRect> frameAreas_;
+  bool leftHeld_ = false;
+};
+
+}  // namespace zubrelt

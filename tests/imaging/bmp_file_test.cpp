@@ -1,0 +1,143 @@
+#include "imaging/bmp_reader.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "support/test_support.h"
+
+// A sheet file is decoded a block of rows at a time rather than read whole
+// first. These cases are large enough to span several blocks, so every block
+// boundary, the last row's missing padding and a file cut short are met on
+// the file path as on the in-memory one.
+
+namespace zubrelt {
+namespace {
+
+enum class Layout { kColour24BottomUp, kColour24TopDown, kColour32, kGrey8 };
+
+struct FileCase {
+  const char* name;
+  Layout layout;
+  int width;
+  int height;
+  int cutBytes;  // taken off the end of the file
+  bool truncated;
+};
+
+// 24 bits: 1000 pixels make 3000-byte rows, so one block of about 1 MB holds
+// some 350 rows; 8 bits: 2001-pixel rows padded to 2004.
+const FileCase kCases[] = {
+    {"colour24_bottom_up", Layout::kColour24BottomUp, 1000, 1100, 0, false},
+    {"colour24_top_down", Layout::kColour24TopDown, 1000, 1100, 0, false},
+    {"colour32", Layout::kColour32, 700, 900, 0, false},
+    {"grey8_padded_rows", Layout::kGrey8, 2001, 1200, 0, false},
+    {"grey8_last_row_without_padding", Layout::kGrey8, 2001, 1200, 3, false},
+    {"colour24_last_row_without_padding", Layout::kColour24BottomUp, 1001, 1100, 1, false},
+    {"colour24_cut_in_the_middle", Layout::kColour24BottomUp, 1000, 1100, 1500000, true},
+    {"grey8_cut_in_the_last_row", Layout::kGrey8, 2001, 1200, 4, true},
+};
+
+void Put32(QByteArray& b, qsizetype at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// The picture written in the case's layout; grey files take the green channel.
+QByteArray Encode(const QImage& picture, Layout layout) {
+  const int w = picture.width();
+  const int h = picture.height();
+  const int bpp = layout == Layout::kGrey8 ? 8 : layout == Layout::kColour32 ? 32 : 24;
+  const qsizetype stride = (qsizetype{w} * bpp + 31) / 32 * 4;
+  const qsizetype paletteSize = bpp == 8 ? 256 * 4 : 0;
+  const qsizetype offset = 54 + paletteSize;
+  QByteArray file(offset + stride * h, '\0');
+  file[0] = 'B';
+  file[1] = 'M';
+  Put32(file, 2, static_cast<std::uint32_t>(file.size()));
+  Put32(file, 10, static_cast<std::uint32_t>(offset));
+  Put32(file, 14, 40);
+  Put32(file, 18, static_cast<std::uint32_t>(w));
+  const bool topDown = layout == Layout::kColour24TopDown;
+  Put32(file, 22, static_cast<std::uint32_t>(topDown ? -h : h));
+  file[26] = 1;
+  file[28] = static_cast<char>(bpp);
+  for (int i = 0; bpp == 8 && i < 256; ++i) {
+    file[54 + 4 * i] = file[55 + 4 * i] = file[56 + 4 * i] = static_cast<char>(i);
+  }
+  for (int fileRow = 0; fileRow < h; ++fileRow) {
+    const uchar* src = picture.constScanLine(topDown ? fileRow : h - 1 - fileRow);
+    char* dst = file.data() + offset + stride * fileRow;
+    for (int x = 0; x < w; ++x) {
+      if (bpp == 8) {
+        dst[x] = static_cast<char>(src[3 * x + 1]);
+        continue;
+      }
+      char* px = dst + x * (bpp / 8);
+      px[0] = static_cast<char>(src[3 * x + 2]);
+      px[1] = static_cast<char>(src[3 * x + 1]);
+      px[2] = static_cast<char>(src[3 * x + 0]);
+    }
+  }
+  return file;
+}
+
+// What the file must decode to, worked out without the decoder.
+QImage Expected(const QImage& picture, Layout layout) {
+  if (layout != Layout::kGrey8) return picture;
+  QImage grey = picture.copy();
+  for (int y = 0; y < grey.height(); ++y) {
+    uchar* row = grey.scanLine(y);
+    for (int x = 0; x < grey.width(); ++x) row[3 * x] = row[3 * x + 2] = row[3 * x + 1];
+  }
+  return grey;
+}
+
+QString ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.text();
+  }
+  return {};
+}
+
+class BmpFileTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(BmpFileTest, FileDecodesAsTheSameBytesInMemory) {
+  const FileCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QImage picture = test::MakeTestPicture(c.width, c.height, 7);
+  QByteArray bytes = Encode(picture, c.layout);
+  bytes.chop(c.cutBytes);
+  const QString path = dir.filePath(QStringLiteral("tempyy.bmp"));
+  test::WriteFileBytes(path, bytes);
+  const std::string fsPath = QFile::encodeName(path).toStdString();
+
+  if (c.truncated) {
+    EXPECT_EQ(ErrorOf([&] { LoadBmpFile(fsPath, QStringLiteral("tempyy.bmp")); }),
+              QStringLiteral("读流发生错误"));
+    EXPECT_EQ(ErrorOf([&] { DecodeBmp(bytes); }), QStringLiteral("读流发生错误"));
+    return;
+  }
+  const QImage fromFile = LoadBmpFile(fsPath, QStringLiteral("tempyy.bmp"));
+  ASSERT_EQ(fromFile.format(), QImage::Format_RGB888);
+  EXPECT_EQ(fromFile, Expected(picture, c.layout));
+  EXPECT_EQ(fromFile, DecodeBmp(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BmpFileTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FileCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
+
+}  // namespace
+}  // namespace zubrelt

@@ -1,0 +1,644 @@
+#include "imaging/bmp_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "support/test_support.h"
+
+namespace zubrelt {
+namespace {
+
+const QString kInvalid = QStringLiteral("位图图象无效");
+const QString kReadError = QStringLiteral("读流发生错误");
+
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitfields = 3;
+
+struct Px {
+  int r, g, b;
+  bool operator==(const Px&) const = default;
+};
+constexpr Px kBlack{0, 0, 0};
+
+std::ostream& operator<<(std::ostream& os, const Px& p) {
+  return os << "(" << p.r << "," << p.g << "," << p.b << ")";
+}
+
+void Put16(QByteArray& b, std::uint32_t v) {
+  b.append(static_cast<char>(v & 0xff));
+  b.append(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(QByteArray& b, std::uint32_t v) {
+  Put16(b, v & 0xffff);
+  Put16(b, v >> 16);
+}
+QByteArray Bytes(std::initializer_list<int> values) {
+  QByteArray b;
+  for (int v : values) b.append(static_cast<char>(v));
+  return b;
+}
+
+// Everything that goes into a bitmap file, laid out exactly as given: the
+// pixel bytes are written by each test by hand, padding included.
+struct Fixture {
+  int infoSize = 40;
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // negative: top-down
+  int planes = 1;
+  int bpp = 24;
+  std::uint32_t compression = kRgb;
+  std::vector<std::uint32_t> masks;  // written after a 40-byte header, or inside a larger one
+  std::vector<Px> palette;
+  std::optional<std::uint32_t> colorsUsed;  // default: palette.size()
+  std::optional<std::uint32_t> offBits;     // default: right after the palette
+  QByteArray gap;                           // bytes between palette and pixels
+  QByteArray pixels;
+};
+
+QByteArray Build(const Fixture& f) {
+  QByteArray info;
+  if (f.infoSize == 12) {
+    Put32(info, 12);
+    Put16(info, static_cast<std::uint32_t>(f.width));
+    Put16(info, static_cast<std::uint32_t>(f.height));
+    Put16(info, static_cast<std::uint32_t>(f.planes));
+    Put16(info, static_cast<std::uint32_t>(f.bpp));
+  } else {
+    Put32(info, static_cast<std::uint32_t>(f.infoSize));
+    Put32(info, static_cast<std::uint32_t>(f.width));
+    Put32(info, static_cast<std::uint32_t>(f.height));
+    Put16(info, static_cast<std::uint32_t>(f.planes));
+    Put16(info, static_cast<std::uint32_t>(f.bpp));
+    Put32(info, f.compression);
+    Put32(info, static_cast<std::uint32_t>(f.pixels.size()));
+    Put32(info, 2835);
+    Put32(info, 2835);
+    Put32(info, f.colorsUsed.value_or(static_cast<std::uint32_t>(f.palette.size())));
+    Put32(info, 0);
+    if (f.infoSize > 40) {
+      const int maskCount = std::min(4, (f.infoSize - 40) / 4);
+      for (int i = 0; i < maskCount; ++i) {
+        Put32(info, i < static_cast<int>(f.masks.size()) ? f.masks[i] : 0);
+      }
+    }
+    info.append(QByteArray(f.infoSize - info.size(), '\x5a'));  // filler: never read
+    if (f.infoSize == 40) {
+      for (std::uint32_t m : f.masks) Put32(info, m);
+    }
+  }
+  QByteArray palette;
+  for (const Px& p : f.palette) {
+    palette.append(static_cast<char>(p.b));
+    palette.append(static_cast<char>(p.g));
+    palette.append(static_cast<char>(p.r));
+    if (f.infoSize != 12) palette.append('\0');
+  }
+  const auto defaultOffset =
+      static_cast<std::uint32_t>(14 + info.size() + palette.size() + f.gap.size());
+  QByteArray file("BM");
+  Put32(file, static_cast<std::uint32_t>(defaultOffset + f.pixels.size()));
+  Put32(file, 0);
+  Put32(file, f.offBits.value_or(defaultOffset));
+  return file + info + palette + f.gap + f.pixels;
+}
+
+std::vector<Px> PixelsOf(const QImage& image) {
+  std::vector<Px> out;
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x)
+      out.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+  }
+  return out;
+}
+
+// Decodes and checks size, format and every pixel (top row first).
+void ExpectPicture(const QByteArray& bmp, int width, int height, const std::vector<Px>& expected) {
+  QImage image;
+  try {
+    image = DecodeBmp(bmp);
+  } catch (const Error& e) {
+    FAIL() << "unexpected error: " << e.what();
+  }
+  ASSERT_EQ(image.format(), QImage::Format_RGB888);
+  ASSERT_EQ(image.width(), width);
+  ASSERT_EQ(image.height(), height);
+  EXPECT_EQ(PixelsOf(image), expected);
+}
+
+QString DecodeError(const QByteArray& bmp) {
+  try {
+    DecodeBmp(bmp);
+  } catch (const Error& e) {
+    return e.text();
+  }
+  return QStringLiteral("<no error>");
+}
+
+const Px kA{10, 20, 30};
+const Px kB{200, 100, 50};
+const Px kC{1, 2, 3};
+const Px kD{255, 254, 253};
+
+TEST(DecodeBmp, OneBitPaletteUnpacksBitsFromTheHighEnd) {
+  Fixture f;
+  f.width = 10;  // two bytes of bits per row, padded to four
+  f.height = 2;
+  f.bpp = 1;
+  f.palette = {kA, kB};
+  f.pixels = Bytes({0b10100000, 0b01000000, 0xee, 0xee,                    // bottom row
+                    0b01100001, 0b10000000, 0xee, 0xee});                  // top row
+  ExpectPicture(Build(f), 10, 2, {kA, kB, kB, kA, kA, kA, kA, kB, kB, kA,  //
+                                  kB, kA, kB, kA, kA, kA, kA, kA, kA, kB});
+}
+
+TEST(DecodeBmp, FourBitPaletteWithIndexPastThePaletteGivesBlack) {
+  Fixture f;
+  f.width = 3;
+  f.height = 2;
+  f.bpp = 4;
+  f.palette = {kA, kB, kC, kD};                // four entries of sixteen possible
+  f.pixels = Bytes({0x05, 0x2f, 0xee, 0xee,    // bottom: 0 5 2
+                    0x13, 0x2e, 0xee, 0xee});  // top: 1 3 2
+  ExpectPicture(Build(f), 3, 2, {kB, kD, kC, kA, kBlack, kC});
+}
+
+TEST(DecodeBmp, EightBitPaletteWithRowPadding) {
+  Fixture f;
+  f.width = 5;
+  f.height = 2;
+  f.bpp = 8;
+  f.palette = {kA, kB, kC};
+  f.colorsUsed = 0;  // means 256 entries; the file holds only three before the pixels
+  f.offBits = 14 + 40 + 3 * 4;
+  f.pixels = Bytes({2, 1, 0, 200, 2, 0xee, 0xee, 0xee,  //
+                    0, 0, 1, 1, 2, 0xee, 0xee, 0xee});
+  ExpectPicture(Build(f), 5, 2, {kA, kA, kB, kB, kC, kC, kB, kA, kBlack, kC});
+}
+
+TEST(DecodeBmp, TwentyFourBitSwapsBlueAndRedAndSkipsPadding) {
+  Fixture f;
+  f.width = 3;
+  f.height = 2;
+  f.pixels = Bytes({1,  2,  3,  4,  5,  6,  7,  8,  9,  0xee, 0xee, 0xee,  //
+                    11, 12, 13, 14, 15, 16, 17, 18, 19, 0xee, 0xee, 0xee});
+  ExpectPicture(Build(f), 3, 2,
+                {{13, 12, 11}, {16, 15, 14}, {19, 18, 17}, {3, 2, 1}, {6, 5, 4}, {9, 8, 7}});
+}
+
+TEST(DecodeBmp, TopDownRowsComeInFileOrder) {
+  Fixture f;
+  f.width = 1;
+  f.height = -3;
+  f.pixels = Bytes({1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0});
+  ExpectPicture(Build(f), 1, 3, {{3, 2, 1}, {6, 5, 4}, {9, 8, 7}});
+}
+
+TEST(DecodeBmp, LastRowWithoutItsPaddingIsAccepted) {
+  Fixture f;
+  f.width = 1;
+  f.height = 2;
+  f.pixels = Bytes({1, 2, 3, 0, 4, 5, 6});
+  ExpectPicture(Build(f), 1, 2, {{6, 5, 4}, {3, 2, 1}});
+}
+
+TEST(DecodeBmp, ThirtyTwoBitIgnoresTheFourthByte) {
+  Fixture f;
+  f.width = 2;
+  f.height = 1;
+  f.bpp = 32;
+  f.pixels = Bytes({1, 2, 3, 0xff, 4, 5, 6, 0x7f});
+  ExpectPicture(Build(f), 2, 1, {{3, 2, 1}, {6, 5, 4}});
+}
+
+TEST(DecodeBmp, SixteenBitDefaultsToFiveFiveFive) {
+  Fixture f;
+  f.width = 5;
+  f.height = 1;
+  f.bpp = 16;
+  f.pixels.clear();
+  // The top bit is unused in 5-5-5 and must not leak into red.
+  for (std::uint32_t v : {0x7c00u, 0x03e0u, 0x001fu, 0x8000u | 0x4210u, 0x0421u})
+    Put16(f.pixels, v);
+  f.pixels.append(QByteArray(2, '\xee'));
+  // 16 of 31 -> 132, 1 of 31 -> 8
+  ExpectPicture(Build(f), 5, 1,
+                {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {132, 132, 132}, {8, 8, 8}});
+}
+
+TEST(DecodeBmp, SixteenBitFiveSixFiveMasksInEveryHeaderVersion) {
+  for (int infoSize : {40, 52, 56, 108, 124}) {
+    SCOPED_TRACE(infoSize);
+    Fixture f;
+    f.infoSize = infoSize;
+    f.width = 4;
+    f.height = 1;
+    f.bpp = 16;
+    f.compression = kBitfields;
+    f.masks = {0xf800, 0x07e0, 0x001f};
+    for (std::uint32_t v : {0xf800u, 0x07e0u, 0x0400u, 0x0841u}) Put16(f.pixels, v);
+    // 32 of 63 -> 130; 1 of 31 -> 8, 2 of 63 -> 8
+    ExpectPicture(Build(f), 4, 1, {{255, 0, 0}, {0, 255, 0}, {0, 130, 0}, {8, 8, 8}});
+  }
+}
+
+TEST(DecodeBmp, ThirtyTwoBitMasksOfAnyWidthScaleToEightBits) {
+  struct Case {
+    std::uint32_t red, green, blue;
+    std::uint32_t pixel;
+    Px expected;
+  };
+  const Case cases[] = {
+      {0xff0000, 0xff00, 0xff, 0x00123456, {0x12, 0x34, 0x56}},
+      {0xff, 0xff00, 0xff0000, 0x00123456, {0x56, 0x34, 0x12}},  // swapped order
+      {0x3ff00000, 0x000ffc00, 0x000003ff, (1023u << 20) | (512u << 10) | 1u, {255, 128, 0}},
+      {0x1, 0x2, 0x4, 0x5, {255, 0, 255}},                             // one-bit channels
+      {0x7, 0x38, 0x1c0, 3u | (7u << 3) | (1u << 6), {109, 255, 36}},  // three bits
+      {0xffff0000, 0x0000ff00, 0, 0x8000ff00, {128, 255, 0}},          // sixteen bits, no blue
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.red);
+    Fixture f;
+    f.width = 1;
+    f.height = 1;
+    f.bpp = 32;
+    f.compression = kBitfields;
+    f.masks = {c.red, c.green, c.blue};
+    Put32(f.pixels, c.pixel);
+    ExpectPicture(Build(f), 1, 1, {c.expected});
+  }
+}
+
+TEST(DecodeBmp, CoreHeaderWithThreeBytePalette) {
+  Fixture f;
+  f.infoSize = 12;
+  f.width = 2;
+  f.height = 2;
+  f.bpp = 8;
+  f.palette = std::vector<Px>(256, kBlack);
+  f.palette[0] = kA;
+  f.palette[7] = kB;
+  f.palette[255] = kC;
+  f.pixels = Bytes({7, 0, 0xee, 0xee, 255, 7, 0xee, 0xee});
+  ExpectPicture(Build(f), 2, 2, {kC, kB, kB, kA});
+
+  Fixture rgb;
+  rgb.infoSize = 12;
+  rgb.width = 1;
+  rgb.height = 1;
+  rgb.pixels = Bytes({1, 2, 3, 0});
+  ExpectPicture(Build(rgb), 1, 1, {{3, 2, 1}});
+}
+
+TEST(DecodeBmp, CorePaletteCutShortByThePixelOffset) {
+  Fixture f;
+  f.infoSize = 12;
+  f.width = 2;
+  f.height = 1;
+  f.bpp = 8;
+  f.palette = {kA, kB};  // the pixel offset says: two entries only
+  f.pixels = Bytes({1, 2, 0xee, 0xee});
+  ExpectPicture(Build(f), 2, 1, {kB, kBlack});
+}
+
+TEST(DecodeBmp, PixelOffsetIsHonouredOrDerived) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> offBits;
+    QByteArray gap;
+  };
+  const Case cases[] = {
+      {"gap before the pixels", 14 + 40 + 8 + 6, QByteArray(6, '\x11')},
+      {"zero offset", 0u, {}},
+      {"offset inside the headers", 20u, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.width = 2;
+    f.height = 1;
+    f.bpp = 8;
+    f.palette = {kA, kB};
+    f.offBits = c.offBits;
+    f.gap = c.gap;
+    f.pixels = Bytes({1, 0, 0xee, 0xee});
+    ExpectPicture(Build(f), 2, 1, {kB, kA});
+  }
+}
+
+TEST(DecodeBmp, Rle8WithRunsDeltaEndOfLineAndAbsoluteRun) {
+  Fixture f;
+  f.width = 4;
+  f.height = 3;
+  f.bpp = 8;
+  f.compression = kRle8;
+  f.palette = {kBlack, kA, kB, kC, kD};
+  f.pixels = Bytes({
+      3, 1, 0, 0,              // row 0: three of 1, end of line
+      0, 2, 1, 0,              // delta one to the right
+      0, 3, 2, 3, 2, 0,        // absolute 2 3 2, padded to a word
+      0, 0,                    // end of line
+      1, 3, 0, 2, 2, 0, 5, 4,  // row 2: one 3, skip two, a run of five 4s cut at the edge
+      0, 1,                    // end of bitmap
+      9, 1,                    // after the end: ignored
+  });
+  ExpectPicture(Build(f), 4, 3,
+                {kC, kBlack, kBlack, kD,  //
+                 kBlack, kB, kC, kB,      //
+                 kA, kA, kA, kBlack});
+}
+
+TEST(DecodeBmp, Rle4WithAlternatingRunsAndOddAbsoluteRun) {
+  Fixture f;
+  f.width = 5;
+  f.height = 2;
+  f.bpp = 4;
+  f.compression = kRle4;
+  f.palette = {kBlack, kA, kB, kC, kD, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}};
+  f.pixels = Bytes({
+      0,
+      5,
+      0x12,
+      0x34,
+      0x50,
+      0,  // absolute 1 2 3 4 5: three bytes, padded to four
+      0,
+      0,  // end of line
+      3,
+      0x67,  // 6 7 6
+      0,
+      2,
+      1,
+      0,  // delta one to the right
+      1,
+      0x80,  // 8
+      0,
+      1,
+  });
+  ExpectPicture(Build(f), 5, 2,
+                {{6, 6, 6},
+                 {7, 7, 7},
+                 {6, 6, 6},
+                 kBlack,
+                 {8, 8, 8},  //
+                 kA,
+                 kB,
+                 kC,
+                 kD,
+                 {5, 5, 5}});
+}
+
+TEST(DecodeBmp, RleRunsAndDeltasPastThePictureAreCut) {
+  struct Case {
+    const char* name;
+    std::uint32_t compression;
+    QByteArray stream;
+    std::vector<Px> expected;  // 3 x 2
+  };
+  const Case cases[] = {
+      {"run longer than the row does not wrap",
+       kRle8,
+       Bytes({200, 1, 1, 2, 0, 1}),
+       {kBlack, kBlack, kBlack, kA, kA, kA}},
+      {"absolute run longer than the row",
+       kRle8,
+       Bytes({0, 5, 1, 1, 1, 1, 1, 0, 1, 2}),
+       {kBlack, kBlack, kBlack, kA, kA, kA}},
+      {"delta past the right edge",
+       kRle8,
+       Bytes({0, 2, 250, 0, 2, 1, 0, 0, 1, 2}),
+       {kB, kBlack, kBlack, kBlack, kBlack, kBlack}},
+      {"delta past the top then more runs",
+       kRle8,
+       Bytes({1, 2, 0, 2, 0, 255, 3, 1, 0, 0, 3, 1}),
+       {kBlack, kBlack, kBlack, kB, kBlack, kBlack}},
+      {"end of line past the top",
+       kRle8,
+       Bytes({0, 0, 0, 0, 0, 0, 3, 1}),
+       {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+      {"stream ends without its end mark",
+       kRle8,
+       Bytes({2, 1}),
+       {kBlack, kBlack, kBlack, kA, kA, kBlack}},
+      {"stream ends inside an absolute run",
+       kRle8,
+       Bytes({0, 3, 2}),
+       {kBlack, kBlack, kBlack, kB, kBlack, kBlack}},
+      {"stream ends inside a delta",
+       kRle8,
+       Bytes({1, 1, 0, 2, 1}),
+       {kBlack, kBlack, kBlack, kA, kBlack, kBlack}},
+      {"four-bit run past the row",
+       kRle4,
+       Bytes({9, 0x12, 0, 1}),
+       {kBlack, kBlack, kBlack, kA, kB, kA}},
+      {"four-bit absolute run cut by the end",
+       kRle4,
+       Bytes({0, 6, 0x21}),
+       {kBlack, kBlack, kBlack, kB, kA, kBlack}},
+      {"index past the palette",
+       kRle8,
+       Bytes({1, 200, 1, 1, 0, 1}),
+       {kBlack, kBlack, kBlack, kBlack, kA, kBlack}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.width = 3;
+    f.height = 2;
+    f.bpp = c.compression == kRle4 ? 4 : 8;
+    f.compression = c.compression;
+    f.palette = {kBlack, kA, kB};
+    f.pixels = c.stream;
+    ExpectPicture(Build(f), 3, 2, c.expected);
+  }
+}
+
+TEST(DecodeBmp, MatchesAnIndependentWriterOnALargerPicture) {
+  for (int width : {1, 2, 3, 37, 64}) {
+    SCOPED_TRACE(width);
+    const QImage picture = test::MakeTestPicture(width, 23, static_cast<unsigned>(width));
+    const QImage decoded = DecodeBmp(test::MakeBmp24(picture));
+    ASSERT_EQ(decoded.format(), QImage::Format_RGB888);
+    EXPECT_EQ(PixelsOf(decoded), PixelsOf(picture));
+  }
+}
+
+TEST(DecodeBmp, EmptyInputOrEmptyPictureIsTheEmptyPicture) {
+  EXPECT_TRUE(DecodeBmp(QByteArray()).isNull());
+  for (auto [w, h] : {std::pair{0, 0}, std::pair{4, 0}}) {
+    Fixture f;
+    f.width = w;
+    f.height = h;
+    EXPECT_TRUE(DecodeBmp(Build(f)).isNull()) << w << "x" << h;
+  }
+}
+
+TEST(DecodeBmp, ErrorTexts) {
+  Fixture good;
+  good.width = 2;
+  good.height = 2;
+  good.bpp = 8;
+  good.palette = {kA, kB};
+  good.pixels = Bytes({0, 1, 0, 0, 1, 0, 0, 0});
+  const QByteArray goodFile = Build(good);
+  ASSERT_EQ(DecodeError(goodFile), QStringLiteral("<no error>"));
+
+  auto with = [&](auto change) {
+    Fixture f = good;
+    change(f);
+    return Build(f);
+  };
+  auto patched = [&](int at, QByteArray bytes) {
+    QByteArray b = goodFile;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  // Offsets of the palette and pixels in the good file.
+  const int paletteAt = 14 + 40;
+  const int pixelsAt = paletteAt + 8;
+
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+  };
+  const Case cases[] = {
+      {"wrong magic", patched(0, "BA"), kInvalid},
+      {"text file", QByteArray("hello, world, this is no bitmap at all"), kInvalid},
+      {"unknown header size", patched(14, Bytes({64, 0, 0, 0})), kInvalid},
+      {"two planes", with([](Fixture& f) { f.planes = 2; }), kInvalid},
+      {"two bits a pixel", with([](Fixture& f) { f.bpp = 2; }), kInvalid},
+      {"sixteen bits in a core header", with([](Fixture& f) {
+         f.infoSize = 12;
+         f.bpp = 16;
+       }),
+       kInvalid},
+      {"embedded JPEG", with([](Fixture& f) { f.compression = 4; }), kInvalid},
+      {"RLE8 on four bits", with([](Fixture& f) {
+         f.compression = kRle8;
+         f.bpp = 4;
+       }),
+       kInvalid},
+      {"RLE4 on eight bits", with([](Fixture& f) { f.compression = kRle4; }), kInvalid},
+      {"bit fields on 24 bits", with([](Fixture& f) {
+         f.compression = kBitfields;
+         f.bpp = 24;
+         f.masks = {1, 2, 4};
+       }),
+       kInvalid},
+      {"zero width", with([](Fixture& f) { f.width = 0; }), kInvalid},
+      {"negative width", with([](Fixture& f) { f.width = -2; }), kInvalid},
+      {"top-down RLE", with([](Fixture& f) {
+         f.compression = kRle8;
+         f.height = -2;
+         f.pixels = Bytes({0, 1});
+       }),
+       kInvalid},
+      {"one byte", QByteArray("B"), kReadError},
+      {"file header only", goodFile.left(14), kReadError},
+      {"header cut", goodFile.left(14 + 20), kReadError},
+      {"palette cut", goodFile.left(paletteAt + 5), kReadError},
+      {"pixels cut by one byte", goodFile.left(pixelsAt + 4 + 1), kReadError},
+      {"no pixels", goodFile.left(pixelsAt), kReadError},
+      {"bit field masks missing", with([](Fixture& f) {
+                                    f.bpp = 16;
+                                    f.compression = kBitfields;
+                                    f.palette.clear();
+                                    f.pixels.clear();
+                                  }).left(14 + 40 + 8),
+       kReadError},
+      {"pixel offset past the end", patched(10, Bytes({0, 1, 0, 0})), kReadError},
+      {"palette claims four billion entries", with([](Fixture& f) {
+         f.colorsUsed = 0xffffffffu;
+         f.offBits = 0;
+       }),
+       kReadError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeError(c.bytes), c.text) << c.name;
+  }
+}
+
+TEST(DecodeBmp, HugeHeadersAreRefusedBeforeAllocating) {
+  struct Case {
+    std::int32_t width, height;
+    int bpp;
+    std::uint32_t compression;
+    QString text;
+  };
+  const Case cases[] = {
+      {60000, 60000, 24, kRgb, kInvalid},
+      {60000, 60000, 8, kRle8, kInvalid},
+      {16384, 16385, 4, kRle4, kInvalid},  // one row past the budget
+      {2147483647, 1, 1, kRgb, kInvalid},
+      // Within the pixel budget, but a row wider than a picture can hold.
+      {134217727, 2, 8, kRle8, kInvalid},
+      {1, -2147483647 - 1, 24, kRgb, kInvalid},
+      // Within the budget, but the pixel rows are missing: refused before allocating too.
+      {16384, 16384, 32, kRgb, kReadError},
+      {16384, -16384, 1, kRgb, kReadError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Fixture f;
+    f.width = c.width;
+    f.height = c.height;
+    f.bpp = c.bpp;
+    f.compression = c.compression;
+    if (c.bpp <= 8) f.palette = {kA, kB};
+    f.pixels = QByteArray(300, '\0');
+    EXPECT_EQ(DecodeError(Build(f)), c.text);
+  }
+}
+
+TEST(LoadBmpFile, ReadsAFileAndNamesAFileThatCannotBeOpened) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QImage picture = test::MakeTestPicture(5, 3);
+  const QString path = dir.filePath(QStringLiteral("sheet.bmp"));
+  test::WriteFileBytes(path, test::MakeBmp24(picture));
+  EXPECT_EQ(PixelsOf(LoadBmpFile(QFile::encodeName(path).toStdString(), QStringLiteral("x"))),
+            PixelsOf(picture));
+
+  const QString empty = dir.filePath(QStringLiteral("empty.bmp"));
+  test::WriteFileBytes(empty, QByteArray());
+  EXPECT_TRUE(LoadBmpFile(QFile::encodeName(empty).toStdString(), QStringLiteral("x")).isNull());
+
+  for (const QString& missing : {dir.filePath(QStringLiteral("missing.bmp")), dir.path()}) {
+    try {
+      LoadBmpFile(QFile::encodeName(missing).toStdString(), QStringLiteral("tempyy.bmp"));
+      ADD_FAILURE() << "no error for " << missing.toStdString();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.text(), QStringLiteral("不能打开文件 tempyy.bmp"));
+    }
+  }
+
+  const QString broken = dir.filePath(QStringLiteral("broken.bmp"));
+  test::WriteFileBytes(broken, QByteArray("BMxx"));
+  try {
+    LoadBmpFile(QFile::encodeName(broken).toStdString(), QStringLiteral("broken.bmp"));
+    ADD_FAILURE() << "no error for a cut-off file";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.text(), kReadError);
+  }
+}
+
+}  // namespace
+}  // namespace zubrelt

@@ -1,0 +1,120 @@
+#include "imaging/fit.h"
+
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+
+namespace zubrelt {
+namespace {
+
+struct RectCase {
+  int w, h, cw, ch;
+  QRect expected;
+};
+
+TEST(PreviewRect, FitsAndCentresThePicture) {
+  const RectCase cases[] = {
+      {144, 192, 140, 188, QRect(0, 1, 140, 186)},   // 3:4, the default crop
+      {400, 300, 140, 188, QRect(0, 41, 140, 105)},  // landscape
+      {1, 1, 140, 188, QRect(0, 24, 140, 140)},      // enlarged
+      {140, 188, 140, 188, QRect(0, 0, 140, 188)},   // exactly the box: 140 wide in doubles
+      {100, 1000, 140, 188, QRect(61, 0, 18, 188)},  // tall and narrow
+      {1000, 100, 140, 188, QRect(0, 87, 140, 14)},  // wide and flat
+      {5000, 1, 140, 188, QRect(0, 94, 140, 0)},     // too flat to show a row
+      {300, 200, 300, 100, QRect(75, 0, 150, 100)},  // wide box: height limits
+      {100, 120, 50, 188, QRect(0, 64, 50, 60)},     // narrow box: width limits
+  };
+  for (const auto& c : cases) {
+    const QRect r = PreviewRect(c.w, c.h, c.cw, c.ch);
+    // Compared field by field: QRect's == treats all empty rects as equal.
+    EXPECT_EQ(
+        (std::vector<int>{r.x(), r.y(), r.width(), r.height()}),
+        (std::vector<int>{c.expected.x(), c.expected.y(), c.expected.width(), c.expected.height()}))
+        << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
+  }
+}
+
+TEST(PreviewRect, PicturesWithoutPixelsGiveAnEmptyRect) {
+  EXPECT_TRUE(PreviewRect(0, 0).isEmpty());
+  EXPECT_TRUE(PreviewRect(0, 10).isEmpty());
+  EXPECT_TRUE(PreviewRect(10, 0).isEmpty());
+  EXPECT_TRUE(PreviewRect(-4, 10).isEmpty());
+}
+
+// The target as rows of letters, one letter per known colour, '?' otherwise.
+std::vector<std::string> Letters(const QImage& target, const std::map<QRgb, char>& names) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < target.height(); ++y) {
+    std::string row;
+    for (int x = 0; x < target.width(); ++x) {
+      const auto it = names.find(target.pixel(x, y) | 0xff000000u);
+      row += it == names.end() ? '?' : it->second;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kGrey = qRgb(128, 128, 128);
+const QRgb kBackground = qRgb(255, 255, 225);
+const std::map<QRgb, char> kNames = {
+    {kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}, {kGrey, 'K'}, {kBackground, '.'}};
+
+TEST(DrawPreview, DoublesEveryPixelOfAHalfSizePicture) {
+  QImage picture(3, 2, QImage::Format_RGB888);
+  picture.setPixel(0, 0, kRed);
+  picture.setPixel(1, 0, kGreen);
+  picture.setPixel(2, 0, kBlue);
+  picture.setPixel(0, 1, kGrey);
+  picture.setPixel(1, 1, kRed);
+  picture.setPixel(2, 1, kGreen);
+  QImage target(6, 4, QImage::Format_RGB888);
+  target.fill(kBackground);
+  DrawPreview(picture, target);
+  EXPECT_EQ(Letters(target, kNames),
+            (std::vector<std::string>{"RRGGBB", "RRGGBB", "KKRRGG", "KKRRGG"}));
+}
+
+TEST(DrawPreview, PicksTheNearestPixelFromAPalettePictureAndKeepsTheBackground) {
+  // 3 x 1 into 7 x 3: drawn 7 x 2 at the top; column dx shows dx * 3 / 7.
+  QImage picture(3, 1, QImage::Format_Indexed8);
+  picture.setColorTable({kBlue, kRed, kGreen});
+  picture.scanLine(0)[0] = 1;
+  picture.scanLine(0)[1] = 2;
+  picture.scanLine(0)[2] = 0;
+  QImage target(7, 3, QImage::Format_ARGB32);
+  target.fill(kBackground);
+  DrawPreview(picture, target);
+  EXPECT_EQ(Letters(target, kNames), (std::vector<std::string>{"RRRGGBB", "RRRGGBB", "......."}));
+}
+
+TEST(DrawPreview, EnlargesASinglePixelIntoTheCentredSquare) {
+  QImage picture(1, 1, QImage::Format_RGB888);
+  picture.setPixel(0, 0, kRed);
+  QImage target(kPreviewWidth, kPreviewHeight, QImage::Format_RGB888);
+  target.fill(kBackground);
+  DrawPreview(picture, target);
+  for (int y = 0; y < kPreviewHeight; ++y) {
+    const bool inside = y >= 24 && y < 164;
+    EXPECT_EQ(Letters(target, kNames)[static_cast<std::size_t>(y)],
+              std::string(kPreviewWidth, inside ? 'R' : '.'))
+        << "row " << y;
+  }
+}
+
+TEST(DrawPreview, AnEmptyPictureDrawsNothing) {
+  QImage target(4, 4, QImage::Format_RGB888);
+  target.fill(kBackground);
+  DrawPreview(QImage(), target);
+  EXPECT_EQ(Letters(target, kNames), (std::vector<std::string>(4, "....")));
+}
+
+}  // namespace
+}  // namespace zubrelt

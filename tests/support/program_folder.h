@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace zubrelt::test {
+
+// A program folder (with its sysx folder) and a working directory in a
+// temporary folder, the process moved into the working directory for the
+// folder's lifetime, as the records application starts the tool.
+class ProgramFolder {
+ public:
+  ProgramFolder();
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  bool Valid() const { return valid_; }
+  QString ProgDir() const { return root_.path() + QStringLiteral("/prog/"); }
+  QString WorkDir() const { return root_.path() + QStringLiteral("/work/"); }
+  QString SettingsPath() const { return ProgDir() + QStringLiteral("sysx/xjpara.ini"); }
+  QString WorkFile(const char* name) const { return WorkDir() + QString::fromLatin1(name); }
+  // The program folder as the session takes it: file-system bytes, with "/".
+  QByteArray ProgDirBytes() const { return ProgDir().toLocal8Bit(); }
+
+  // Settings file from UTF-8 lines, stored as GBK with CRLF line ends.
+  void WriteSettingsText(const QString& text) const;
+  // The sheet as the 24-bit BMP "tempyy.bmp" in the working directory.
+  void WriteSheet(const QImage& picture) const;
+  QByteArray SettingsBytes() const;
+  QByteArray PreviewBytes() const;
+  // Reads one integer back from the settings file as the tool would.
+  int SettingInt(const char* section, const char* key, int fallback) const;
+
+ private:
+  QTemporaryDir root_;
+  QString previousDir_;
+  bool valid_ = false;
+};
+
+}  // namespace zubrelt::test

@@ -1,0 +1,123 @@
+#include "ui/window_fixture.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "ui/sheet_view.h"
+
+namespace zubrelt::test {
+
+void WindowFixture::SetUp() {
+  ASSERT_TRUE(folder_.Valid());
+  QApplication::setApplicationName(QStringLiteral("Zubrelt"));
+}
+
+std::unique_ptr<WindowUnderTest> WindowFixture::Start() {
+  auto window = std::make_unique<WindowUnderTest>(prompts_, folder_.ProgDirBytes());
+  window->Start();
+  return window;
+}
+
+std::unique_ptr<WindowUnderTest> WindowFixture::StartOnSheet(const QImage& sheet, bool isCut,
+                                                             bool is3to4, int rotatenum) {
+  WriteSheet(sheet);
+  WriteSettingsText(QStringLiteral("[rotat]\niscut=%1\nis3to4=%2\nrotatenum=%3\n")
+                        .arg(isCut ? 1 : 0)
+                        .arg(is3to4 ? 1 : 0)
+                        .arg(rotatenum));
+  auto window = Start();
+  ShowAndActivate(*window);
+  return window;
+}
+
+void ShowAndActivate(CropWindow& window) {
+  window.ShowCentred();
+  QApplication::setActiveWindow(&window);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+QImage OnScreen(CropWindow& window, const QWidget* of, const QRect& area) {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const QPoint at = of->mapTo(&window, area.topLeft());
+  return window.screen()
+      ->grabWindow(window.winId(), at.x(), at.y(), area.width(), area.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB888);
+}
+
+namespace {
+
+QPoint InWindow(CropWindow& window, QPoint at) { return window.sheetView->mapTo(&window, at); }
+
+}  // namespace
+
+void PointerPress(CropWindow& window, QPoint at, Route route, Qt::MouseButton button,
+                  Qt::KeyboardModifiers modifiers) {
+  if (route == Route::kControl && !at.isNull()) {
+    QTest::mousePress(window.sheetView, button, modifiers, at);
+  } else {
+    QTest::mousePress(window.windowHandle(), button, modifiers, InWindow(window, at));
+  }
+}
+
+void PointerDoublePress(CropWindow& window, QPoint at, Qt::MouseButton button) {
+  QTest::mouseDClick(window.sheetView, button, Qt::NoModifier, at);
+}
+
+void PointerMove(CropWindow& window, QPoint at, Route route) {
+  if (route == Route::kControl && !at.isNull()) {
+    QTest::mouseMove(window.sheetView, at);
+  } else {
+    QTest::mouseMove(window.windowHandle(), InWindow(window, at));
+  }
+}
+
+void PointerRelease(CropWindow& window, QPoint at, Route route, Qt::MouseButton button,
+                    Qt::KeyboardModifiers modifiers) {
+  if (route == Route::kControl && !at.isNull()) {
+    QTest::mouseRelease(window.sheetView, button, modifiers, at);
+  } else {
+    QTest::mouseRelease(window.windowHandle(), button, modifiers, InWindow(window, at));
+  }
+}
+
+void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& moves, QPoint release,
+                  Route route, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  PointerPress(window, press, route, button, modifiers);
+  for (const QPoint& p : moves) PointerMove(window, p, route);
+  PointerRelease(window, release, route, button, modifiers);
+}
+
+QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {
+  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+  QImage cut(right - left, bottom - top, QImage::Format_RGB888);
+  cut.fill(Qt::white);
+  for (int y = 0; y < cut.height(); ++y) {
+    for (int x = 0; x < cut.width(); ++x) {
+      const int sx = left + x, sy = top + y;
+      if (sx >= 0 && sy >= 0 && sx < picture.width() && sy < picture.height()) {
+        cut.setPixelColor(x, y, picture.pixelColor(sx, sy));
+      }
+    }
+  }
+  return cut;
+}
+
+QImage ExpectedTurn(const QImage& picture, int times) {
+  QImage result = picture.convertToFormat(QImage::Format_RGB888);
+  for (int t = 0; t < times; ++t) {
+    QImage turned(result.height(), result.width(), QImage::Format_RGB888);
+    for (int y = 0; y < result.height(); ++y) {
+      for (int x = 0; x < result.width(); ++x) {
+        turned.setPixelColor(result.height() - 1 - y, x, result.pixelColor(x, y));
+      }
+    }
+    result = turned;
+  }
+  return result;
+}
+
+}  // namespace zubrelt::test

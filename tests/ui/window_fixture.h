@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+
+#include "session/photo_session.h"
+#include "support/program_folder.h"
+#include "support/test_support.h"
+#include "ui/crop_window.h"
+
+namespace zubrelt::test {
+
+// The window over a session of its own, as the program puts them together:
+// the session is made first and outlives the window.
+class SessionHolder {
+ protected:
+  SessionHolder(Prompts& prompts, const QByteArray& programDir) : session_(prompts, programDir) {}
+  PhotoSession session_;
+};
+
+class WindowUnderTest : private SessionHolder, public CropWindow {
+ public:
+  WindowUnderTest(Prompts& prompts, const QByteArray& programDir)
+      : SessionHolder(prompts, programDir), CropWindow(session_, prompts) {}
+};
+
+// A program folder and a working directory in a temporary folder, the process
+// moved into the working directory for the test, and scripted prompts.
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  QString ProgDir() const { return folder_.ProgDir(); }
+  QString WorkDir() const { return folder_.WorkDir(); }
+  QString SettingsPath() const { return folder_.SettingsPath(); }
+  QString WorkFile(const char* name) const { return folder_.WorkFile(name); }
+
+  void WriteSettingsText(const QString& text) { folder_.WriteSettingsText(text); }
+  void WriteSheet(const QImage& picture) { folder_.WriteSheet(picture); }
+  QByteArray SettingsBytes() const { return folder_.SettingsBytes(); }
+  QByteArray PreviewBytes() const { return folder_.PreviewBytes(); }
+  int SettingInt(const char* section, const char* key, int fallback) const {
+    return folder_.SettingInt(section, key, fallback);
+  }
+
+  // Builds the window and runs its start-up, as the program does.
+  std::unique_ptr<WindowUnderTest> Start();
+  // Writes the sheet and the view, lock and turn settings, starts the window
+  // and shows it as the event loop would.
+  std::unique_ptr<WindowUnderTest> StartOnSheet(const QImage& sheet, bool isCut, bool is3to4,
+                                                int rotatenum = 0);
+
+  ProgramFolder folder_;
+  ScriptedPrompts prompts_;
+};
+
+// Shows the window and makes it the active one, as a user would see it.
+void ShowAndActivate(CropWindow& window);
+
+// Lets the window paint what the last events marked, then reads back what it
+// handed to the window system for `area` of the control `of`, as RGB888.
+QImage OnScreen(CropWindow& window, const QWidget* of, const QRect& area);
+
+// How a Qt Test pointer event reaches the sheet view: sent to the control
+// itself, or given to the window, which picks the receiver (and holds a
+// pressed button's receiver) as it does for the real pointer. Qt Test takes a
+// position of (0, 0) on a control for "its centre", so such a position needs
+// the window.
+enum class Route { kControl, kWindow };
+
+void PointerPress(CropWindow& window, QPoint at, Route route,
+                  Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A press that the window reports as the second of a double press, sent to
+// the sheet view and left held.
+void PointerDoublePress(CropWindow& window, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+void PointerMove(CropWindow& window, QPoint at, Route route);
+void PointerRelease(CropWindow& window, QPoint at, Route route,
+                    Qt::MouseButton button = Qt::LeftButton,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// One drag on the sheet view: a press, the moves with the button held, and
+// the release, each at a position relative to the view.
+void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& moves, QPoint release,
+                 Route route = Route::kControl, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Independent oracles for what the cut must be.
+QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
+QImage ExpectedTurn(const QImage& picture, int times);
+
+}  // namespace zubrelt::test
