@@ -309,6 +309,7 @@ AfterSave PhotoSession::Save() {
   if (FileExists(ToFsPath(target))) {
     // The clerk sees the photo that would be replaced before answering.
     existingPhoto_ = LoadPhotoFile(target);
+    if (beforeAsking_) beforeAsking_();
     const Answer answer = prompts_.AskConfirmation(
         QStringLiteral("在学籍库中，这个学生原来已有相片，并显示在界面中。是否用新的相片覆盖？"));
     if (answer != Answer::Yes) return AfterSave::KeepWindowOpen;

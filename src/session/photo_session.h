@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QByteArray>
 #include <QImage>
@@ -106,6 +108,11 @@ class PhotoSession {
   const std::optional<ShownStudent>& Shown() const { return shown_; }
   // The chosen student's photo on the disk, or the one just saved.
   const std::shared_ptr<JpegPicture>& ExistingPhoto() const { return existingPhoto_; }
+  // Called when a save is about to ask about the photo it would replace, so
+  // the clerk sees that photo while the question is open.
+  void SetBeforeAskingListener(std::function<void()> listener) {
+    beforeAsking_ = std::move(listener);
+  }
   // Writes the preview as the chosen student's photo (asking before one is
   // replaced) or, in conversion mode, beside the source, and then asks for
   // the window to close.
@@ -149,6 +156,7 @@ class PhotoSession {
   QByteArray chosenEntry_;
   std::optional<ShownStudent> shown_;
   std::shared_ptr<JpegPicture> existingPhoto_;
+  std::function<void()> beforeAsking_;
 };
 
 }  // namespace zubrelt

@@ -35,9 +35,11 @@ CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
     : QWidget(parent), session_(session), prompts_(prompts) {
   BuildControls();
   ConnectControls();
+  session_.SetBeforeAskingListener([this] { ShowExistingPhoto(); });
 }
 
 CropWindow::~CropWindow() {
+  session_.SetBeforeAskingListener(nullptr);
   if (blinkTimer) blinkTimer->stop();
 }
 

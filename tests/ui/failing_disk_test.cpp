@@ -274,9 +274,9 @@ class FailingDiskTest : public WindowFixture, public ::testing::WithParamInterfa
         break;
       case Trigger::kSelection: {
         const int shift = 7 * round;
-        form.Guard([&] { form.OnSheetPressed(10 + shift, 12); });
-        form.Guard([&] { form.OnSheetDragged(60 + shift, 70); });
-        form.Guard([&] { form.OnSheetReleased(110 + shift, 150 + shift); });
+        form.Guard([&] { form.OnSheetPressed(QPoint(10 + shift, 12)); });
+        form.Guard([&] { form.OnSheetDragged(QPoint(60 + shift, 70)); });
+        form.Guard([&] { form.OnSheetReleased(QPoint(110 + shift, 150 + shift)); });
         break;
       }
       case Trigger::kSave:

@@ -13,6 +13,8 @@
 #include <QPushButton>
 
 #include "platform/files.h"
+#include "session/launch.h"
+#include "session/launch_token.h"
 #include "ui/window_fixture.h"
 
 // Start-up and shut-down, over and over, along every way a start can go. What
@@ -64,7 +66,13 @@ class FormLifecycleTest : public WindowFixture, public ::testing::WithParamInter
   void OneLife(const StartCase& c) {
     prompts_.shown.clear();
     const QByteArray token = c.prepare(*this);
-    auto form = Start(token);
+    if (!LaunchAccepted(token)) {
+      // main() ends here, before any window or file is touched.
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(c.boxes, 0);
+      return;
+    }
+    auto form = Start();
     EXPECT_EQ(form->Session().Refused(), c.refused);
     EXPECT_EQ(static_cast<int>(prompts_.shown.size()), c.boxes);
     QPointer<QWidget> child = form->saveButton;

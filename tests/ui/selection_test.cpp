@@ -83,7 +83,7 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
   EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_FALSE(s.Dragging());
   // The frame is gone from the sheet: every pixel is the scanned one again.
-  EXPECT_TRUE(form->sheetView->Picture() == sheet);
+  EXPECT_TRUE(ShownSheet(*form->sheetView) == sheet);
   if (!c.cuts) {
     EXPECT_EQ(form->Session().PreviewEncodeCount(), encodesBefore);
     EXPECT_EQ(SettingsBytes(), settingsBefore);
@@ -397,18 +397,20 @@ TEST_F(SelectionTest, ActualSizeFrameIsOnePixelAndFollowsThePointer) {
   SheetView& view = *form->sheetView;
   PointerPress(*form, {20, 30}, Route::kControl);
   // A press alone draws nothing.
-  EXPECT_TRUE(view.Picture() == small_);
+  EXPECT_TRUE(ShownSheet(view) == small_);
   const QPoint corners[] = {{120, 170}, {60, 80}, {5, 10}, {299, 399}, {340, 10}};
   for (const QPoint& corner : corners) {
     SCOPED_TRACE(corner.x());
     PointerMove(*form, corner, Route::kControl);
     const QImage expected = WithThinFrame(small_, 20, 30, corner.x(), corner.y());
-    EXPECT_TRUE(view.Picture() == expected);
+    EXPECT_TRUE(ShownSheet(view) == expected);
+    // The frame is drawn over the sheet, never into its pixels.
+    EXPECT_TRUE(view.Picture() == small_);
     // What the window shows is the framed sheet, not an older state of it.
     EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == expected);
   }
   PointerRelease(*form, {340, 10}, Route::kControl);
-  EXPECT_TRUE(view.Picture() == small_);
+  EXPECT_TRUE(ShownSheet(view) == small_);
   EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == small_);
 }
 
@@ -416,15 +418,15 @@ TEST_F(SelectionTest, ActualSizeFrameIsOnePixelAndFollowsThePointer) {
 TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
   const QImage sheet = MakeTestPicture(2480, 3508, 9);
   auto form = StartOnSheet(sheet, false, true);
-  const QImage& picture = form->sheetView->Picture();
+  const SheetView& sheetShown = *form->sheetView;
   PointerPress(*form, {100, 200}, Route::kControl);
   PointerMove(*form, {200, 350}, Route::kControl);
   // (100, 200) and (200, 350) map to (756, 1508) and (1512, 2640).
   auto inverted = [&](int x, int y) {
-    const QColor now = picture.pixelColor(x, y), was = sheet.pixelColor(x, y);
+    const QColor now = ShownSheet(sheetShown).pixelColor(x, y), was = sheet.pixelColor(x, y);
     return now == QColor(255 - was.red(), 255 - was.green(), was.blue());
   };
-  auto unchanged = [&](int x, int y) { return picture.pixelColor(x, y) == sheet.pixelColor(x, y); };
+  auto unchanged = [&](int x, int y) { return ShownSheet(sheetShown).pixelColor(x, y) == sheet.pixelColor(x, y); };
   const int midX = 1100, midY = 2000;
   for (int x : {756, 1512}) {
     SCOPED_TRACE(x);
@@ -439,7 +441,7 @@ TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
     EXPECT_TRUE(unchanged(midX, y + 2));
   }
   PointerRelease(*form, {200, 350}, Route::kControl);
-  EXPECT_TRUE(picture == sheet);
+  EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
   EXPECT_EQ(form->Session().Selection(), (PixelRect{756, 1508, 1605, 2640}));
 }
 
@@ -447,11 +449,11 @@ TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
 TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   const QImage sheet = MakeTestPicture(900, 1000, 4);
   auto form = StartOnSheet(sheet, true, false);
-  const QImage& picture = form->sheetView->Picture();
+  const SheetView& sheetShown = *form->sheetView;
   // Actual size: 1 pixel.
   PointerPress(*form, {10, 20}, Route::kControl);
   PointerMove(*form, {100, 150}, Route::kControl);
-  EXPECT_TRUE(picture == WithThinFrame(sheet, 10, 20, 100, 150));
+  EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(sheet, 10, 20, 100, 150));
   PointerRelease(*form, {100, 150}, Route::kControl);
   form->viewModeButton->click();
   ASSERT_FALSE(form->sheetView->ActualSize());
@@ -459,11 +461,11 @@ TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   PointerMove(*form, {100, 150}, Route::kControl);
   // Fit: (10, 20) -> (21, 43), (100, 150) -> (215, 322); the left side is 3 wide.
   const int y = 200;
-  EXPECT_EQ(picture.pixelColor(19, y), sheet.pixelColor(19, y));
-  for (int x = 20; x <= 22; ++x) EXPECT_NE(picture.pixelColor(x, y), sheet.pixelColor(x, y)) << x;
-  EXPECT_EQ(picture.pixelColor(23, y), sheet.pixelColor(23, y));
+  EXPECT_EQ(ShownSheet(sheetShown).pixelColor(19, y), sheet.pixelColor(19, y));
+  for (int x = 20; x <= 22; ++x) EXPECT_NE(ShownSheet(sheetShown).pixelColor(x, y), sheet.pixelColor(x, y)) << x;
+  EXPECT_EQ(ShownSheet(sheetShown).pixelColor(23, y), sheet.pixelColor(23, y));
   PointerRelease(*form, {100, 150}, Route::kControl);
-  EXPECT_TRUE(picture == sheet);
+  EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
   EXPECT_EQ(form->Session().Selection(), (PixelRect{21, 43, 215, 322}));
 }
 
@@ -514,18 +516,21 @@ TEST_F(SelectionTest, FitViewShowsTheWholeFrameAtEverySizeAndPlace) {
   for (const QPoint& corner : corners) {
     SCOPED_TRACE(std::to_string(corner.x()) + "," + std::to_string(corner.y()));
     PointerMove(*form, corner, Route::kControl);
-    const PhotoSession& s = form->Session();
-    EXPECT_EQ(checkFrame(view.FittedImage(), {s.DragFrame()->a, s.DragFrame()->b}, {s.DragFrame()->c, s.DragFrame()->d}), 0);
+    ASSERT_TRUE(form->Session().DragFrame());
+    const SelectionFrame frame = *form->Session().DragFrame();
+    const QImage fitted = view.FittedImage();
+    EXPECT_EQ(checkFrame(fitted, {frame.a, frame.b}, {frame.c, frame.d}), 0);
     // No trace of an earlier frame: away from the present one the paper shows.
-    const QRect near(QPoint(std::min(s.DragFrame()->a, s.DragFrame()->c) * dw / w - 2, std::min(s.DragFrame()->b, s.DragFrame()->d) * dh / h - 2),
-                     QPoint(std::max(s.DragFrame()->a, s.DragFrame()->c) * dw / w + 2, std::max(s.DragFrame()->b, s.DragFrame()->d) * dh / h + 2));
+    const QRect near(
+        QPoint(std::min(frame.a, frame.c) * dw / w - 2, std::min(frame.b, frame.d) * dh / h - 2),
+        QPoint(std::max(frame.a, frame.c) * dw / w + 2, std::max(frame.b, frame.d) * dh / h + 2));
     const QRect inside = near.adjusted(5, 5, -5, -5);
     int stray = 0;
     for (int fy = 0; fy < dh; ++fy) {
       for (int fx = 0; fx < dw; ++fx) {
         const bool onFrame =
             near.contains(fx, fy) && !(inside.isValid() && inside.contains(fx, fy));
-        if (!onFrame && view.FittedImage().pixelColor(fx, fy) != paper) ++stray;
+        if (!onFrame && fitted.pixelColor(fx, fy) != paper) ++stray;
       }
     }
     EXPECT_EQ(stray, 0);
@@ -534,7 +539,7 @@ TEST_F(SelectionTest, FitViewShowsTheWholeFrameAtEverySizeAndPlace) {
   PointerRelease(*form, {163, 211}, Route::kControl);
   EXPECT_TRUE(view.FittedImage() == clean);
   EXPECT_TRUE(OnScreen(*form, shown) == clean);
-  EXPECT_TRUE(view.Picture() == sheet);
+  EXPECT_TRUE(ShownSheet(view) == sheet);
 }
 
 // ---------------------------------------------------------------------------
@@ -551,7 +556,7 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       ++round;
       auto form = StartOnSheet(small_, true, false);
       const PhotoSession& s = form->Session();
-      const QImage& picture = form->sheetView->Picture();
+      const SheetView& sheetShown = *form->sheetView;
       const QByteArray settings = SettingsBytes();
       const int encodes = form->Session().PreviewEncodeCount();
 
@@ -559,26 +564,26 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       PointerMove(*form, {120, 150}, route);
       // Beyond the control the pointer is not held: the frame stays put.
       PointerMove(*form, {340, 430}, route);
-      EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, 120, 150));
+      EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, 120, 150));
       PointerRelease(*form, {340, 430}, route, button);
       EXPECT_TRUE(s.Dragging());
       EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
       EXPECT_EQ(SettingsBytes(), settings);
-      EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, 120, 150));
+      EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, 120, 150));
 
       // With no button held the frame follows the pointer over the control.
       PointerMove(*form, follow, route);
-      EXPECT_TRUE(picture == WithThinFrame(small_, 50, 60, follow.x(), follow.y()));
-      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == picture);
+      EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, follow.x(), follow.y()));
+      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == ShownSheet(sheetShown));
 
       // The next press takes the old frame out before anything else.
       PointerPress(*form, {10, 20}, route);
-      EXPECT_TRUE(picture == small_);
+      EXPECT_TRUE(ShownSheet(sheetShown) == small_);
       EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == small_);
       PointerMove(*form, {110, 160}, route);
       PointerRelease(*form, {110, 160}, route);
       EXPECT_FALSE(s.Dragging());
-      EXPECT_TRUE(picture == small_);
+      EXPECT_TRUE(ShownSheet(sheetShown) == small_);
       const QImage crop = ExpectedCut(small_, 10, 20, 110, 160);
       EXPECT_TRUE(s.CutOut() == crop);
       EXPECT_EQ(PreviewBytes(), CjpegOracle(crop, 100));
@@ -595,21 +600,21 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
   for (bool startActual : {true, false}) {
     SCOPED_TRACE(startActual);
     auto form = StartOnSheet(sheet, startActual, false);
-    const QImage& picture = form->sheetView->Picture();
+    const SheetView& sheetShown = *form->sheetView;
     PointerPress(*form, {30, 40}, Route::kControl, Qt::RightButton);
     PointerMove(*form, {150, 200}, Route::kControl);
     PointerRelease(*form, {-10, -10}, Route::kControl, Qt::RightButton);
     ASSERT_TRUE(form->Session().Dragging());
-    ASSERT_FALSE(picture == sheet);
+    ASSERT_FALSE(ShownSheet(sheetShown) == sheet);
     form->viewModeButton->click();
     ASSERT_NE(form->sheetView->ActualSize(), startActual);
     // Moved over the control in the other view, then a new press.
     PointerMove(*form, {160, 210}, Route::kControl);
     PointerPress(*form, {20, 30}, Route::kControl);
-    EXPECT_TRUE(picture == sheet);
+    EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
     PointerMove(*form, {120, 140}, Route::kControl);
     PointerRelease(*form, {120, 140}, Route::kControl);
-    EXPECT_TRUE(picture == sheet);
+    EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
     const PixelRect r = form->Session().Selection();
     EXPECT_EQ(PreviewBytes(),
               CjpegOracle(ExpectedCut(sheet, r.Left, r.Top, r.Right, r.Bottom), 100));
@@ -625,14 +630,14 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
 
 TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
   auto form = StartOnSheet(small_, true, false);
-  const QImage& picture = form->sheetView->Picture();
+  const SheetView& sheetShown = *form->sheetView;
   PointerPress(*form, {200, 250}, Route::kControl);
   PointerMove(*form, {280, 380}, Route::kControl);
   // A second button pressed on the way: the selection starts again there.
   PointerPress(*form, {30, 40}, Route::kControl, Qt::RightButton);
-  EXPECT_TRUE(picture == small_);
+  EXPECT_TRUE(ShownSheet(sheetShown) == small_);
   PointerMove(*form, {90, 120}, Route::kControl);
-  EXPECT_TRUE(picture == WithThinFrame(small_, 30, 40, 90, 120));
+  EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 30, 40, 90, 120));
   PointerRelease(*form, {90, 120}, Route::kControl, Qt::RightButton);
   EXPECT_EQ(form->Session().Selection(), (PixelRect{30, 40, 90, 120}));
   const int encodes = form->Session().PreviewEncodeCount();
@@ -640,7 +645,7 @@ TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
   PointerRelease(*form, {280, 380}, Route::kControl);
   EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(form->Session().Selection(), (PixelRect{30, 40, 90, 120}));
-  EXPECT_TRUE(picture == small_);
+  EXPECT_TRUE(ShownSheet(sheetShown) == small_);
 }
 
 TEST_F(SelectionTest, DoublePressCountsAsAPress) {
@@ -649,7 +654,7 @@ TEST_F(SelectionTest, DoublePressCountsAsAPress) {
   PointerRelease(*form, {30, 40}, Route::kControl);
   PointerDoublePress(*form, {60, 70});
   PointerMove(*form, {160, 210}, Route::kControl);
-  EXPECT_TRUE(form->sheetView->Picture() == WithThinFrame(small_, 60, 70, 160, 210));
+  EXPECT_TRUE(ShownSheet(*form->sheetView) == WithThinFrame(small_, 60, 70, 160, 210));
   PointerRelease(*form, {160, 210}, Route::kControl);
   EXPECT_EQ(form->Session().Selection(), (PixelRect{60, 70, 160, 210}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 60, 70, 160, 210), 100));
@@ -672,19 +677,19 @@ TEST_F(SelectionTest, ReleaseWithoutAPressOnTheControlDoesNothing) {
   EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(SettingsBytes(), settings);
   EXPECT_EQ(PreviewBytes(), preview);
-  EXPECT_TRUE(form->sheetView->Picture() == small_);
+  EXPECT_TRUE(ShownSheet(*form->sheetView) == small_);
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
 TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
   auto form = StartOnSheet(small_, true, false);
   const PhotoSession& s = form->Session();
-  const QImage& picture = form->sheetView->Picture();
+  const SheetView& sheetShown = *form->sheetView;
   const QByteArray settings = SettingsBytes();
   const int encodes = form->Session().PreviewEncodeCount();
   PointerPress(*form, {20, 30}, Route::kControl);
   PointerMove(*form, {150, 200}, Route::kControl);
-  ASSERT_FALSE(picture == small_);
+  ASSERT_FALSE(ShownSheet(sheetShown) == small_);
 
   // Another window takes the activation, and with it the pointer.
   QWidget other;
@@ -693,11 +698,11 @@ TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
   QApplication::setActiveWindow(&other);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_FALSE(s.Dragging());
-  EXPECT_TRUE(picture == small_);
+  EXPECT_TRUE(ShownSheet(sheetShown) == small_);
   // Moves and the release that still come in are idle ones.
   PointerMove(*form, {180, 220}, Route::kControl);
   PointerRelease(*form, {180, 220}, Route::kControl);
-  EXPECT_TRUE(picture == small_);
+  EXPECT_TRUE(ShownSheet(sheetShown) == small_);
   EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(SettingsBytes(), settings);
 
@@ -768,7 +773,7 @@ TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
   EXPECT_FALSE(QFile::exists(SettingsPath()));
   EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(PreviewBytes(), preview);
-  EXPECT_TRUE(form->sheetView->Picture() == small_);
+  EXPECT_TRUE(ShownSheet(*form->sheetView) == small_);
   EXPECT_FALSE(s.Dragging());
 }
 

@@ -88,10 +88,10 @@ TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
     const bool backwards = round % 2 == 0, upwards = round % 4 >= 2;
     const int x1 = backwards ? right : left, x2 = backwards ? left : right;
     const int y1 = upwards ? bottom : top, y2 = upwards ? top : bottom;
-    form->Guard([&] { form->OnSheetPressed(x1, y1); });
-    form->Guard([&] { form->OnSheetDragged((x1 + x2) / 2, (y1 + y2) / 2); });
-    form->Guard([&] { form->OnSheetDragged(x2, y2); });
-    form->Guard([&] { form->OnSheetReleased(x2, y2); });
+    form->Guard([&] { form->OnSheetPressed(QPoint(x1, y1)); });
+    form->Guard([&] { form->OnSheetDragged(QPoint((x1 + x2) / 2, (y1 + y2) / 2)); });
+    form->Guard([&] { form->OnSheetDragged(QPoint(x2, y2)); });
+    form->Guard([&] { form->OnSheetReleased(QPoint(x2, y2)); });
 
     form->turnButton->click();
     form->qualitySlider->triggerAction(round % 2 == 1 ? QAbstractSlider::SliderSingleStepAdd

@@ -147,8 +147,6 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
 
   EXPECT_EQ(s.Sheet().width(), c.width);
   EXPECT_EQ(s.Sheet().height(), c.height);
-  EXPECT_EQ(s.BoxWidth, c.boxWidth);
-  EXPECT_EQ(s.BoxHeight, c.boxHeight);
   EXPECT_EQ(s.Mapping().scaleX, static_cast<double>(c.width) / c.boxWidth);
   EXPECT_EQ(s.Mapping().scaleY, static_cast<double>(c.height) / c.boxHeight);
   // The forced actual-size view is not stored.
@@ -185,14 +183,14 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
       EXPECT_FALSE(form->sheetBox->verticalScrollBar()->isVisible());
     }
     // The factors are the start-up ones, whatever the view.
-    EXPECT_EQ(s.BoxWidth, c.boxWidth);
-    EXPECT_EQ(s.BoxHeight, c.boxHeight);
+    EXPECT_EQ(s.Mapping().scaleX, static_cast<double>(c.width) / c.boxWidth);
+    EXPECT_EQ(s.Mapping().scaleY, static_cast<double>(c.height) / c.boxHeight);
   }
   // Two presses bring back the first view; the crop and the preview stay.
   EXPECT_EQ(storedAfterPress, c.forcedActual ? (std::vector<int>{0, 1}) : (std::vector<int>{1, 0}));
   EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
   EXPECT_EQ(PreviewBytes(), preview);
-  EXPECT_TRUE(view.Picture() == picture);
+  EXPECT_TRUE(ShownSheet(view) == picture);
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
@@ -231,12 +229,12 @@ TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
   // positions stay relative to the control and so equal picture positions.
   PointerPress(*form, {1900, 2800}, Route::kWindow);
   PointerMove(*form, {2050, 2950}, Route::kWindow);
-  ExpectActualViewOnScreen(*form, form->sheetView->Picture());
-  EXPECT_FALSE(form->sheetView->Picture() == sheet);
+  ExpectActualViewOnScreen(*form, ShownSheet(*form->sheetView));
+  EXPECT_FALSE(ShownSheet(*form->sheetView) == sheet);
   PointerRelease(*form, {2050, 2950}, Route::kWindow);
   EXPECT_EQ(form->Session().Selection(), (PixelRect{1900, 2800, 2050, 2950}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 1900, 2800, 2050, 2950), 100));
-  EXPECT_TRUE(form->sheetView->Picture() == sheet);
+  EXPECT_TRUE(ShownSheet(*form->sheetView) == sheet);
   ExpectActualViewOnScreen(*form, sheet);
 
   // The fit view sits at the top-left of the client area, without scroll bars.

@@ -91,6 +91,12 @@ void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& mo
   PointerRelease(window, release, route, button, modifiers);
 }
 
+QImage ShownSheet(const SheetView& view) {
+  QImage framed = view.Picture().copy();
+  if (view.Frame()) InvertFrameAreas(framed, QPoint(0, 0), FrameAreas(*view.Frame(), framed.size()));
+  return framed;
+}
+
 QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {
   const QImage picture = source.convertToFormat(QImage::Format_RGB888);
   QImage cut(right - left, bottom - top, QImage::Format_RGB888);

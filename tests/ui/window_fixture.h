@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QPoint>
 
+#include "imaging/jpeg_picture.h"
 #include "session/photo_session.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"
 #include "ui/crop_window.h"
+#include "ui/sheet_view.h"
 
 namespace zubrelt::test {
 
@@ -19,14 +21,14 @@ namespace zubrelt::test {
 // the session is made first and outlives the window.
 class SessionHolder {
  protected:
-  SessionHolder(Prompts& prompts, const QByteArray& programDir) : session_(prompts, programDir) {}
-  PhotoSession session_;
+  SessionHolder(Prompts& prompts, const QByteArray& programDir) : ownSession_(prompts, programDir) {}
+  PhotoSession ownSession_;
 };
 
 class WindowUnderTest : private SessionHolder, public CropWindow {
  public:
   WindowUnderTest(Prompts& prompts, const QByteArray& programDir)
-      : SessionHolder(prompts, programDir), CropWindow(session_, prompts) {}
+      : SessionHolder(prompts, programDir), CropWindow(ownSession_, prompts) {}
 };
 
 // A program folder and a working directory in a temporary folder, the process
@@ -89,6 +91,10 @@ void PointerRelease(CropWindow& window, QPoint at, Route route,
 void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& moves, QPoint release,
                  Route route = Route::kControl, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The sheet with the drag frame the view draws over it, pixel for pixel at
+// the sheet's size (what the view shows at actual size).
+QImage ShownSheet(const SheetView& view);
 
 // Independent oracles for what the cut must be.
 QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
