@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "bench_support.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
 
@@ -65,7 +66,7 @@ void BM_PictureObjectThroughFile(benchmark::State& state) {
   const QString name = QStringLiteral("tempyy.jpg");
   for (auto _ : state) {
     zubrelt::JpegPicture encoder;
-    encoder.CompressionQuality = kQuality;
+    encoder.SetQuality(kQuality);
     encoder.Assign(picture);
     encoder.SaveToFile(path, name);
     zubrelt::JpegPicture shown;
@@ -76,26 +77,12 @@ void BM_PictureObjectThroughFile(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureObjectThroughFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  zubrelt::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -21,52 +21,15 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "launch_token.h"
+#include "bench_support.h"
 #include "bmp_writer.h"
-#include "platform/prompts.h"
-#include "ui/sheet_view.h"
 #include "ui/crop_window.h"
+#include "ui/sheet_view.h"
 
 namespace {
 
-constexpr int kSheetWidth = 2480;
-constexpr int kSheetHeight = 3508;
-
-class SilentBoxes : public zubrelt::Prompts {
- public:
-  void Plain(const QString& text) override { Report(text); }
-  int Information(const QString& text) override {
-    Report(text);
-    return zubrelt::kIdOk;
-  }
-  int Confirm(const QString& text) override {
-    Report(text);
-    return zubrelt::Answer::No;
-  }
-  void ErrorBox(const QString& text) override { Report(text); }
-
- private:
-  static void Report(const QString& text) {
-    std::fprintf(stderr, "box: %s\n", text.toUtf8().constData());
-  }
-};
-
-QImage MakeSheet() {
-  QImage sheet(kSheetWidth, kSheetHeight, QImage::Format_RGB888);
-  for (int y = 0; y < kSheetHeight; ++y) {
-    uchar* row = sheet.scanLine(y);
-    for (int x = 0; x < 3 * kSheetWidth; ++x) row[x] = static_cast<uchar>((x * 7 + y * 13) & 0xff);
-  }
-  return sheet;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
-    std::exit(1);
-  }
-}
+using zubrelt::bench::kSheetHeight;
+using zubrelt::bench::kSheetWidth;
 
 // The window on a program folder and a working directory of its own, shown
 // and exposed, with the blink timer stopped so that it paints nothing between
@@ -74,34 +37,27 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 class Rig {
  public:
   explicit Rig(bool actualSize) {
-    const QString prog = root_.path() + QStringLiteral("/prog/");
-    const QString work = root_.path() + QStringLiteral("/work/");
-    QDir().mkpath(prog + QStringLiteral("sysx"));
-    QDir().mkpath(work);
-    WriteFile(
-        prog + QStringLiteral("sysx/xjpara.ini"),
-        QByteArrayLiteral("[rotat]\r\nis3to4=0\r\niscut=") + (actualSize ? "1" : "0") + "\r\n");
-    WriteFile(work + QStringLiteral("tempyy.bmp"), zubrelt::EncodeBmp24(MakeSheet()));
-    previousDir_ = QDir::currentPath();
-    QDir::setCurrent(work);
-    form_ = std::make_unique<zubrelt::CropWindow>(
-        prompts_, zubrelt::LaunchContext{(prog + QStringLiteral("zubrelt")).toLocal8Bit(),
-                                       QByteArray(zubrelt::kLaunchToken)});
-    form_->blinkTimer->stop();
-    form_->ShowCentred();
-    for (int i = 0; i < 200 && !(form_->windowHandle() && form_->windowHandle()->isExposed());
+    if (!workspace_.Valid() ||
+        !workspace_.WriteSettings(QByteArrayLiteral("[rotat]\nis3to4=0\niscut=") +
+                                  (actualSize ? "1" : "0") + "\n") ||
+        !workspace_.WriteSheet(
+            zubrelt::EncodeBmp24(zubrelt::bench::MakeSheet(kSheetWidth, kSheetHeight)))) {
+      std::fprintf(stderr, "cannot make the program folder and working directory\n");
+      std::exit(1);
+    }
+    window_ = workspace_.Start();
+    window_->blinkTimer->stop();
+    window_->ShowCentred();
+    for (int i = 0; i < 200 && !(window_->windowHandle() && window_->windowHandle()->isExposed());
          ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     Settle();
   }
 
-  ~Rig() {
-    form_.reset();
-    QDir::setCurrent(previousDir_);
-  }
+  ~Rig() { window_.reset(); }
 
-  zubrelt::CropWindow& form() { return *form_; }
+  zubrelt::CropWindow& window() { return *window_; }
 
   // Delivers the pending update request: the window repaints what was marked.
   static void Settle() {
@@ -110,10 +66,8 @@ class Rig {
   }
 
  private:
-  QTemporaryDir root_;
-  QString previousDir_;
-  SilentBoxes prompts_;
-  std::unique_ptr<zubrelt::CropWindow> form_;
+  zubrelt::bench::Workspace workspace_;
+  std::unique_ptr<zubrelt::bench::BenchWindow> window_;
 };
 
 std::map<bool, std::unique_ptr<Rig>>& Rigs() {
@@ -125,12 +79,6 @@ Rig& RigFor(bool actualSize) {
   auto& slot = Rigs()[actualSize];
   if (!slot) slot = std::make_unique<Rig>(actualSize);
   return *slot;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
 }
 
 // Times every iteration on its own, so the report carries the median of single
@@ -148,7 +96,7 @@ void Measure(benchmark::State& state, Step step) {
     state.SetIterationTime(seconds);
     micros.push_back(seconds * 1e6);
   }
-  state.counters["median_us"] = Median(micros);
+  state.counters["median_us"] = zubrelt::bench::Median(micros);
 }
 
 // One move of the pointer with the button held: the handler, then the repaint
@@ -156,17 +104,17 @@ void Measure(benchmark::State& state, Step step) {
 // that every move changes the frame; the frame stays inside what the view shows.
 void BM_PointerMove(benchmark::State& state) {
   const bool actualSize = state.range(0) == 1;
-  zubrelt::CropWindow& form = RigFor(actualSize).form();
-  form.OnSheetPressed(40, 50);
-  form.OnSheetDragged(300, 400);
+  zubrelt::CropWindow& window = RigFor(actualSize).window();
+  window.OnSheetPressed(QPoint(40, 50));
+  window.OnSheetDragged(QPoint(300, 400));
   Rig::Settle();
   Measure(state, [&](int i) {
-    form.OnSheetDragged(300 + (i & 15), 400 + ((i >> 2) & 15));
+    window.OnSheetDragged(QPoint(300 + (i & 15), 400 + ((i >> 2) & 15)));
     Rig::Settle();
   });
   // Ends the drag without a cut: a release where the press was.
-  form.OnSheetDragged(40, 50);
-  form.OnSheetReleased(40, 50);
+  window.OnSheetDragged(QPoint(40, 50));
+  window.OnSheetReleased(QPoint(40, 50));
   Rig::Settle();
   state.SetLabel(actualSize ? "actual size" : "fit");
 }
@@ -175,8 +123,8 @@ BENCHMARK(BM_PointerMove)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMic
 // The bare cost: the whole view repainted at once.
 void BM_WholeRepaint(benchmark::State& state) {
   const bool actualSize = state.range(0) == 1;
-  zubrelt::CropWindow& form = RigFor(actualSize).form();
-  Measure(state, [&](int) { form.sheetView->repaint(); });
+  zubrelt::CropWindow& window = RigFor(actualSize).window();
+  Measure(state, [&](int) { window.sheetView->repaint(); });
   state.SetLabel(actualSize ? "actual size" : "fit");
 }
 BENCHMARK(BM_WholeRepaint)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);

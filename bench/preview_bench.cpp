@@ -15,7 +15,7 @@
 #include <QImage>
 #include <QSignalBlocker>
 
-#include "bench_form.h"
+#include "bench_support.h"
 #include "imaging/jpeg_codec.h"
 #include "bmp_writer.h"
 #include "settings/settings_file.h"
@@ -53,9 +53,8 @@ struct StartedForm {
       return;
     }
     form = workspace.Start();
-    if (!zubrelt::bench::NoBoxShown(state, workspace.boxes)) return;
-    const auto& crop = form->State().CropBitmap;
-    if (form->Session().Refused() || !crop || crop->size() != QSize(width, height)) {
+    if (!zubrelt::bench::NoBoxShown(state, workspace.prompts)) return;
+    if (form->Session().Refused() || form->Session().CutOut().size() != QSize(width, height)) {
       state.SkipWithError("start-up did not cut the saved rectangle");
       return;
     }
@@ -64,14 +63,14 @@ struct StartedForm {
   }
 
   zubrelt::bench::Workspace workspace;
-  std::unique_ptr<zubrelt::CropWindow> form;
+  std::unique_ptr<zubrelt::bench::BenchWindow> form;
   bool ready = false;
 };
 
 // Every report remade the preview once and decoded it once.
 void CheckEveryReportRemade(benchmark::State& state, const StartedForm& started, int encodes,
                             int decodes, std::int64_t expected) {
-  if (!zubrelt::bench::NoBoxShown(state, started.workspace.boxes)) return;
+  if (!zubrelt::bench::NoBoxShown(state, started.workspace.prompts)) return;
   if (started.form->Session().PreviewEncodeCount() - encodes != expected ||
       zubrelt::JpegDecodeCount() - decodes != expected) {
     state.SkipWithError("a report did not make exactly one encode and one decode");
@@ -88,8 +87,9 @@ void BM_PreviewRemake(benchmark::State& state) {
   const int decodes = zubrelt::JpegDecodeCount();
   int step = 0;
   for (auto _ : state) {
-    // A change made by the program reports once, which runs OnQualityStepped.
-    form.qualitySlider->SetPosition(kPosition + (++step & 1));
+    // One step of the slider, as a key press reports it.
+    form.qualitySlider->SetPositionQuietly(kPosition + (++step & 1));
+    form.OnQualityStepped();
     benchmark::DoNotOptimize(form.previewView->Rendered().constBits());
   }
   CheckEveryReportRemade(state, started, encodes, decodes, state.iterations());
@@ -164,7 +164,7 @@ void BM_SettingsWrite(benchmark::State& state) {
       (workspace.ProgDir() + QStringLiteral("sysx/xjpara.ini")).toLocal8Bit().toStdString());
   zubrelt::bench::SettleDisk();
   int step = 0;
-  for (auto _ : state) settings.Write(IntSetting{"compres", "comprerate", 0}, kPosition + (++step & 1));
+  for (auto _ : state) settings.Write(zubrelt::setting::kSliderPosition, kPosition + (++step & 1));
 }
 BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

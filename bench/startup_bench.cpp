@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QString>
 
-#include "bench_form.h"
+#include "bench_support.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/bmp_reader.h"
 #include "bmp_writer.h"
@@ -66,7 +66,7 @@ void BM_StartUp(benchmark::State& state) {
     const bool made = !form->Session().Refused() && form->Session().PreviewEncodeCount() >= 1 && form->previewView->HasPicture();
     form.reset();
     state.ResumeTiming();
-    if (!zubrelt::bench::NoBoxShown(state, workspace.boxes)) break;
+    if (!zubrelt::bench::NoBoxShown(state, workspace.prompts)) break;
     if (!made) {
       state.SkipWithError("start-up made no preview");
       break;

@@ -116,41 +116,45 @@ void SheetView::SetFrame(const std::optional<SelectionFrame>& frame) {
 // In fit view the frame goes through the same nearest-pixel scaling as the
 // sheet, and then every frame pixel is pushed onto the view pixel it falls
 // in: at a seventh of the size the scaling alone would skip most of a line
-// 3 sheet pixels wide.
+// 3 sheet pixels wide. Where several frame pixels fall in one view pixel the
+// last one pushed shows (the last area, its lowest row, its rightmost
+// column), worked out here per view pixel rather than by walking the sheet.
 void SheetView::FitRendered(QImage& tile, const QRect& area,
                             const QVector<QRect>& frameAreas) const {
   const std::int64_t w = picture_.width(), h = picture_.height();
   const std::int64_t dw = fitted_.width(), dh = fitted_.height();
+  // The sheet columns (rows) whose pixels land in view column (row) d.
+  auto firstOf = [](std::int64_t d, std::int64_t sheet, std::int64_t view) {
+    return (d * sheet + view - 1) / view;
+  };
   for (const QRect& frameArea : frameAreas) {
     const QRect scaled = ViewRectFor(frameArea).intersected(area);
     for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
-      const auto sy = static_cast<int>(y * h / dh);
-      uchar* out = tile.scanLine(y - area.top());
-      for (int x = scaled.left(); x <= scaled.right(); ++x) {
-        const auto sx = static_cast<int>(x * w / dw);
-        if (FrameInverts(frameAreas, sx, sy)) {
-          CopyFramedPixel(picture_, frameAreas, sx, sy, out + 3 * std::ptrdiff_t{x - area.left()});
+      const std::int64_t rowsFrom = firstOf(y, h, dh);
+      const std::int64_t rowsTo = firstOf(y + 1, h, dh) - 1;
+      uchar* out = tile.scanLine(y - area.top()) + 3 * std::ptrdiff_t{scaled.left() - area.left()};
+      for (int x = scaled.left(); x <= scaled.right(); ++x, out += 3) {
+        const std::int64_t colsFrom = firstOf(x, w, dw);
+        const std::int64_t colsTo = firstOf(x + 1, w, dw) - 1;
+        int sx = -1;
+        int sy = -1;
+        for (auto it = frameAreas.crbegin(); it != frameAreas.crend(); ++it) {
+          const std::int64_t lastCol = std::min<std::int64_t>(it->right(), colsTo);
+          const std::int64_t lastRow = std::min<std::int64_t>(it->bottom(), rowsTo);
+          if (lastCol >= std::max<std::int64_t>(it->left(), colsFrom) &&
+              lastRow >= std::max<std::int64_t>(it->top(), rowsFrom)) {
+            sx = static_cast<int>(lastCol);
+            sy = static_cast<int>(lastRow);
+            break;
+          }
         }
-      }
-    }
-  }
-  // The sheet pixels that land in `area`.
-  const QRect reach(QPoint(static_cast<int>(area.left() * w / dw),
-                           static_cast<int>(area.top() * h / dh)),
-                    QPoint(static_cast<int>(std::min<std::int64_t>(
-                               w - 1, (std::int64_t{area.right()} + 1) * w / dw + 1)),
-                           static_cast<int>(std::min<std::int64_t>(
-                               h - 1, (std::int64_t{area.bottom()} + 1) * h / dh + 1))));
-  for (const QRect& frameArea : frameAreas) {
-    const QRect pushed = frameArea.intersected(reach);
-    for (int y = pushed.top(); y <= pushed.bottom(); ++y) {
-      const auto dy = static_cast<int>(y * dh / h);
-      if (dy < area.top() || dy > area.bottom()) continue;
-      uchar* out = tile.scanLine(dy - area.top());
-      for (int x = pushed.left(); x <= pushed.right(); ++x) {
-        const auto dx = static_cast<int>(x * dw / w);
-        if (dx < area.left() || dx > area.right()) continue;
-        CopyFramedPixel(picture_, frameAreas, x, y, out + 3 * std::ptrdiff_t{dx - area.left()});
+        if (sx < 0) {
+          // No frame pixel lands here: the nearest sheet pixel, as framed.
+          sx = static_cast<int>(x * w / dw);
+          sy = static_cast<int>(y * h / dh);
+          if (!FrameInverts(frameAreas, sx, sy)) continue;
+        }
+        CopyFramedPixel(picture_, frameAreas, sx, sy, out);
       }
     }
   }

@@ -24,12 +24,12 @@ ORACLE=("$PYTHON" "$E2E_DIR/oracle.py")
 # The screen the program centres itself on.
 SCREEN_W=1280
 SCREEN_H=1024
-# The window's client area, and Image1's place in it (inside ScrollBox2's
+# The window's client area, and the sheet view's place in it (inside the sheet box's
 # 2-pixel border).
 WIN_W=787
 WIN_H=511
-IMAGE1_X=2
-IMAGE1_Y=2
+SHEET_VIEW_X=2
+SHEET_VIEW_Y=2
 
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
@@ -250,17 +250,17 @@ click_control() {
   xdo click 1
 }
 
-# drag_image X1 Y1 X2 Y2 [hold]: a real drag with the left button on Image1,
-# in Image1's coordinates, in a few steps. With "hold" the button stays down
+# drag_image X1 Y1 X2 Y2 [hold]: a real drag with the left button on the sheet view,
+# in the sheet view's coordinates, in a few steps. With "hold" the button stays down
 # at X2 Y2 (the caller releases it with release_drag).
 drag_image() {
   local x1=$1 y1=$2 x2=$3 y2=$4 steps=6 i
-  pointer_to $((IMAGE1_X + x1)) $((IMAGE1_Y + y1))
+  pointer_to $((SHEET_VIEW_X + x1)) $((SHEET_VIEW_Y + y1))
   sleep 0.05
   xdo mousedown 1
   sleep 0.05
   for ((i = 1; i <= steps; i++)); do
-    pointer_to $((IMAGE1_X + x1 + (x2 - x1) * i / steps)) $((IMAGE1_Y + y1 + (y2 - y1) * i / steps))
+    pointer_to $((SHEET_VIEW_X + x1 + (x2 - x1) * i / steps)) $((SHEET_VIEW_Y + y1 + (y2 - y1) * i / steps))
     sleep 0.03
   done
   if [ "${5:-}" != "hold" ]; then release_drag; fi
@@ -342,16 +342,16 @@ ini_rect() {
 ini_rect_is() { [ "$(ini_rect)" = "$1" ]; }
 
 # expect_sheet_shown NAME --size W H [--frame A B C D]: polls screenshots
-# (NAME.ppm) until Image1 shows the top-left W x H pixels of SHEET 1:1, with
+# (NAME.ppm) until the sheet view shows the top-left W x H pixels of SHEET 1:1, with
 # the frame from (A, B) to (C, D) inverted.
 sheet_shown() {
   shot "$1"
-  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$IMAGE1_X" "$IMAGE1_Y" "${@:2}" >/dev/null
+  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$SHEET_VIEW_X" "$SHEET_VIEW_Y" "${@:2}" >/dev/null
 }
 expect_sheet_shown() {
   local name=$1
   shift
   wait_until 5 sheet_shown "$name" "$@" || true
   shot "$name"
-  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$IMAGE1_X" "$IMAGE1_Y" "$@"
+  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$SHEET_VIEW_X" "$SHEET_VIEW_Y" "$@"
 }

@@ -321,7 +321,7 @@ def read_shot(path):
 
 
 def cmd_sheet_shown(args):
-    """In actual-size view Image1 shows the sheet 1:1 from client (2, 2); with
+    """In actual-size view the sheet view shows the sheet 1:1 from client (2, 2); with
     --frame, the frame's pixels show (255 - r, 255 - g, b)."""
     shot = read_shot(args.shot)
     sheet = read_picture(args.sheet)

@@ -37,7 +37,7 @@ check "the slider stands at left 548" \
 pointer_to 493 489
 sleep 0.05
 xdo click 1
-check "取消 (Button1, moved to left 410, 87 wide) ends the tool" wait_app_exit 10
+check "取消 (the quit button, moved to left 410, 87 wide) ends the tool" wait_app_exit 10
 check "with exit code 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
 check "the source is unchanged" same_bytes "$SRC/photo.jpg" "$ORIGINAL"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Esc closes the window and the program exits 0: right after start-up (the
-# slider has the focus), and with the focus moved to Button3 by Tab, where
+# slider has the focus), and with the focus moved to the view-mode button by Tab, where
 # Shift+Esc does nothing. Closing writes nothing beyond what was changed.
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -36,13 +36,13 @@ wait_window '^Zubrelt$'
 windows=$(visible_windows)
 key Tab Tab Tab
 key space
-check "Space pressed the focused Button3: iscut 0" wait_until 10 ini_is rotat iscut 0
+check "Space pressed the focused view-mode button: iscut 0" wait_until 10 ini_is rotat iscut 0
 key shift+Escape
 sleep 0.5
 check "Shift+Esc leaves the window open" app_running
 check "... and opens no box" test "$(visible_windows)" -eq "$windows"
 key Escape
-check "Esc ends the tool with Button3 focused" wait_app_exit 10
+check "Esc ends the tool with the view-mode button focused" wait_app_exit 10
 check "with exit code 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
 check "the rest of the settings is as before" \
   oracle same-keys "$WORK_ROOT/ini-before" "$INI" student xppath position rotat:rotatenum rotat:is3to4 compres

@@ -47,7 +47,7 @@ shot student-start
 check "the list, the photo box and the slider show in the right column" \
   oracle uniform --shot "$SHOT" --rect 600 50 780 296 --ref 780 300 --expect-marks
 
-note "drag 1: actual-size view, lock on, from (20,30) to (170,200) on Image1"
+note "drag 1: actual-size view, lock on, from (20,30) to (170,200) on the sheet view"
 drag_image 20 30 170 200 hold
 check "while the button is down the frame is drawn into the shown sheet (not-XOR blue)" \
   expect_sheet_shown drag1-held --size 340 430 --frame 20 30 170 200

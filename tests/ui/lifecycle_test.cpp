@@ -35,19 +35,19 @@ int OpenDescriptors() {
   return count;
 }
 
-class FormLifecycleTest;
+class WindowLifecycleTest;
 
 struct StartCase {
   const char* name;
   // Prepares the folders; returns the launch token to use.
-  std::function<QByteArray(FormLifecycleTest&)> prepare;
+  std::function<QByteArray(WindowLifecycleTest&)> prepare;
   bool refused;
   int boxes;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 
-class FormLifecycleTest : public WindowFixture, public ::testing::WithParamInterface<StartCase> {
+class WindowLifecycleTest : public WindowFixture, public ::testing::WithParamInterface<StartCase> {
  public:
   using WindowFixture::SettingsPath;
   using WindowFixture::WorkDir;
@@ -92,7 +92,7 @@ class FormLifecycleTest : public WindowFixture, public ::testing::WithParamInter
 
 const StartCase kStarts[] = {
     {"student_mode",
-     [](FormLifecycleTest& t) {
+     [](WindowLifecycleTest& t) {
        t.WriteSheet(MakeTestPicture(300, 400, 4));
        t.WriteSettingsText(
            QStringLiteral("[student]\n1001 Wang=\n[compres]\ncomprerate=40\n"
@@ -101,7 +101,7 @@ const StartCase kStarts[] = {
      },
      false, 0},
     {"conversion_of_a_jpeg",
-     [](FormLifecycleTest& t) {
+     [](WindowLifecycleTest& t) {
        WriteFileBytes(t.WorkDir() + QStringLiteral("pic.jpg"),
                       CjpegOracle(MakeTestPicture(120, 160, 6), 80));
        t.WriteSettingsText(
@@ -110,19 +110,19 @@ const StartCase kStarts[] = {
      },
      false, 0},
     {"wrong_token",
-     [](FormLifecycleTest& t) {
+     [](WindowLifecycleTest& t) {
        t.WriteSheet(MakeTestPicture(30, 40));
        return t.Token().toUpper();
      },
      true, 0},
     {"no_sheet",
-     [](FormLifecycleTest& t) {
+     [](WindowLifecycleTest& t) {
        QFile::remove(t.WorkDir() + QStringLiteral("tempyy.bmp"));
        return t.Token();
      },
      true, 0},
     {"source_of_unknown_kind",
-     [](FormLifecycleTest& t) {
+     [](WindowLifecycleTest& t) {
        WriteFileBytes(t.WorkDir() + QStringLiteral("pic.png"), QByteArray("png"));
        t.WriteSettingsText(
            QStringLiteral("[xppath]\npathy=%1\nnamex=pic.png\nisonefile=1\n").arg(t.WorkDir()));
@@ -130,13 +130,13 @@ const StartCase kStarts[] = {
      },
      true, 1},
     {"damaged_sheet",
-     [](FormLifecycleTest& t) {
+     [](WindowLifecycleTest& t) {
        WriteFileBytes(t.WorkDir() + QStringLiteral("tempyy.bmp"), QByteArray("BM broken"));
        return t.Token();
      },
      false, 1},
     {"settings_cannot_be_written",
-     [](FormLifecycleTest& t) {
+     [](WindowLifecycleTest& t) {
        t.WriteSheet(MakeTestPicture(100, 120));
        SetWriteFaultInjector([](WriteStage, const std::string& path) {
          return path.ends_with("xjpara.ini") ? ENOSPC : 0;
@@ -146,7 +146,7 @@ const StartCase kStarts[] = {
      false, 1},
 };
 
-TEST_P(FormLifecycleTest, RepeatedLivesGiveBackWidgetsAndDescriptors) {
+TEST_P(WindowLifecycleTest, RepeatedLivesGiveBackWidgetsAndDescriptors) {
   const StartCase& c = GetParam();
   // The leak sanitizer cannot see a forgotten window: the toolkit's timer and
   // widget registries keep pointers into it. Count the widgets instead.
@@ -163,7 +163,7 @@ TEST_P(FormLifecycleTest, RepeatedLivesGiveBackWidgetsAndDescriptors) {
   EXPECT_EQ(static_cast<int>(QApplication::allWidgets().size()), widgetsBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, FormLifecycleTest, ::testing::ValuesIn(kStarts),
+INSTANTIATE_TEST_SUITE_P(Starts, WindowLifecycleTest, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<StartCase>& tested) {
                            return std::string(tested.param.name);
                          });

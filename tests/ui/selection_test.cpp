@@ -58,7 +58,7 @@ struct DragCase {
   Qt::MouseButton button;
   Qt::KeyboardModifiers modifiers;
   bool cuts;
-  PixelRect expected;  // SelRect after ordering and the lock
+  PixelRect expected;  // the selection after ordering and the lock
 };
 
 class DragTable : public WindowFixture,

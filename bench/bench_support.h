@@ -1,11 +1,13 @@
-// What the window benchmarks share: generated sheets, a program folder and a
-// working directory to start the window in, boxes that only remember, and a
-// main that brings up an offscreen application first.
+// What the benchmarks share: generated sheets, a program folder and a
+// working directory to start the window in, prompts that only remember, the
+// median of single steps, and a main that brings up an offscreen application
+// first.
 
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,8 @@
 
 #include <unistd.h>
 
-#include "launch_token.h"
 #include "platform/prompts.h"
+#include "session/photo_session.h"
 #include "ui/crop_window.h"
 
 namespace zubrelt::bench {
@@ -105,22 +107,32 @@ inline QByteArray EncodeGreyBmp8(const QImage& picture) {
   return bmp;
 }
 
-// Boxes that nobody answers: a benchmark that shows one has gone wrong, and
-// says so with the first text.
-class SilentBoxes : public Prompts {
+// Prompts that nobody answers: a benchmark that shows one has gone wrong,
+// and says so with the first text.
+class SilentPrompts : public Prompts {
  public:
-  void Plain(const QString& text) override { shown.push_back(text); }
-  int Information(const QString& text) override {
-    shown.push_back(text);
-    return kIdOk;
-  }
-  int Confirm(const QString& text) override {
+  void ShowPlain(const QString& text) override { shown.push_back(text); }
+  void ShowInformation(const QString& text) override { shown.push_back(text); }
+  Answer AskConfirmation(const QString& text) override {
     shown.push_back(text);
     return Answer::No;
   }
-  void ErrorBox(const QString& text) override { shown.push_back(text); }
+  void ShowError(const QString& text) override { shown.push_back(text); }
 
   std::vector<QString> shown;
+};
+
+// The window over a session of its own, as the program puts them together.
+class SessionHolder {
+ protected:
+  SessionHolder(Prompts& prompts, const QByteArray& programDir) : ownSession_(prompts, programDir) {}
+  PhotoSession ownSession_;
+};
+
+class BenchWindow : private SessionHolder, public CropWindow {
+ public:
+  BenchWindow(Prompts& prompts, const QByteArray& programDir)
+      : SessionHolder(prompts, programDir), CropWindow(ownSession_, prompts) {}
 };
 
 // A program folder with its sysx folder and a working directory, the process
@@ -153,9 +165,11 @@ class Workspace {
     return Write(WorkFile(QStringLiteral("tempyy.bmp")), bmp);
   }
 
-  std::unique_ptr<CropWindow> Start() {
-    const QByteArray program = (ProgDir() + QStringLiteral("zubrelt")).toLocal8Bit();
-    return std::make_unique<CropWindow>(boxes, LaunchContext{program, QByteArray(kLaunchToken)});
+  // The window built and its start-up run, not shown.
+  std::unique_ptr<BenchWindow> Start() {
+    auto window = std::make_unique<BenchWindow>(prompts, ProgDir().toLocal8Bit());
+    window->Start();
+    return window;
   }
 
   static bool Write(const QString& path, const QByteArray& bytes) {
@@ -164,7 +178,7 @@ class Workspace {
            file.write(bytes) == bytes.size();
   }
 
-  SilentBoxes boxes;
+  SilentPrompts prompts;
 
  private:
   QTemporaryDir root_;
@@ -185,11 +199,32 @@ inline QByteArray SettingsFor(int width, int height, int position) {
 }
 
 // Ends the benchmark with the first box a run showed, if any.
-inline bool NoBoxShown(benchmark::State& state, const SilentBoxes& boxes) {
-  if (boxes.shown.empty()) return true;
-  state.SkipWithError(("a box was shown: " + boxes.shown.front().toStdString()).c_str());
+inline bool NoBoxShown(benchmark::State& state, const SilentPrompts& prompts) {
+  if (prompts.shown.empty()) return true;
+  state.SkipWithError(("a box was shown: " + prompts.shown.front().toStdString()).c_str());
   return false;
 }
+
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
+
+// Keeps each run's time per iteration so a ratio can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
 
 // Waits until everything written so far is on the disk. Called before timing:
 // a flush measured later would otherwise queue behind the writeback of the
