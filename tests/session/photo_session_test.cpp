@@ -1,0 +1,264 @@
+#include "session/photo_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "imaging/jpeg_picture.h"
+#include "platform/gbk.h"
+#include "support/program_folder.h"
+#include "support/test_support.h"
+
+// The session with no window at all: every rule of a run on a sheet, from
+// start-up to the saved photo, through plain calls.
+
+namespace zubrelt::test {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString kAskText =
+    QStringLiteral("在学籍库中，这个学生原来已有相片，并显示在界面中。是否用新的相片覆盖？");
+
+class PhotoSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.Valid());
+    ASSERT_TRUE(QDir().mkpath(PhotoDir()));
+  }
+
+  QString PhotoDir() const { return folder_.WorkDir() + QStringLiteral("photos/"); }
+  QString PhotoFile(const char* number) const {
+    return PhotoDir() + QString::fromLatin1(number) + QStringLiteral(".jpg");
+  }
+
+  // Student mode on sheet_ with two students; `extra` adds settings lines.
+  void WriteStudentMode(const QString& extra = QString()) {
+    folder_.WriteSheet(sheet_);
+    folder_.WriteSettingsText(QStringLiteral("[student]\n0002 李四=\n0001 张三=\n[xppath]\npathx=") +
+                              PhotoDir() + QStringLiteral("\n") + extra);
+  }
+
+  ProgramFolder folder_;
+  ScriptedPrompts prompts_;
+  PhotoSession session_{prompts_, folder_.ProgDirBytes()};
+  const QImage sheet_ = MakeTestPicture(300, 400, 11);
+};
+
+QImage Cut(const QImage& sheet, const PixelRect& r) {
+  QImage cut(static_cast<int>(r.Width()), static_cast<int>(r.Height()), QImage::Format_RGB888);
+  cut.fill(Qt::white);
+  for (int y = 0; y < cut.height(); ++y) {
+    for (int x = 0; x < cut.width(); ++x) {
+      const QPoint at(r.Left + x, r.Top + y);
+      if (sheet.rect().contains(at)) cut.setPixelColor(x, y, sheet.pixelColor(at));
+    }
+  }
+  return cut;
+}
+
+QImage TurnedOnce(const QImage& picture) {
+  QImage turned(picture.height(), picture.width(), QImage::Format_RGB888);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      turned.setPixelColor(picture.height() - 1 - y, x, picture.pixelColor(x, y));
+    }
+  }
+  return turned;
+}
+
+TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
+  WriteStudentMode(QStringLiteral("[rotat]\nis3to4=0\n"));
+  session_.Start();
+  ASSERT_FALSE(session_.Refused());
+  EXPECT_EQ(session_.Mode(), SessionMode::Student);
+  EXPECT_EQ(session_.Settings().students, (QList<QByteArray>{ToGbk(U("0001 张三")),
+                                                            ToGbk(U("0002 李四"))}));
+  // Start-up cut the default rectangle and previewed it at the top quality.
+  EXPECT_EQ(session_.CutOut(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutOut(), 100));
+
+  // A drag from right to left in the actual-size view.
+  session_.PressSheet(QPoint(170, 200));
+  session_.DragSheet(QPoint(100, 120));
+  ASSERT_TRUE(session_.DragFrame());
+  EXPECT_EQ(*session_.DragFrame(), (SelectionFrame{170, 200, 100, 120, 1}));
+  session_.ReleaseSheet(QPoint(20, 30));
+  EXPECT_FALSE(session_.DragFrame());
+  const PixelRect chosen{20, 30, 170, 200};
+  EXPECT_EQ(session_.Selection(), chosen);
+  EXPECT_EQ(folder_.SettingInt("position", "mex1", -1), 20);
+  EXPECT_EQ(folder_.SettingInt("position", "mey1", -1), 30);
+  EXPECT_EQ(folder_.SettingInt("position", "mex2", -1), 170);
+  EXPECT_EQ(folder_.SettingInt("position", "mey2", -1), 200);
+
+  session_.TurnByUser();
+  EXPECT_EQ(session_.QuarterTurns(), 1);
+  EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 1);
+
+  const int encodes = session_.PreviewEncodeCount();
+  session_.StepQuality(35);
+  EXPECT_EQ(session_.PreviewEncodeCount(), encodes + 1);
+  EXPECT_EQ(folder_.SettingInt("compres", "comprerate", -1), 35);
+  const QImage expected = TurnedOnce(Cut(sheet_, chosen));
+  EXPECT_EQ(session_.CutOut(), expected);
+  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(expected, 65));
+  ASSERT_TRUE(session_.Preview());
+  EXPECT_EQ(session_.Preview()->Data(), folder_.PreviewBytes());
+
+  session_.ChooseStudent(ToGbk(U("0002 李四")));
+  ASSERT_TRUE(session_.Shown());
+  EXPECT_EQ(session_.Shown()->number, QByteArray("0002"));
+  EXPECT_EQ(session_.Shown()->name, ToGbk(U("李四")));
+  EXPECT_FALSE(session_.ExistingPhoto());
+  EXPECT_EQ(session_.Save(), AfterSave::KeepWindowOpen);
+  EXPECT_EQ(ReadFileBytes(PhotoFile("0002")), folder_.PreviewBytes());
+  ASSERT_TRUE(session_.ExistingPhoto());
+  EXPECT_EQ(session_.ExistingPhoto()->Data(), folder_.PreviewBytes());
+  EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(PhotoSessionTest, StartUpSwallowsOnlyItsFirstPreviewRequest) {
+  struct Case {
+    const char* settings;
+    int encodesAtStart;
+  } cases[] = {
+      {"[compres]\ncomprerate=0\n", 1},                 // the first final request
+      {"[compres]\ncomprerate=40\n", 2},                // the slider's own report
+      {"[compres]\ncomprerate=0\n[rotat]\nrotatenum=2\n", 3},  // the first turn's
+      {"[compres]\ncomprerate=40\n[rotat]\nrotatenum=2\n", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteStudentMode(QString::fromLatin1(c.settings));
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    EXPECT_EQ(session.PreviewEncodeCount(), c.encodesAtStart);
+    // Nothing is swallowed afterwards.
+    session.StepQuality(session.SliderPosition());
+    EXPECT_EQ(session.PreviewEncodeCount(), c.encodesAtStart + 1);
+  }
+}
+
+TEST_F(PhotoSessionTest, WithoutASheetStartUpEndsQuietlyAndWritesNothing) {
+  folder_.WriteSettingsText(QStringLiteral("[compres]\ncomprerate=35\n"));
+  const QByteArray before = folder_.SettingsBytes();
+  session_.Start();
+  EXPECT_TRUE(session_.Refused());
+  EXPECT_EQ(folder_.SettingsBytes(), before);
+  EXPECT_FALSE(QFile::exists(folder_.WorkFile("tempyy.jpg")));
+  EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(PhotoSessionTest, AConversionSourceIsJudgedByItsLastThreeBytesExactly) {
+  const QString source = folder_.WorkDir() + QStringLiteral("src/");
+  ASSERT_TRUE(QDir().mkpath(source));
+  const struct {
+    const char* name;
+    bool accepted;
+  } cases[] = {{"face.JPG", false}, {"ab", false}, {"scan.bmp", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts_.shown.clear();
+    WriteFileBytes(source + QString::fromLatin1(c.name), MakeBmp24(MakeTestPicture(40, 30)));
+    folder_.WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n")
+                                  .arg(source, QString::fromLatin1(c.name)));
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    EXPECT_EQ(session.Refused(), !c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(session.Mode(), SessionMode::Conversion);
+      EXPECT_TRUE(prompts_.shown.empty());
+    } else {
+      ASSERT_EQ(prompts_.shown.size(), 1u);
+      EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("plain"));
+    }
+  }
+}
+
+TEST_F(PhotoSessionTest, TheSaveAsksTheDiskForTheModeAgain) {
+  const QString source = folder_.WorkDir() + QStringLiteral("src/");
+  ASSERT_TRUE(QDir().mkpath(source));
+  WriteFileBytes(source + QStringLiteral("scan.bmp"), MakeBmp24(MakeTestPicture(200, 260, 3)));
+  folder_.WriteSheet(sheet_);
+  folder_.WriteSettingsText(
+      QStringLiteral("[xppath]\npathy=%1\nnamex=scan.bmp\nisonefile=1\n").arg(source));
+
+  session_.Start();
+  ASSERT_EQ(session_.Mode(), SessionMode::Conversion);
+  // The source vanished: the save takes the student branch, with no student.
+  QFile::rename(source + QStringLiteral("scan.bmp"), source + QStringLiteral("away.bmp"));
+  EXPECT_EQ(session_.Save(), AfterSave::KeepWindowOpen);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
+  EXPECT_FALSE(QFile::exists(source + QStringLiteral("scan.jpg")));
+  // It is back: the save writes beside it and asks for the window to close.
+  QFile::rename(source + QStringLiteral("away.bmp"), source + QStringLiteral("scan.bmp"));
+  EXPECT_EQ(session_.Save(), AfterSave::CloseWindow);
+  EXPECT_EQ(ReadFileBytes(source + QStringLiteral("scan.jpg")), folder_.PreviewBytes());
+}
+
+TEST_F(PhotoSessionTest, AnExistingPhotoIsShownBeforeTheQuestionAndOnlyYesReplacesIt) {
+  WriteStudentMode();
+  const QByteArray old = CjpegOracle(MakeTestPicture(30, 40, 5), 60);
+  WriteFileBytes(PhotoFile("0001"), old);
+  session_.Start();
+  session_.ChooseStudent(ToGbk(U("0001 张三")));
+  ASSERT_TRUE(session_.ExistingPhoto());
+
+  QByteArray shownWhenAsked;
+  session_.SetBeforeAskingListener([&] { shownWhenAsked = session_.ExistingPhoto()->Data(); });
+  for (const Answer answer : {Answer::No, Answer::Dismissed, Answer::Yes}) {
+    prompts_.shown.clear();
+    shownWhenAsked.clear();
+    prompts_.confirmAnswers = {answer};
+    session_.Save();
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].text, kAskText);
+    EXPECT_EQ(shownWhenAsked, old);
+    const QByteArray expected = answer == Answer::Yes ? folder_.PreviewBytes() : old;
+    EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), expected);
+    EXPECT_EQ(session_.ExistingPhoto()->Data(), expected);
+  }
+}
+
+TEST_F(PhotoSessionTest, ALostPointerEndsTheDragWithoutACut) {
+  WriteStudentMode();
+  session_.Start();
+  const QByteArray settings = folder_.SettingsBytes();
+  const int encodes = session_.PreviewEncodeCount();
+  session_.PressSheet(QPoint(10, 10));
+  session_.DragSheet(QPoint(120, 150));
+  EXPECT_TRUE(session_.Dragging());
+  session_.LoseSheetCapture();
+  EXPECT_FALSE(session_.Dragging());
+  EXPECT_FALSE(session_.DragFrame());
+  // The release that may still come finds no drag.
+  session_.ReleaseSheet(QPoint(120, 150));
+  EXPECT_EQ(session_.PreviewEncodeCount(), encodes);
+  EXPECT_EQ(folder_.SettingsBytes(), settings);
+}
+
+TEST_F(PhotoSessionTest, FitViewFramesAreThreePixelsAndMappedThroughTheStartUpFactors) {
+  const QImage big = MakeTestPicture(1600, 1200, 2);
+  folder_.WriteSheet(big);
+  folder_.WriteSettingsText(QStringLiteral("[rotat]\niscut=0\nis3to4=1\n"));
+  session_.Start();
+  ASSERT_FALSE(session_.ActualSizeView());
+  EXPECT_EQ(session_.FramePenWidth(), 3);
+  session_.PressSheet(QPoint(93, 0));
+  session_.DragSheet(QPoint(367, 275));
+  // 93 * 1600 / 372 is cut to 399; (367, 275) maps to (1578, 1182).
+  EXPECT_EQ(*session_.DragFrame(), (SelectionFrame{399, 0, 1578, 1182, 3}));
+  session_.ReleaseSheet(QPoint(367, 275));
+  // Locked: the longer side stays, the other is three quarters of it.
+  EXPECT_EQ(session_.Selection(), (PixelRect{399, 0, 399 + 1182 * 3 / 4, 1182}));
+  session_.ToggleViewMode();
+  EXPECT_TRUE(session_.ActualSizeView());
+  EXPECT_EQ(folder_.SettingInt("rotat", "iscut", -1), 1);
+}
+
+}  // namespace
+}  // namespace zubrelt::test
