@@ -125,7 +125,8 @@ class SilentPrompts : public Prompts {
 // The window over a session of its own, as the program puts them together.
 class SessionHolder {
  protected:
-  SessionHolder(Prompts& prompts, const QByteArray& programDir) : ownSession_(prompts, programDir) {}
+  SessionHolder(Prompts& prompts, const QByteArray& programDir)
+      : ownSession_(prompts, programDir) {}
   PhotoSession ownSession_;
 };
 

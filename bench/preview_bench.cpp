@@ -16,12 +16,12 @@
 #include <QSignalBlocker>
 
 #include "bench_support.h"
-#include "imaging/jpeg_codec.h"
 #include "bmp_writer.h"
+#include "imaging/jpeg_codec.h"
 #include "settings/settings_file.h"
+#include "ui/crop_window.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
-#include "ui/crop_window.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <QString>
 
 #include "bench_support.h"
-#include "imaging/jpeg_codec.h"
-#include "imaging/bmp_reader.h"
 #include "bmp_writer.h"
+#include "imaging/bmp_reader.h"
+#include "imaging/jpeg_codec.h"
 #include "platform/files.h"
-#include "ui/photo_view.h"
 #include "ui/crop_window.h"
+#include "ui/photo_view.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {
     auto form = workspace.Start();
     state.PauseTiming();
-    const bool made = !form->Session().Refused() && form->Session().PreviewEncodeCount() >= 1 && form->previewView->HasPicture();
+    const bool made = !form->Session().Refused() && form->Session().PreviewEncodeCount() >= 1 &&
+                      form->previewView->HasPicture();
     form.reset();
     state.ResumeTiming();
     if (!zubrelt::bench::NoBoxShown(state, workspace.prompts)) break;

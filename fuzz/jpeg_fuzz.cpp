@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "imaging/jpeg_picture.h"
 #include "imaging/fit.h"
+#include "imaging/jpeg_picture.h"
 #include "platform/error.h"
 
 // Any input either loads, decodes and draws into the preview box, or is

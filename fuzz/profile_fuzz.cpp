@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const QByteArray kSections[] = {"student", "xppath", "position", "rotat", "compres"};
   const QByteArray section = kSections[data[0] % 5];
   const QByteArray value = QByteArray::number(static_cast<int>(data[1]) - 100);
-  const QByteArray content(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
+  const QByteArray content(reinterpret_cast<const char*>(data + 2),
+                           static_cast<qsizetype>(size - 2));
 
   const std::string path = Dir().filePath(QStringLiteral("xjpara.ini")).toStdString();
   {

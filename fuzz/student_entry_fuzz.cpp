@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "session/student_entry.h"
 #include "platform/gbk.h"
+#include "session/student_entry.h"
 
 // The byte cuts of a list entry with any length value: the pieces are always
 // sub-strings of the entry within their limits, and display never fails.

@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "imaging/jpeg_codec.h"
 #include "bmp_writer.h"
+#include "imaging/jpeg_codec.h"
 
 namespace {
 
@@ -24,12 +24,18 @@ struct Look {
 };
 
 const Look kLooks[] = {
-    {QColor(120, 160, 220), QColor(240, 200, 170), QColor(30, 25, 20), QColor(200, 40, 40), false, false},
-    {QColor(230, 230, 235), QColor(225, 185, 150), QColor(60, 40, 25), QColor(40, 90, 160), true, false},
-    {QColor(200, 60, 60), QColor(245, 210, 180), QColor(20, 20, 20), QColor(250, 250, 250), false, true},
-    {QColor(90, 170, 120), QColor(210, 170, 135), QColor(90, 60, 30), QColor(60, 60, 70), true, true},
-    {QColor(240, 210, 120), QColor(235, 195, 160), QColor(40, 30, 30), QColor(30, 120, 80), false, false},
-    {QColor(150, 120, 200), QColor(230, 190, 160), QColor(15, 15, 15), QColor(180, 150, 60), true, false},
+    {QColor(120, 160, 220), QColor(240, 200, 170), QColor(30, 25, 20), QColor(200, 40, 40), false,
+     false},
+    {QColor(230, 230, 235), QColor(225, 185, 150), QColor(60, 40, 25), QColor(40, 90, 160), true,
+     false},
+    {QColor(200, 60, 60), QColor(245, 210, 180), QColor(20, 20, 20), QColor(250, 250, 250), false,
+     true},
+    {QColor(90, 170, 120), QColor(210, 170, 135), QColor(90, 60, 30), QColor(60, 60, 70), true,
+     true},
+    {QColor(240, 210, 120), QColor(235, 195, 160), QColor(40, 30, 30), QColor(30, 120, 80), false,
+     false},
+    {QColor(150, 120, 200), QColor(230, 190, 160), QColor(15, 15, 15), QColor(180, 150, 60), true,
+     false},
 };
 
 void DrawPortrait(QPainter& p, const QRectF& box, const Look& look, int number) {
@@ -50,7 +56,8 @@ void DrawPortrait(QPainter& p, const QRectF& box, const Look& look, int number) 
   // Long hair behind the head.
   p.setBrush(look.hair);
   if (look.longHair) {
-    p.drawRoundedRect(QRectF(cx - w * 0.3, box.top() + h * 0.18, w * 0.6, h * 0.55), w * 0.2, w * 0.2);
+    p.drawRoundedRect(QRectF(cx - w * 0.3, box.top() + h * 0.18, w * 0.6, h * 0.55), w * 0.2,
+                      w * 0.2);
   }
   // Head.
   const QRectF head(cx - w * 0.22, box.top() + h * 0.2, w * 0.44, h * 0.42);
@@ -58,14 +65,16 @@ void DrawPortrait(QPainter& p, const QRectF& box, const Look& look, int number) 
   p.drawEllipse(head);
   // Hair on top.
   p.setBrush(look.hair);
-  p.drawChord(QRectF(head.left() - w * 0.02, head.top() - h * 0.04, head.width() + w * 0.04, head.height() * 0.8),
+  p.drawChord(QRectF(head.left() - w * 0.02, head.top() - h * 0.04, head.width() + w * 0.04,
+                     head.height() * 0.8),
               0, 180 * 16);
   // Eyes, brows, nose and mouth.
   const double eyeY = head.top() + head.height() * 0.5;
   p.setBrush(QColor(40, 30, 30));
   for (double side : {-1.0, 1.0}) {
     p.drawEllipse(QPointF(cx + side * w * 0.09, eyeY), w * 0.025, h * 0.015);
-    p.fillRect(QRectF(cx + side * w * 0.09 - w * 0.045, eyeY - h * 0.04, w * 0.09, h * 0.008), look.hair);
+    p.fillRect(QRectF(cx + side * w * 0.09 - w * 0.045, eyeY - h * 0.04, w * 0.09, h * 0.008),
+               look.hair);
   }
   if (look.glasses) {
     p.setBrush(Qt::NoBrush);
@@ -88,8 +97,8 @@ void DrawPortrait(QPainter& p, const QRectF& box, const Look& look, int number) 
   font.setPixelSize(std::max(8, static_cast<int>(h * 0.08)));
   p.setFont(font);
   p.setPen(Qt::black);
-  p.drawText(QRectF(box.left(), box.bottom() + h * 0.02, w, h * 0.12), Qt::AlignHCenter | Qt::AlignTop,
-             QString::number(number));
+  p.drawText(QRectF(box.left(), box.bottom() + h * 0.02, w, h * 0.12),
+             Qt::AlignHCenter | Qt::AlignTop, QString::number(number));
   p.restore();
 }
 
@@ -97,7 +106,8 @@ void DrawPortrait(QPainter& p, const QRectF& box, const Look& look, int number) 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.bmp|OUTPUT.jpg [WIDTH HEIGHT [COLUMNS ROWS]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT.bmp|OUTPUT.jpg [WIDTH HEIGHT [COLUMNS ROWS]]\n",
+                 argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -41,9 +41,11 @@ QVector<QRect> FrameAreas(const SelectionFrame& frame, QSize sheet) {
   QVector<QRect> areas;
   if (sheet.isEmpty()) return areas;
   const std::int64_t half = frame.penWidth > 1 ? frame.penWidth / 2 : 0;
-  const std::int64_t corners[5][2] = {
-      {frame.a, frame.b}, {frame.c, frame.b}, {frame.c, frame.d}, {frame.a, frame.d},
-      {frame.a, frame.b}};
+  const std::int64_t corners[5][2] = {{frame.a, frame.b},
+                                      {frame.c, frame.b},
+                                      {frame.c, frame.d},
+                                      {frame.a, frame.d},
+                                      {frame.a, frame.b}};
   for (int i = 0; i < 4; ++i) {
     Span run;
     if (!SideRun(corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], run)) {

@@ -50,7 +50,7 @@ void JpegPicture::Compress() {
 }
 
 void JpegPicture::SaveToFile(const std::string& fsPath, const QString& displayName,
-                            Durability durability) {
+                             Durability durability) {
   std::optional<AtomicFileWriter> writer;
   try {
     writer.emplace(fsPath, durability);

@@ -27,8 +27,8 @@ QList<QByteArray> ReadProfileKeys(const std::string& fsPath, const QByteArray& s
 // file when missing. Every other byte of the file is kept, line ends included
 // (a new file gets CRLF). The file is replaced atomically. Returns false on
 // failure, leaving the old file whole.
-bool WriteProfileString(const std::string& fsPath, const QByteArray& section,
-                        const QByteArray& key, const QByteArray& value);
+bool WriteProfileString(const std::string& fsPath, const QByteArray& section, const QByteArray& key,
+                        const QByteArray& value);
 
 // The same edit on bytes in memory, for the writer and its tests.
 QByteArray SetProfileValue(const QByteArray& content, const QByteArray& section,

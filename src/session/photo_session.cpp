@@ -294,8 +294,7 @@ void PhotoSession::WritePreviewTo(const QByteArray& gbkPath) {
 AfterSave PhotoSession::Save() {
   if (ConversionSourcePresent()) {
     // Beside the source under its own name, replacing a JPEG source unasked.
-    const QByteArray target =
-        startup_.sourceFolder + ConversionStem(startup_.sourceName) + ".jpg";
+    const QByteArray target = startup_.sourceFolder + ConversionStem(startup_.sourceName) + ".jpg";
     WritePreviewTo(target);
     return AfterSave::CloseWindow;
   }

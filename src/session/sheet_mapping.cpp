@@ -50,10 +50,12 @@ StartGeometry StartGeometryFor(std::int32_t sheetWidth, std::int32_t sheetHeight
   std::int32_t boxHeight = boxOuterHeight;
   if (sheetWidth < sheetHeight) {
     const auto product = static_cast<std::int32_t>(std::int64_t{boxHeight} * sheetWidth);
-    boxWidth = TruncChecked(static_cast<long double>(product) / static_cast<long double>(sheetHeight));
+    boxWidth =
+        TruncChecked(static_cast<long double>(product) / static_cast<long double>(sheetHeight));
   } else {
     const auto product = static_cast<std::int32_t>(std::int64_t{boxWidth} * sheetHeight);
-    boxHeight = TruncChecked(static_cast<long double>(product) / static_cast<long double>(sheetWidth));
+    boxHeight =
+        TruncChecked(static_cast<long double>(product) / static_cast<long double>(sheetWidth));
   }
   geometry.mapping.scaleX = DivideChecked(sheetWidth, boxWidth);
   geometry.mapping.scaleY = DivideChecked(sheetHeight, boxHeight);

@@ -11,9 +11,7 @@
 
 namespace zubrelt {
 
-QByteArray SettingsPathIn(const QByteArray& programDir) {
-  return programDir + "sysx/xjpara.ini";
-}
+QByteArray SettingsPathIn(const QByteArray& programDir) { return programDir + "sysx/xjpara.ini"; }
 
 SettingsFile::SettingsFile(std::string fsPath) : path_(std::move(fsPath)) {}
 

@@ -39,15 +39,33 @@ QIcon AppIcon() {
     for (int x = 0; x < 32; ++x) {
       int index = 0;
       switch (kRows[y][x]) {
-        case 'b': index = 1; break;
-        case 'l': index = 2; break;
-        case 'h': index = 3; break;
-        case 's': index = 4; break;
-        case 'e': index = 5; break;
-        case 'n': index = 6; break;
-        case 'm': index = 7; break;
-        case 'r': index = 8; break;
-        default: index = 0; break;
+        case 'b':
+          index = 1;
+          break;
+        case 'l':
+          index = 2;
+          break;
+        case 'h':
+          index = 3;
+          break;
+        case 's':
+          index = 4;
+          break;
+        case 'e':
+          index = 5;
+          break;
+        case 'n':
+          index = 6;
+          break;
+        case 'm':
+          index = 7;
+          break;
+        case 'r':
+          index = 8;
+          break;
+        default:
+          index = 0;
+          break;
       }
       image.setPixel(x, y, static_cast<uint>(index));
     }

@@ -107,7 +107,8 @@ void CropWindow::ApplyConversionLayout() {
                                   FromGbk(ConversionStem(settings.sourceName)) +
                                   QStringLiteral(".jpg"));
   SetLabelText(previewCaption, QStringLiteral("转换后的图片"));
-  SetLabelText(folderLabel, QStringLiteral("图片文件存放的文件夹：") + FromGbk(settings.sourceFolder));
+  SetLabelText(folderLabel,
+               QStringLiteral("图片文件存放的文件夹：") + FromGbk(settings.sourceFolder));
   studentList->hide();
   studentQuestion->hide();
   existingPhotoCaption->hide();
@@ -155,7 +156,9 @@ void CropWindow::ShowViewMode() {
   sheetView->SetFrame(session_.DragFrame());
 }
 
-void CropWindow::ShowAspectLock() { aspectLockButton->setText(LockCaption(session_.AspectLocked())); }
+void CropWindow::ShowAspectLock() {
+  aspectLockButton->setText(LockCaption(session_.AspectLocked()));
+}
 
 void CropWindow::ShowPreview() { previewView->Show(session_.Preview()); }
 

@@ -56,8 +56,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int widt
   return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width,
-                        int height, const QString& text) {
+QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                        const QString& text) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setFont(ControlFont(13));
@@ -113,25 +113,39 @@ void CropWindow::BuildControls() {
   setPalette(palette);
   setAutoFillBackground(true);
 
-  studentInstructions = MakeLabel(this, "studentInstructions", 378, 372, 376, 87,
-                      QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，释放按钮选择图象到<该生当前的相片>框中，点下拉框<选择某个学生>，再点<相片存盘>则对当前相片存盘，然后又可在此界面中选择另一个学生的相片，直到把左面的图片中的相片切分完毕，最后点<退出>。"),
-                      true);
-  bestQualityMark = MakeLabel(this, "bestQualityMark", 754, 26, 21, 16, QStringLiteral("100"), false);
-  worstQualityMark = MakeLabel(this, "worstQualityMark", 757, 172, 7, 16, QStringLiteral("0"), false);
-  qualityCaption = MakeLabel(this, "qualityCaption", 719, 197, 52, 13, QStringLiteral("图片质量"), false);
-  previewCaption = MakeLabel(this, "previewCaption", 400, 197, 91, 16, QStringLiteral("该生当前的相片"), false);
+  studentInstructions = MakeLabel(
+      this, "studentInstructions", 378, 372, 376, 87,
+      QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，释放按钮选择图象到<"
+                     "该生当前的相片>框中，点下拉框<选择某个学生>，再点<相片存盘>"
+                     "则对当前相片存盘，然后又可在此界面中选择另一个学生的相片，直到把左面的图片中"
+                     "的相片切分完毕，最后点<退出>。"),
+      true);
+  bestQualityMark =
+      MakeLabel(this, "bestQualityMark", 754, 26, 21, 16, QStringLiteral("100"), false);
+  worstQualityMark =
+      MakeLabel(this, "worstQualityMark", 757, 172, 7, 16, QStringLiteral("0"), false);
+  qualityCaption =
+      MakeLabel(this, "qualityCaption", 719, 197, 52, 13, QStringLiteral("图片质量"), false);
+  previewCaption =
+      MakeLabel(this, "previewCaption", 400, 197, 91, 16, QStringLiteral("该生当前的相片"), false);
   SetTextColour(previewCaption, QColor(0, 0, 255));
   studentQuestion = MakeLabel(this, "studentQuestion", 528, 32, 193, 41,
-                      QStringLiteral("这张相片属于哪个学生？请在下框中选择："), true);
-  existingPhotoCaption = MakeLabel(this, "existingPhotoCaption", 581, 301, 91, 16, QStringLiteral("该生原有的相片"), false);
+                              QStringLiteral("这张相片属于哪个学生？请在下框中选择："), true);
+  existingPhotoCaption = MakeLabel(this, "existingPhotoCaption", 581, 301, 91, 16,
+                                   QStringLiteral("该生原有的相片"), false);
   SetTextColour(existingPhotoCaption, QColor(0, 0, 255));
   folderLabel = MakeLabel(this, "folderLabel", 383, 326, 169, 16,
-                        QStringLiteral("当前学生相片所在的文件夹："), false);
+                          QStringLiteral("当前学生相片所在的文件夹："), false);
   SetTextColour(folderLabel, QColor(0, 128, 255));
-  conversionInstructions = MakeLabel(this, "conversionInstructions", 378, 372, 394, 88,
-                      QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，再释放按钮，选择想要的图象到<转换后的图片>框中，点按钮<确定>对转换后的图片以原文件名存盘，并自动存为JPG格式（如果原文件也为JPG格式，则自动覆盖原文件），按<取消>不存盘。"),
-                      true);
-  fileNameLabel = MakeLabel(this, "fileNameLabel", 383, 346, 91, 16, QStringLiteral("存放的文件名："), false);
+  conversionInstructions =
+      MakeLabel(this, "conversionInstructions", 378, 372, 394, 88,
+                QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，再释放按"
+                               "钮，选择想要的图象到<转换后的图片>框中，点按钮<确定>"
+                               "对转换后的图片以原文件名存盘，并自动存为JPG格式（如果原文件也为JPG"
+                               "格式，则自动覆盖原文件），按<取消>不存盘。"),
+                true);
+  fileNameLabel =
+      MakeLabel(this, "fileNameLabel", 383, 346, 91, 16, QStringLiteral("存放的文件名："), false);
   SetTextColour(fileNameLabel, QColor(0, 0, 255));
 
   previewBox = MakePreviewBox(this, "previewBox", 374, 0);
@@ -162,8 +176,10 @@ void CropWindow::BuildControls() {
   new ScrollStepper(sheetBox->verticalScrollBar());
 
   turnButton = MakeButton(this, "turnButton", 410, 223, 87, 33, QStringLiteral("相片旋转"));
-  viewModeButton = MakeButton(this, "viewModeButton", 9, 470, 144, 34, QStringLiteral("改变图片的显示方式"));
-  aspectLockButton = MakeButton(this, "aspectLockButton", 216, 470, 141, 34, QStringLiteral("当前切取比例：1寸"));
+  viewModeButton =
+      MakeButton(this, "viewModeButton", 9, 470, 144, 34, QStringLiteral("改变图片的显示方式"));
+  aspectLockButton =
+      MakeButton(this, "aspectLockButton", 216, 470, 141, 34, QStringLiteral("当前切取比例：1寸"));
   saveButton = MakeButton(this, "saveButton", 408, 279, 89, 34, QStringLiteral("相片存盘"));
 
   studentList = new QComboBox(this);
@@ -183,7 +199,6 @@ void CropWindow::BuildControls() {
   blinkTimer = new QTimer(this);
   blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
   blinkTimer->setInterval(200);
-
 }
 
 void CropWindow::ConnectControls() {

@@ -17,11 +17,22 @@ void ScrollStepper::OnAction(int action) {
   int direction = 0;
   bool page = false;
   switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: direction = 1; break;
-    case QAbstractSlider::SliderSingleStepSub: direction = -1; break;
-    case QAbstractSlider::SliderPageStepAdd: direction = 1; page = true; break;
-    case QAbstractSlider::SliderPageStepSub: direction = -1; page = true; break;
-    default: return;
+    case QAbstractSlider::SliderSingleStepAdd:
+      direction = 1;
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      direction = -1;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      direction = 1;
+      page = true;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      direction = -1;
+      page = true;
+      break;
+    default:
+      return;
   }
   // The bar has already moved its position by its own step; take it back and
   // carry out the scroll ourselves. A scroll still running ends at once.

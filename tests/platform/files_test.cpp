@@ -14,8 +14,8 @@
 
 #include <sys/stat.h>
 
-#include "support/test_support.h"
 #include "support/fault_scope.h"
+#include "support/test_support.h"
 
 namespace zubrelt {
 namespace {

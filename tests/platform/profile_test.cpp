@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 
 #include "platform/files.h"
-#include "support/test_support.h"
 #include "support/fault_scope.h"
+#include "support/test_support.h"
 
 namespace zubrelt {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <sys/stat.h>
 
-#include "support/test_support.h"
 #include "support/fault_scope.h"
+#include "support/test_support.h"
 
 // The preview is written as scratch: not flushed to the disk, and nothing
 // else given up. A reader still finds the old file or the new one whole, the
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Both, ScratchWriteTest,
                          ::testing::Values(Durability::Scratch, Durability::Durable),
                          [](const ::testing::TestParamInfo<Durability>& tested) {
                            return std::string(tested.param == Durability::Scratch ? "scratch"
-                                                                                : "durable");
+                                                                                  : "durable");
                          });
 
 }  // namespace

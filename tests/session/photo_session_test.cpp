@@ -37,8 +37,9 @@ class PhotoSessionTest : public ::testing::Test {
   // Student mode on sheet_ with two students; `extra` adds settings lines.
   void WriteStudentMode(const QString& extra = QString()) {
     folder_.WriteSheet(sheet_);
-    folder_.WriteSettingsText(QStringLiteral("[student]\n0002 李四=\n0001 张三=\n[xppath]\npathx=") +
-                              PhotoDir() + QStringLiteral("\n") + extra);
+    folder_.WriteSettingsText(
+        QStringLiteral("[student]\n0002 李四=\n0001 张三=\n[xppath]\npathx=") + PhotoDir() +
+        QStringLiteral("\n") + extra);
   }
 
   ProgramFolder folder_;
@@ -74,8 +75,8 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   session_.Start();
   ASSERT_FALSE(session_.Refused());
   EXPECT_EQ(session_.Mode(), SessionMode::Student);
-  EXPECT_EQ(session_.Settings().students, (QList<QByteArray>{ToGbk(U("0001 张三")),
-                                                            ToGbk(U("0002 李四"))}));
+  EXPECT_EQ(session_.Settings().students,
+            (QList<QByteArray>{ToGbk(U("0001 张三")), ToGbk(U("0002 李四"))}));
   // Start-up cut the default rectangle and previewed it at the top quality.
   EXPECT_EQ(session_.CutOut(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
   EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutOut(), 100));
@@ -125,8 +126,8 @@ TEST_F(PhotoSessionTest, StartUpSwallowsOnlyItsFirstPreviewRequest) {
     const char* settings;
     int encodesAtStart;
   } cases[] = {
-      {"[compres]\ncomprerate=0\n", 1},                 // the first final request
-      {"[compres]\ncomprerate=40\n", 2},                // the slider's own report
+      {"[compres]\ncomprerate=0\n", 1},                        // the first final request
+      {"[compres]\ncomprerate=40\n", 2},                       // the slider's own report
       {"[compres]\ncomprerate=0\n[rotat]\nrotatenum=2\n", 3},  // the first turn's
       {"[compres]\ncomprerate=40\n[rotat]\nrotatenum=2\n", 4},
   };

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
 #include "imaging/fit.h"
+#include "platform/error.h"
 
 namespace zubrelt {
 namespace {
@@ -126,8 +126,7 @@ TEST(ViewToSheet, MapsThroughTheStartUpFactors) {
                  std::to_string(c.viewX) + "," + std::to_string(c.viewY));
     const SheetMapping mapping =
         StartGeometryFor(c.picWidth, c.picHeight, kBoxOuterWidth, kBoxOuterHeight).mapping;
-    EXPECT_EQ(ViewToSheet(mapping, c.actualSize, c.viewX, c.viewY),
-              QPoint(c.pictureX, c.pictureY));
+    EXPECT_EQ(ViewToSheet(mapping, c.actualSize, c.viewX, c.viewY), QPoint(c.pictureX, c.pictureY));
   }
 }
 

@@ -20,8 +20,10 @@ QImage MakeTestPicture(int width, int height, unsigned seed) {
       unsigned h = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u) ^
                    (seed * 83492791u);
       h ^= h >> 13;
-      row[3 * x + 0] = static_cast<uchar>((x * 255 / (width > 1 ? width - 1 : 1) + (h & 31)) & 0xff);
-      row[3 * x + 1] = static_cast<uchar>((y * 255 / (height > 1 ? height - 1 : 1) + ((h >> 5) & 31)) & 0xff);
+      row[3 * x + 0] =
+          static_cast<uchar>((x * 255 / (width > 1 ? width - 1 : 1) + (h & 31)) & 0xff);
+      row[3 * x + 1] =
+          static_cast<uchar>((y * 255 / (height > 1 ? height - 1 : 1) + ((h >> 5) & 31)) & 0xff);
       row[3 * x + 2] = static_cast<uchar>((h >> 10) & 0xff);
     }
   }
@@ -48,8 +50,8 @@ static QByteArray RunTool(const QString& program, const QStringList& args) {
   process.start(program, args);
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
       process.exitCode() != 0) {
-    throw std::runtime_error(program.toStdString() + " failed: " +
-                             process.readAllStandardError().toStdString());
+    throw std::runtime_error(program.toStdString() +
+                             " failed: " + process.readAllStandardError().toStdString());
   }
   return process.readAllStandardOutput();
 }
@@ -73,9 +75,9 @@ QImage DjpegOracle(const QByteArray& jpeg) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("in.jpg"));
   WriteFileBytes(path, jpeg);
-  const QByteArray ppm = RunTool(
-      QStringLiteral("djpeg"), {QStringLiteral("-dct"), QStringLiteral("float"),
-                                QStringLiteral("-pnm"), path});
+  const QByteArray ppm =
+      RunTool(QStringLiteral("djpeg"),
+              {QStringLiteral("-dct"), QStringLiteral("float"), QStringLiteral("-pnm"), path});
   // P6 or P5 header: magic, width, height, maxval, one whitespace byte.
   QList<QByteArray> fields;
   int at = 0;

@@ -12,9 +12,9 @@
 
 #include "platform/files.h"
 #include "platform/prompts.h"
-#include "ui/window_fixture.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
+#include "ui/window_fixture.h"
 
 // Every file the tool must not lose, on a disk that fails in each way a real
 // one does. The old file stays whole, the user reads the right error, and the

@@ -17,8 +17,8 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/prompts.h"
-#include "ui/window_fixture.h"
 #include "ui/photo_view.h"
+#include "ui/window_fixture.h"
 
 namespace zubrelt::test {
 namespace {
@@ -55,7 +55,7 @@ class SavingTest : public WindowFixture {
 
   // Student mode on a sheet, with the given list (UTF-8, written as GBK).
   std::unique_ptr<CropWindow> StartStudents(const QStringList& students, int numLen = 4,
-                                        const QString& photoDir = QString()) {
+                                            const QString& photoDir = QString()) {
     WriteSheet(sheet_);
     EXPECT_TRUE(QDir().mkpath(PhotoDir()));
     QString text = QStringLiteral("[xppath]\npathx=%1\n[position]\nxhrightlenx=%2\n[student]\n")
@@ -90,7 +90,8 @@ class SavingTest : public WindowFixture {
   }
 
   static QByteArray ShownPhoto(CropWindow& form) {
-    return form.existingPhotoView->HasPicture() ? form.existingPhotoView->Picture()->Data() : QByteArray();
+    return form.existingPhotoView->HasPicture() ? form.existingPhotoView->Picture()->Data()
+                                                : QByteArray();
   }
 
   const QImage sheet_ = MakeTestPicture(200, 250, 21);
@@ -149,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"numlen_zero", 0, "0001 张三", "", "001 张三", 8},
         ChoiceCase{"numlen_negative_names_from_byte_1", -3, "0001 张三", "", "0001 张三", 8},
         ChoiceCase{"numlen_largest", 2147483647, "0001 张三", "0001 张三", "", 0}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<ChoiceCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(SavingTest, ChoiceShowsTheExistingPhotoOrNothing) {
   auto form = StartStudents({U("0001 张三"), U("0002 李四")});
@@ -224,11 +227,13 @@ TEST_P(BrokenPhotoTest, SaveReportsTheDecoderBeforeAskingAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), PreviewBytes());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BrokenPhotoTest,
-    ::testing::Values(BrokenPhoto{"empty", QByteArray(), JERR_INPUT_EMPTY},
-                      BrokenPhoto{"bitmap", MakeBmp24(MakeTestPicture(8, 8)), JERR_NO_SOI}),
-    [](const ::testing::TestParamInfo<BrokenPhoto>& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenPhotoTest,
+                         ::testing::Values(BrokenPhoto{"empty", QByteArray(), JERR_INPUT_EMPTY},
+                                           BrokenPhoto{"bitmap", MakeBmp24(MakeTestPicture(8, 8)),
+                                                       JERR_NO_SOI}),
+                         [](const ::testing::TestParamInfo<BrokenPhoto>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 // ---- saving a student's photo -------------------------------------------------
 
@@ -311,14 +316,13 @@ TEST_P(AnswerTest, OnlyYesReplacesTheExistingPhoto) {
   EXPECT_FALSE(form->Closed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest,
-                         ::testing::Values(AnswerCase{"yes", Answer::Yes, true},
-                                           AnswerCase{"no", Answer::No, false},
-                                           AnswerCase{"closed_from_title_bar", Answer::Dismissed,
-                                                      false}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& tested) {
-                           return std::string(tested.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerTest,
+    ::testing::Values(AnswerCase{"yes", Answer::Yes, true}, AnswerCase{"no", Answer::No, false},
+                      AnswerCase{"closed_from_title_bar", Answer::Dismissed, false}),
+    [](const ::testing::TestParamInfo<AnswerCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 struct NoNumber {
   const char* name;
@@ -476,7 +480,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"bitmap_source_gets_a_jpeg_beside_it", "scan.bmp", false,
                                  "scan.jpg"},
                       Conversion{"no_dot_still_loses_four_bytes", "facexjpg", true, "face.jpg"}),
-    [](const ::testing::TestParamInfo<Conversion>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<Conversion>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(SavingTest, FailedConversionKeepsTheSourceAndTheWindowOpen) {
   const QByteArray source = CjpegOracle(MakeTestPicture(180, 230, 8), 90);

@@ -66,8 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"page_up", QAbstractSlider::SliderPageStepSub, 1500, 12},
                       ScrollCase{"arrow_down", QAbstractSlider::SliderSingleStepAdd, 100, 4},
                       ScrollCase{"arrow_up", QAbstractSlider::SliderSingleStepSub, 100, 4},
-                      ScrollCase{"page_up_near_the_top", QAbstractSlider::SliderPageStepSub, 50, 12}),
-    [](const ::testing::TestParamInfo<ScrollCase>& tested) { return std::string(tested.param.name); });
+                      ScrollCase{"page_up_near_the_top", QAbstractSlider::SliderPageStepSub, 50,
+                                 12}),
+    [](const ::testing::TestParamInfo<ScrollCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 }  // namespace
 }  // namespace zubrelt::test

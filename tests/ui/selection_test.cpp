@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "imaging/jpeg_picture.h"
-#include "ui/window_fixture.h"
 #include "ui/photo_view.h"
 #include "ui/sheet_view.h"
+#include "ui/window_fixture.h"
 
 namespace zubrelt::test {
 namespace {
@@ -36,7 +36,9 @@ QImage WithThinFrame(const QImage& sheet, int a, int b, int c, int d) {
   return framed;
 }
 
-QImage OnScreen(CropWindow& form, const QRect& area) { return test::OnScreen(form, form.sheetView, area); }
+QImage OnScreen(CropWindow& form, const QRect& area) {
+  return test::OnScreen(form, form.sheetView, area);
+}
 
 class SelectionTest : public WindowFixture {
  protected:
@@ -385,8 +387,9 @@ INSTANTIATE_TEST_SUITE_P(Drags, DragTable,
                                             ::testing::Values(Route::kControl, Route::kWindow)),
                          [](const ::testing::TestParamInfo<DragTable::ParamType>& tested) {
                            return std::string(std::get<0>(tested.param).name) +
-                                  (std::get<1>(tested.param) == Route::kControl ? "_to_control"
-                                                                              : "_through_window");
+                                  (std::get<1>(tested.param) == Route::kControl
+                                       ? "_to_control"
+                                       : "_through_window");
                          });
 
 // ---------------------------------------------------------------------------
@@ -426,7 +429,9 @@ TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
     const QColor now = ShownSheet(sheetShown).pixelColor(x, y), was = sheet.pixelColor(x, y);
     return now == QColor(255 - was.red(), 255 - was.green(), was.blue());
   };
-  auto unchanged = [&](int x, int y) { return ShownSheet(sheetShown).pixelColor(x, y) == sheet.pixelColor(x, y); };
+  auto unchanged = [&](int x, int y) {
+    return ShownSheet(sheetShown).pixelColor(x, y) == sheet.pixelColor(x, y);
+  };
   const int midX = 1100, midY = 2000;
   for (int x : {756, 1512}) {
     SCOPED_TRACE(x);
@@ -462,7 +467,8 @@ TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   // Fit: (10, 20) -> (21, 43), (100, 150) -> (215, 322); the left side is 3 wide.
   const int y = 200;
   EXPECT_EQ(ShownSheet(sheetShown).pixelColor(19, y), sheet.pixelColor(19, y));
-  for (int x = 20; x <= 22; ++x) EXPECT_NE(ShownSheet(sheetShown).pixelColor(x, y), sheet.pixelColor(x, y)) << x;
+  for (int x = 20; x <= 22; ++x)
+    EXPECT_NE(ShownSheet(sheetShown).pixelColor(x, y), sheet.pixelColor(x, y)) << x;
   EXPECT_EQ(ShownSheet(sheetShown).pixelColor(23, y), sheet.pixelColor(23, y));
   PointerRelease(*form, {100, 150}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
@@ -746,7 +752,8 @@ TEST_F(SelectionTest, LockButtonSwitchesCaptionAndStoredLockButNotTheCrop) {
     EXPECT_EQ(PreviewBytes(), preview);
     // The lock acts from the next release on.
     DragOnSheet(*form, {10, 10}, {{110, 110}}, {110, 110});
-    EXPECT_EQ(form->Session().Selection(), stored ? (PixelRect{10, 10, 110, 110}) : (PixelRect{10, 10, 85, 110}));
+    EXPECT_EQ(form->Session().Selection(),
+              stored ? (PixelRect{10, 10, 110, 110}) : (PixelRect{10, 10, 85, 110}));
     form->aspectLockButton->click();
     EXPECT_EQ(form->aspectLockButton->text(), stored ? on : off);
     EXPECT_EQ(SettingInt("rotat", "is3to4", -1), stored ? 1 : 0);

@@ -14,9 +14,9 @@
 #include <QPushButton>
 
 #include "platform/prompts.h"
-#include "ui/window_fixture.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
+#include "ui/window_fixture.h"
 
 // A long working session on one window: a thousand rounds of select, turn,
 // slider step and save. Whatever an operation opens or allocates must be
@@ -95,7 +95,7 @@ TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
 
     form->turnButton->click();
     form->qualitySlider->triggerAction(round % 2 == 1 ? QAbstractSlider::SliderSingleStepAdd
-                                                  : QAbstractSlider::SliderSingleStepSub);
+                                                      : QAbstractSlider::SliderSingleStepSub);
     prompts_.confirmAnswers = {Answer::Yes};
     form->saveButton->click();
     // Let the window repaint, which decodes the new preview and photo.

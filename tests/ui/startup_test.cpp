@@ -7,16 +7,15 @@
 #include <QPushButton>
 
 #include "imaging/jpeg_picture.h"
-#include "ui/window_fixture.h"
 #include "ui/photo_view.h"
-#include "ui/sheet_view.h"
 #include "ui/quality_slider.h"
+#include "ui/sheet_view.h"
+#include "ui/window_fixture.h"
 
 namespace zubrelt::test {
 namespace {
 
 class StartupTest : public WindowFixture {};
-
 
 TEST_F(StartupTest, MissingSheetEndsQuietlyAndWritesNothing) {
   WriteSettingsText(QStringLiteral("[compres]\ncomprerate=35\n"));
@@ -41,7 +40,8 @@ TEST_F(StartupTest, ConversionSourceWithWrongExtensionCaseIsRefusedWithMessage) 
     EXPECT_TRUE(form->Session().Refused());
     ASSERT_EQ(prompts_.shown.size(), 1u);
     EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("plain"));
-    EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("所选的图形文件不符合要求，请选择BMP或JPG格式。"));
+    EXPECT_EQ(prompts_.shown[0].text,
+              QStringLiteral("所选的图形文件不符合要求，请选择BMP或JPG格式。"));
     EXPECT_EQ(SettingsBytes(), before);
     EXPECT_FALSE(QFile::exists(WorkFile("tempyy.jpg")));
   }
@@ -66,8 +66,12 @@ TEST_P(StartupFromSavedState, PreviewIsLibjpegsOwnEncodingOfTheExpectedCrop) {
   WriteSheet(sheet);
   WriteSettingsText(QStringLiteral("[position]\nmex1=%1\nmey1=%2\nmex2=%3\nmey2=%4\n"
                                    "[rotat]\nrotatenum=%5\n[compres]\ncomprerate=%6\n")
-                        .arg(c.mex1).arg(c.mey1).arg(c.mex2).arg(c.mey2)
-                        .arg(c.rotatenum).arg(c.comprerate));
+                        .arg(c.mex1)
+                        .arg(c.mey1)
+                        .arg(c.mex2)
+                        .arg(c.mey2)
+                        .arg(c.rotatenum)
+                        .arg(c.comprerate));
   auto form = Start();
   ASSERT_FALSE(form->Session().Refused());
   EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown[0].text.toStdString();
@@ -88,22 +92,23 @@ TEST_P(StartupFromSavedState, PreviewIsLibjpegsOwnEncodingOfTheExpectedCrop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupFromSavedState,
-    ::testing::Values(
-        SavedState{"defaults", 0, 0, 144, 192, 0, 0, 0, 1, false},
-        SavedState{"changed_slider", 10, 20, 110, 150, 0, 35, 35, 2, false},
-        SavedState{"turned_twice_at_40", 5, 5, 60, 90, 2, 40, 40, 4, false},
-        SavedState{"turned_at_top", 5, 5, 60, 90, 2, 0, 0, 3, false},
-        SavedState{"one_turn", 0, 0, 31, 17, 1, 0, 0, 2, false},
-        SavedState{"three_turns", 0, 0, 31, 17, 3, 10, 10, 5, false},
-        SavedState{"seven_turns", 3, 4, 20, 33, 7, 0, 0, 8, false},
-        SavedState{"five_turns", 3, 4, 20, 33, 5, 250, 100, 7, false},
-        SavedState{"negative_turns", 3, 4, 20, 33, -1, -30, 30, 2, false},
-        SavedState{"most_negative_slider", 0, 0, 144, 192, 0, INT_MIN, 0, 1, false},
-        SavedState{"empty_rectangle", 50, 50, 50, 80, 0, 0, 0, 1, true},
-        SavedState{"reversed_rectangle", 90, 80, 10, 20, 1, 0, 0, 2, true},
-        SavedState{"past_the_edge", 250, 350, 350, 420, 0, 0, 0, 1, false},
-        SavedState{"left_of_the_picture", -20, -10, 30, 40, 0, 99, 99, 2, false}),
-    [](const ::testing::TestParamInfo<SavedState>& tested) { return std::string(tested.param.name); });
+    ::testing::Values(SavedState{"defaults", 0, 0, 144, 192, 0, 0, 0, 1, false},
+                      SavedState{"changed_slider", 10, 20, 110, 150, 0, 35, 35, 2, false},
+                      SavedState{"turned_twice_at_40", 5, 5, 60, 90, 2, 40, 40, 4, false},
+                      SavedState{"turned_at_top", 5, 5, 60, 90, 2, 0, 0, 3, false},
+                      SavedState{"one_turn", 0, 0, 31, 17, 1, 0, 0, 2, false},
+                      SavedState{"three_turns", 0, 0, 31, 17, 3, 10, 10, 5, false},
+                      SavedState{"seven_turns", 3, 4, 20, 33, 7, 0, 0, 8, false},
+                      SavedState{"five_turns", 3, 4, 20, 33, 5, 250, 100, 7, false},
+                      SavedState{"negative_turns", 3, 4, 20, 33, -1, -30, 30, 2, false},
+                      SavedState{"most_negative_slider", 0, 0, 144, 192, 0, INT_MIN, 0, 1, false},
+                      SavedState{"empty_rectangle", 50, 50, 50, 80, 0, 0, 0, 1, true},
+                      SavedState{"reversed_rectangle", 90, 80, 10, 20, 1, 0, 0, 2, true},
+                      SavedState{"past_the_edge", 250, 350, 350, 420, 0, 0, 0, 1, false},
+                      SavedState{"left_of_the_picture", -20, -10, 30, 40, 0, 99, 99, 2, false}),
+    [](const ::testing::TestParamInfo<SavedState>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(StartupTest, NoSettingsFileGivesDefaultsAndCreatesItAtTheFirstPreview) {
   QFile::remove(SettingsPath());
@@ -181,12 +186,14 @@ TEST_F(StartupTest, JpegConversionSourceIsDecodedAtFullSizeAndCut) {
   const QImage decoded = DjpegOracle(jpeg);
   EXPECT_EQ(form->sheetView->Picture(), decoded);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(decoded, 20, 30, 120, 160), 100));
-  EXPECT_EQ(form->windowTitle(), QStringLiteral("转换所选的图片为JPG格式，可任意切分，并以原文件名存盘。"));
+  EXPECT_EQ(form->windowTitle(),
+            QStringLiteral("转换所选的图片为JPG格式，可任意切分，并以原文件名存盘。"));
 }
 
 TEST_F(StartupTest, BmpSourceWithoutAPointPassesTheModeTestButNotTheLoader) {
   WriteFileBytes(WorkDir() + QStringLiteral("photobmp"), MakeBmp24(MakeTestPicture(40, 50)));
-  WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=photobmp\nisonefile=1\n").arg(WorkDir()));
+  WriteSettingsText(
+      QStringLiteral("[xppath]\npathy=%1\nnamex=photobmp\nisonefile=1\n").arg(WorkDir()));
   auto form = Start();
   ASSERT_FALSE(form->Session().Refused());
   ASSERT_EQ(prompts_.shown.size(), 1u);
@@ -201,7 +208,8 @@ TEST_F(StartupTest, BmpSourceWithoutAPointPassesTheModeTestButNotTheLoader) {
 TEST_F(StartupTest, ConversionSourceMissingFallsBackToTheSheetInStudentMode) {
   const QImage sheet = MakeTestPicture(200, 250, 5);
   WriteSheet(sheet);
-  WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=gone.bmp\nisonefile=1\n").arg(WorkDir()));
+  WriteSettingsText(
+      QStringLiteral("[xppath]\npathy=%1\nnamex=gone.bmp\nisonefile=1\n").arg(WorkDir()));
   auto form = Start();
   ASSERT_FALSE(form->Session().Refused());
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Zubrelt"));

@@ -10,9 +10,9 @@
 #include <QScrollBar>
 
 #include "imaging/jpeg_picture.h"
-#include "ui/window_fixture.h"
 #include "ui/photo_view.h"
 #include "ui/sheet_view.h"
+#include "ui/window_fixture.h"
 
 namespace zubrelt::test {
 namespace {

@@ -85,7 +85,7 @@ void PointerRelease(CropWindow& window, QPoint at, Route route, Qt::MouseButton 
 }
 
 void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& moves, QPoint release,
-                  Route route, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+                 Route route, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
   PointerPress(window, press, route, button, modifiers);
   for (const QPoint& p : moves) PointerMove(window, p, route);
   PointerRelease(window, release, route, button, modifiers);
@@ -93,7 +93,8 @@ void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& mo
 
 QImage ShownSheet(const SheetView& view) {
   QImage framed = view.Picture().copy();
-  if (view.Frame()) InvertFrameAreas(framed, QPoint(0, 0), FrameAreas(*view.Frame(), framed.size()));
+  if (view.Frame())
+    InvertFrameAreas(framed, QPoint(0, 0), FrameAreas(*view.Frame(), framed.size()));
   return framed;
 }
 

@@ -21,7 +21,8 @@ namespace zubrelt::test {
 // the session is made first and outlives the window.
 class SessionHolder {
  protected:
-  SessionHolder(Prompts& prompts, const QByteArray& programDir) : ownSession_(prompts, programDir) {}
+  SessionHolder(Prompts& prompts, const QByteArray& programDir)
+      : ownSession_(prompts, programDir) {}
   PhotoSession ownSession_;
 };
 

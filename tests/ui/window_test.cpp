@@ -13,9 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/window_fixture.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
+#include "ui/window_fixture.h"
 
 namespace zubrelt::test {
 namespace {
@@ -60,8 +60,8 @@ class WindowTest : public WindowFixture {
   }
 
   static std::vector<QWidget*> TabControls(CropWindow& form) {
-    return {form.qualitySlider, form.quitButton, form.turnButton,  form.viewModeButton,
-            form.aspectLockButton,   form.saveButton, form.studentList};
+    return {form.qualitySlider,    form.quitButton, form.turnButton, form.viewModeButton,
+            form.aspectLockButton, form.saveButton, form.studentList};
   }
 
   QImage sheet_ = MakeTestPicture(200, 250, 4);
@@ -103,7 +103,8 @@ TEST_F(WindowTest, ConversionLayoutMovesTheButtonsAndTheSlider) {
   EXPECT_EQ(form->saveButton->text(), QStringLiteral("确定"));
   EXPECT_EQ(form->quitButton->text(), QStringLiteral("取消"));
   EXPECT_EQ(form->previewCaption->text(), QStringLiteral("转换后的图片"));
-  EXPECT_EQ(form->fileNameLabel->text(), QStringLiteral("原文件：scan.bmp    转换后的文件：scan.jpg"));
+  EXPECT_EQ(form->fileNameLabel->text(),
+            QStringLiteral("原文件：scan.bmp    转换后的文件：scan.jpg"));
   EXPECT_EQ(form->folderLabel->text(), QStringLiteral("图片文件存放的文件夹：") + SourceDir());
   ExpectPlaces(*form, {{"saveButton", QRect(410, 279, 87, 33)},
                        {"quitButton", QRect(410, 473, 87, 33)},
@@ -116,8 +117,13 @@ TEST_F(WindowTest, ConversionLayoutMovesTheButtonsAndTheSlider) {
                        {"fileNameLabel", QRect(383, 346, 0, 0)},
                        {"folderLabel", QRect(383, 326, 0, 0)},
                        {"conversionInstructions", QRect(378, 372, 394, 88)}});
-  ExpectHidden(*form, {"studentList", "studentQuestion", "existingPhotoCaption", "studentInstructions", "existingPhotoView", "existingPhotoBox"}, true);
-  ExpectHidden(*form, {"conversionInstructions", "previewCaption", "fileNameLabel", "folderLabel", "saveButton", "quitButton"},
+  ExpectHidden(*form,
+               {"studentList", "studentQuestion", "existingPhotoCaption", "studentInstructions",
+                "existingPhotoView", "existingPhotoBox"},
+               true);
+  ExpectHidden(*form,
+               {"conversionInstructions", "previewCaption", "fileNameLabel", "folderLabel",
+                "saveButton", "quitButton"},
                false);
 }
 
@@ -158,7 +164,9 @@ TEST_P(StudentLayoutTest, KeepsTheDesignAndShowsTheFolderAsStored) {
                        {"worstQualityMark", QRect(757, 172, 0, 0)},
                        {"existingPhotoCaption", QRect(581, 301, 0, 0)},
                        {"folderLabel", QRect(383, 326, 0, 0)}});
-  ExpectHidden(*form, {"studentList", "studentQuestion", "existingPhotoCaption", "studentInstructions", "existingPhotoView", "existingPhotoBox"},
+  ExpectHidden(*form,
+               {"studentList", "studentQuestion", "existingPhotoCaption", "studentInstructions",
+                "existingPhotoView", "existingPhotoBox"},
                false);
   ExpectHidden(*form, {"conversionInstructions"}, true);
 }
@@ -266,14 +274,15 @@ TEST_F(WindowTest, EscapeOnTheOpenListOnlyClosesTheList) {
 TEST_F(WindowTest, EnterPressesOnlyTheFocusedButton) {
   auto form = StartStudents();
   std::map<QWidget*, int> clicks;
-  for (QPushButton* button :
-       {form->quitButton, form->turnButton, form->viewModeButton, form->aspectLockButton, form->saveButton}) {
+  for (QPushButton* button : {form->quitButton, form->turnButton, form->viewModeButton,
+                              form->aspectLockButton, form->saveButton}) {
     QObject::connect(button, &QPushButton::clicked, [&clicks, button] { ++clicks[button]; });
   }
   Open(*form);
   // quitButton last: it closes the window.
-  const std::vector<QWidget*> order{form->qualitySlider, form->studentList, form->turnButton, form->viewModeButton,
-                                    form->aspectLockButton,   form->saveButton,   form->quitButton};
+  const std::vector<QWidget*> order{form->qualitySlider,  form->studentList,      form->turnButton,
+                                    form->viewModeButton, form->aspectLockButton, form->saveButton,
+                                    form->quitButton};
   std::map<QWidget*, int> expected;
   for (QWidget* control : order) {
     SCOPED_TRACE(control->objectName().toStdString());
@@ -371,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SliderKey{"page_up_at_the_top", 0, Qt::Key_PageUp, 0},
                       SliderKey{"down_at_the_bottom", 100, Qt::Key_Down, 100},
                       SliderKey{"page_down_stops_at_the_bottom", 95, Qt::Key_PageDown, 100}),
-    [](const ::testing::TestParamInfo<SliderKey>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<SliderKey>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST_F(WindowTest, KeysThatAreNoSliderStepDoNotReport) {
   auto form = StartStudents();
