@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <QColor>
 #include <QRect>
 
 #include "platform/error.h"

@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include <QColor>
 #include <QImage>
 
 namespace zubrelt {
