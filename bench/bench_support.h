@@ -27,6 +27,7 @@
 #include "platform/prompts.h"
 #include "session/photo_session.h"
 #include "ui/crop_window.h"
+#include "ui/session_window.h"
 
 namespace zubrelt::bench {
 
@@ -122,19 +123,7 @@ class SilentPrompts : public Prompts {
   std::vector<QString> shown;
 };
 
-// The window over a session of its own, as the program puts them together.
-class SessionHolder {
- protected:
-  SessionHolder(Prompts& prompts, const QByteArray& programDir)
-      : ownSession_(prompts, programDir) {}
-  PhotoSession ownSession_;
-};
-
-class BenchWindow : private SessionHolder, public CropWindow {
- public:
-  BenchWindow(Prompts& prompts, const QByteArray& programDir)
-      : SessionHolder(prompts, programDir), CropWindow(ownSession_, prompts) {}
-};
+using BenchWindow = SessionWindow;
 
 // A program folder with its sysx folder and a working directory, the process
 // moved into the latter for the workspace's lifetime. The folder name is kept

@@ -2,10 +2,9 @@
 
 #include "platform/paths.h"
 #include "session/launch.h"
-#include "session/photo_session.h"
 #include "ui/app_icon.h"
-#include "ui/crop_window.h"
 #include "ui/qt_prompts.h"
+#include "ui/session_window.h"
 
 int main(int argc, char** argv) {
   // A wrong launch ends quietly before any window system is touched, so a
@@ -17,15 +16,10 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(zubrelt::AppIcon());
 
   zubrelt::QtPrompts prompts;
-  zubrelt::PhotoSession session(prompts, zubrelt::ProgramDir());
-  int result = 0;
-  {
-    zubrelt::CropWindow window(session, prompts);
-    prompts.SetOwner(&window);
-    window.Start();
-    if (session.Refused()) return 0;
-    window.ShowCentred();
-    result = QApplication::exec();
-  }
-  return result;
+  zubrelt::SessionWindow window(prompts, zubrelt::ProgramDir());
+  prompts.SetOwner(&window);
+  window.Start();
+  if (window.Session().Refused()) return 0;
+  window.ShowCentred();
+  return QApplication::exec();
 }

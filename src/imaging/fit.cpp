@@ -1,27 +1,15 @@
 #include "imaging/fit.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include <QImage>
 
+#include "imaging/truncation.h"
+
 namespace zubrelt {
 
 namespace {
-
-// Cuts toward zero into the 32-bit range. Values beyond it are held at its
-// ends and a value that is no number gives 0, so no input can reach an
-// undefined conversion.
-std::int32_t TruncClamped(long double value) {
-  if (std::isnan(value)) return 0;
-  constexpr long double kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr long double kMax = std::numeric_limits<std::int32_t>::max();
-  if (value <= kMin) return std::numeric_limits<std::int32_t>::min();
-  if (value >= kMax) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
 
 template <typename Real>
 FitSize Fit(std::int32_t w, std::int32_t h, std::int32_t cw, std::int32_t ch) {
@@ -30,17 +18,17 @@ FitSize Fit(std::int32_t w, std::int32_t h, std::int32_t cw, std::int32_t ch) {
   FitSize size;
   if (w > h) {
     size.dw = cw;
-    size.dh = TruncClamped(static_cast<Real>(cw) / a);
+    size.dh = TruncToInt32(static_cast<Real>(cw) / a);
     if (size.dh > ch) {
       size.dh = ch;
-      size.dw = TruncClamped(static_cast<Real>(ch) * a);
+      size.dw = TruncToInt32(static_cast<Real>(ch) * a);
     }
   } else {
     size.dh = ch;
-    size.dw = TruncClamped(static_cast<Real>(ch) * a);
+    size.dw = TruncToInt32(static_cast<Real>(ch) * a);
     if (size.dw > cw) {
       size.dw = cw;
-      size.dh = TruncClamped(static_cast<Real>(cw) / a);
+      size.dh = TruncToInt32(static_cast<Real>(cw) / a);
     }
   }
   return size;

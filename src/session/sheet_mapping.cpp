@@ -2,23 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
+#include "imaging/truncation.h"
 #include "platform/error.h"
 
 namespace zubrelt {
 
 namespace {
-
-// Cuts toward zero into the 32-bit range; see the fit rule.
-std::int32_t TruncClamped(long double value) {
-  if (std::isnan(value)) return 0;
-  constexpr long double kMin = std::numeric_limits<std::int32_t>::min();
-  constexpr long double kMax = std::numeric_limits<std::int32_t>::max();
-  if (value <= kMin) return std::numeric_limits<std::int32_t>::min();
-  if (value >= kMax) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
 
 // The floating-point unit of the records application's platform stopped on an
 // invalid operation (0/0, or cutting a result that is no finite number) with
@@ -27,7 +17,7 @@ std::int32_t TruncClamped(long double value) {
 
 std::int32_t TruncChecked(long double value) {
   if (!std::isfinite(value)) ThrowInvalidOperation();
-  return TruncClamped(value);
+  return TruncToInt32(value);
 }
 
 double DivideChecked(double numerator, double denominator) {
@@ -70,7 +60,7 @@ QPoint ViewToSheet(const SheetMapping& mapping, bool actualSizeView, std::int32_
   // round it up to 400 first.
   const long double px = static_cast<long double>(x) * static_cast<long double>(mapping.scaleX);
   const long double py = static_cast<long double>(y) * static_cast<long double>(mapping.scaleY);
-  return QPoint(TruncClamped(px), TruncClamped(py));
+  return QPoint(TruncToInt32(px), TruncToInt32(py));
 }
 
 }  // namespace zubrelt

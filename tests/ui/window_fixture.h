@@ -13,24 +13,12 @@
 #include "support/program_folder.h"
 #include "support/test_support.h"
 #include "ui/crop_window.h"
+#include "ui/session_window.h"
 #include "ui/sheet_view.h"
 
 namespace zubrelt::test {
 
-// The window over a session of its own, as the program puts them together:
-// the session is made first and outlives the window.
-class SessionHolder {
- protected:
-  SessionHolder(Prompts& prompts, const QByteArray& programDir)
-      : ownSession_(prompts, programDir) {}
-  PhotoSession ownSession_;
-};
-
-class WindowUnderTest : private SessionHolder, public CropWindow {
- public:
-  WindowUnderTest(Prompts& prompts, const QByteArray& programDir)
-      : SessionHolder(prompts, programDir), CropWindow(ownSession_, prompts) {}
-};
+using WindowUnderTest = SessionWindow;
 
 // A program folder and a working directory in a temporary folder, the process
 // moved into the working directory for the test, and scripted prompts.
