@@ -87,7 +87,9 @@ dpkg-deb -e "$DEB" "$WORK_ROOT/control"
 STUBS="$WORK_ROOT/stubs"
 mkdir "$STUBS"
 export CALLS="$WORK_ROOT/calls" OVERRIDES="$WORK_ROOT/overrides"
+# shellcheck disable=SC2016 # expanded by the stubs when they run
 printf '%s\n' '#!/bin/sh' 'echo "addgroup $*" >>"$CALLS"' >"$STUBS/addgroup"
+# shellcheck disable=SC2016
 printf '%s\n' '#!/bin/sh' 'echo "dpkg-statoverride $*" >>"$CALLS"' \
   'case "$1" in' \
   '  --list) grep -q " $2\$" "$OVERRIDES" ;;' \
