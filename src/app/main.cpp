@@ -1,25 +1,39 @@
+#include <memory>
+#include <utility>
+
 #include <QApplication>
 
 #include "platform/paths.h"
+#include "platform/startup_marks.h"
 #include "session/launch.h"
+#include "session/sheet_prefetch.h"
 #include "ui/app_icon.h"
 #include "ui/qt_prompts.h"
 #include "ui/session_window.h"
 
 int main(int argc, char** argv) {
+  zubrelt::MarkStartup("main");
   // A wrong launch ends quietly before any window system is touched, so a
   // stray start without a display prints nothing either.
   if (!zubrelt::LaunchAccepted(argc > 1 ? QByteArray(argv[1]) : QByteArray())) return 0;
 
+  // The sheet is read and decoded while the toolkit starts.
+  const QByteArray programDir = zubrelt::ProgramDir();
+  auto prefetch = std::make_unique<zubrelt::SheetPrefetch>(programDir);
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zubrelt"));
   QApplication::setWindowIcon(zubrelt::AppIcon());
+  zubrelt::MarkStartup("toolkit");
 
   zubrelt::QtPrompts prompts;
-  zubrelt::SessionWindow window(prompts, zubrelt::ProgramDir());
+  zubrelt::SessionWindow window(prompts, programDir);
   prompts.SetOwner(&window);
+  zubrelt::MarkStartup("window");
+  window.Session().UsePrefetch(std::move(prefetch));
   window.Start();
   if (window.Session().Refused()) return 0;
   window.ShowCentred();
+  zubrelt::MarkStartup("shown");
   return QApplication::exec();
 }

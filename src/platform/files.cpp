@@ -4,10 +4,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +18,40 @@ namespace zubrelt {
 
 namespace {
 
+// The seam is asked from the settings writer's thread as well as from the
+// event loop's.
+std::mutex& InjectorMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 WriteFaultInjector& Injector() {
   static WriteFaultInjector injector;
   return injector;
 }
 
 int InjectedFault(WriteStage stage, const std::string& target) {
-  const WriteFaultInjector& injector = Injector();
+  WriteFaultInjector injector;
+  {
+    const std::lock_guard<std::mutex> hold(InjectorMutex());
+    injector = Injector();
+  }
   return injector ? injector(stage, target) : 0;
+}
+
+// mkostemp fills the last six characters with letters and digits.
+bool IsTemporaryName(const std::string& name, std::string& target) {
+  constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+  if (name.size() < 2 + kSuffix || name[0] != '.' || name[name.size() - kSuffix] != '.') {
+    return false;
+  }
+  for (std::size_t i = name.size() - kSuffix + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  target = name.substr(1, name.size() - 1 - kSuffix);
+  return true;
 }
 
 // Long target names would push the temporary name over the file system's
@@ -97,11 +126,17 @@ AtomicFileWriter::AtomicFileWriter(std::string fsPath, Durability durability)
   fd_ = mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) throw WriteFailure(WriteStage::Create, errno);
   temp_.assign(name.data());
+  // Held through the rename, on a descriptor of its own (the one written
+  // through is closed before the rename), so that the clean-up of a later
+  // start can tell a file being written from one a killed process left behind.
+  lockFd_ = open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lockFd_ >= 0) flock(lockFd_, LOCK_EX | LOCK_NB);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (fd_ >= 0) close(fd_);
   if (!committed_ && !temp_.empty()) unlink(temp_.c_str());
+  if (lockFd_ >= 0) close(lockFd_);
 }
 
 void AtomicFileWriter::Write(const QByteArray& bytes) {
@@ -197,6 +232,35 @@ bool ReadWholeFile(const std::string& fsPath, QByteArray& out) {
   return true;
 }
 
-void SetWriteFaultInjector(WriteFaultInjector injector) { Injector() = std::move(injector); }
+void SetWriteFaultInjector(WriteFaultInjector injector) {
+  const std::lock_guard<std::mutex> hold(InjectorMutex());
+  Injector() = std::move(injector);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder,
+                              const std::function<bool(const std::string&)>& isOurs) {
+  const std::string path = folder.empty() ? std::string(".") : folder;
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    std::string target;
+    const std::string name = entry->d_name;
+    if (!IsTemporaryName(name, target) || !isOurs(target)) continue;
+    const std::string full =
+        (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
+    const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A writer holds its temporary file locked for as long as it lives; a
+    // file nobody holds was left by a process that ended before its rename.
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (unlink(full.c_str()) == 0) ++removed;
+    }
+    close(fd);
+  }
+  closedir(dir);
+  return removed;
+}
 
 }  // namespace zubrelt

@@ -42,6 +42,7 @@ class AtomicFileWriter {
   std::string temp_;
   Durability durability_;
   int fd_ = -1;
+  int lockFd_ = -1;
   bool committed_ = false;
 };
 
@@ -70,5 +71,11 @@ bool ReadWholeFile(const std::string& fsPath, QByteArray& out);
 // may return an errno value to make that stage fail (0 lets it proceed).
 using WriteFaultInjector = std::function<int(WriteStage, const std::string& target)>;
 void SetWriteFaultInjector(WriteFaultInjector injector);
+
+// Removes from a folder the temporary files that replacements of a process
+// killed before its rename left behind: those whose target name isOurs
+// accepts and that no living writer holds. Returns how many went.
+int RemoveStaleTemporaryFiles(const std::string& folder,
+                              const std::function<bool(const std::string& target)>& isOurs);
 
 }  // namespace zubrelt

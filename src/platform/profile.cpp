@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace zubrelt {
 
@@ -256,35 +254,6 @@ QByteArray SetProfileValue(const QByteArray& content, const QByteArray& section,
   }
   return result;
 }
-
-namespace {
-
-// Holds an exclusive lock on the settings file's folder for one
-// read-edit-replace, so two copies of the tool writing at once do not undo
-// each other's keys. Without the folder (the write then fails anyway) or
-// without lock support it simply holds nothing.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& fsPath) {
-    const std::string::size_type slash = fsPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : fsPath.substr(0, slash + 1);
-    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-}  // namespace
 
 bool WriteProfileString(const std::string& fsPath, const QByteArray& section, const QByteArray& key,
                         const QByteArray& value) {

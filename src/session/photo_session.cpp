@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include "imaging/bmp_reader.h"
 #include "imaging/cut_and_turn.h"
 #include "imaging/jpeg_picture.h"
 #include "imaging/picture_kind.h"
@@ -15,6 +14,8 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "session/selection.h"
+#include "session/sheet_prefetch.h"
+#include "session/source_picture.h"
 #include "session/student_entry.h"
 #include "session/window_metrics.h"
 
@@ -22,8 +23,7 @@ namespace zubrelt {
 
 namespace {
 
-// Both in the working directory the tool was started in, which it never changes.
-const QByteArray kSheetFile = QByteArrayLiteral("tempyy.bmp");
+// In the working directory the tool was started in, which it never changes.
 const QByteArray kPreviewFile = QByteArrayLiteral("tempyy.jpg");
 
 // The slider shows the stored position's magnitude, at most 100. The most
@@ -32,38 +32,6 @@ int StartSliderPosition(std::int32_t stored) {
   if (stored == INT32_MIN) return 0;
   const int magnitude = std::abs(stored);
   return magnitude > 100 ? 100 : magnitude;
-}
-
-// The records application names a conversion source whose last three bytes
-// must be "jpg" or "bmp" exactly, letter case included and no point looked
-// for; the picture is then loaded by the text after its last point, without
-// regard to case. "x.JPG" is thus refused while "xbmp" passes and then fails
-// to load: both are what the records application has always met.
-enum class SourceSuffix { Jpg, Bmp, Other };
-
-SourceSuffix SourceSuffixOf(const QByteArray& sourceName) {
-  const QByteArray suffix = sourceName.right(3);
-  if (suffix == "jpg") return SourceSuffix::Jpg;
-  if (suffix == "bmp") return SourceSuffix::Bmp;
-  return SourceSuffix::Other;
-}
-
-QImage AsRgb888(const QImage& picture) {
-  if (picture.isNull() || picture.format() == QImage::Format_RGB888) return picture;
-  return picture.convertToFormat(QImage::Format_RGB888);
-}
-
-// A picture file loaded by the kind its extension names.
-QImage LoadPictureFile(const QByteArray& gbkPath) {
-  const PictureKind kind = PictureKindOf(gbkPath);
-  if (kind == PictureKind::Jpeg) {
-    JpegPicture jpeg;
-    jpeg.LoadFromFile(ToFsPath(gbkPath), FromGbk(gbkPath));
-    return AsRgb888(jpeg.Picture());
-  }
-  if (kind == PictureKind::Bitmap) return LoadBmpFile(ToFsPath(gbkPath), FromGbk(gbkPath));
-  // Icons and metafiles are known kinds but never a sheet to cut.
-  throw Error(QStringLiteral("位图图象无效"));
 }
 
 // A photo for a photo box: only JPEG files are ever shown there.
@@ -84,11 +52,17 @@ PhotoSession::PhotoSession(Prompts& prompts, QByteArray programDir)
 
 PhotoSession::~PhotoSession() = default;
 
-// The mode is a question to the disk, asked anew by start-up and by every
-// save: a source that appears or vanishes meanwhile changes what a save does.
-bool PhotoSession::ConversionSourcePresent() const {
-  return startup_.conversionAsked &&
-         FileExists(ToFsPath(startup_.sourceFolder + startup_.sourceName));
+void PhotoSession::UsePrefetch(std::unique_ptr<SheetPrefetch> prefetch) {
+  prefetch_ = std::move(prefetch);
+}
+
+void PhotoSession::FinishSettingsWrites() {
+  if (settings_) settings_->FinishWrites();
+}
+
+void PhotoSession::SetLateWriteFailureListener(std::function<void(const QString&)> listener) {
+  lateWriteFailure_ = std::move(listener);
+  if (settings_) settings_->SetLateFailureListener(lateWriteFailure_);
 }
 
 void PhotoSession::Refuse() {
@@ -98,12 +72,13 @@ void PhotoSession::Refuse() {
 
 void PhotoSession::Start() {
   settings_.emplace(SettingsPathIn(programDir_).toStdString());
+  settings_->SetLateFailureListener(lateWriteFailure_);
   swallowNextPreviewRequest_ = true;
   drag_.reset();
   frame_.reset();
 
   startup_ = ReadStartupSettings(*settings_);
-  mode_ = ConversionSourcePresent() ? SessionMode::Conversion : SessionMode::Student;
+  mode_ = ConversionSourcePresent(startup_) ? SessionMode::Conversion : SessionMode::Student;
   aspectLocked_ = startup_.aspectLocked;
   actualSizeView_ = startup_.actualSizeView;
 
@@ -112,14 +87,23 @@ void PhotoSession::Start() {
   sliderPosition_ = StartSliderPosition(startup_.savedSliderPosition);
   if (sliderPosition_ != 0) RequestPreview();
 
-  if (!FileExists(ToFsPath(kSheetFile)) && !ConversionSourcePresent()) {
+  const SourceChoice source = ChooseSource(startup_);
+  if (source.kind == SourceChoice::Kind::None) {
     Refuse();
     return;
   }
-
   cutOut_ = QImage();
-  sheet_ = LoadSource();
-  if (refused_) return;
+  if (source.kind == SourceChoice::Kind::WrongSuffix) {
+    prompts_.ShowPlain(QStringLiteral("所选的图形文件不符合要求，请选择BMP或JPG格式。"));
+    Refuse();
+    return;
+  }
+  std::optional<QImage> prefetched;
+  if (prefetch_) {
+    prefetched = prefetch_->Take(source);
+    prefetch_.reset();
+  }
+  sheet_ = prefetched ? std::move(*prefetched) : LoadSourcePicture(source);
 
   // A sheet that fits the box is shown at actual size, without writing that back.
   if (sheet_.width() <= kSheetBoxOuterSize.width() &&
@@ -145,25 +129,6 @@ void PhotoSession::Start() {
   TurnCutOut(quarterTurns_);
   RequestPreview();
   RequestPreview();
-}
-
-QImage PhotoSession::LoadSource() {
-  if (!ConversionSourcePresent()) return LoadPictureFile(kSheetFile);
-  const QByteArray source = startup_.sourceFolder + startup_.sourceName;
-  switch (SourceSuffixOf(startup_.sourceName)) {
-    case SourceSuffix::Jpg: {
-      JpegPicture jpeg;
-      jpeg.LoadFromFile(ToFsPath(source), FromGbk(source));
-      return AsRgb888(jpeg.Picture());
-    }
-    case SourceSuffix::Bmp:
-      return LoadPictureFile(source);
-    case SourceSuffix::Other:
-      break;
-  }
-  prompts_.ShowPlain(QStringLiteral("所选的图形文件不符合要求，请选择BMP或JPG格式。"));
-  Refuse();
-  return QImage();
 }
 
 // ---------------------------------------------------------------------------
@@ -292,7 +257,9 @@ void PhotoSession::WritePreviewTo(const QByteArray& gbkPath) {
 }
 
 AfterSave PhotoSession::Save() {
-  if (ConversionSourcePresent()) {
+  // The mode is asked of the disk again: a source that appeared or vanished
+  // since start-up changes what the save does.
+  if (ConversionSourcePresent(startup_)) {
     // Beside the source under its own name, replacing a JPEG source unasked.
     const QByteArray target = startup_.sourceFolder + ConversionStem(startup_.sourceName) + ".jpg";
     WritePreviewTo(target);

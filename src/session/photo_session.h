@@ -20,6 +20,7 @@ namespace zubrelt {
 
 class JpegPicture;
 class Prompts;
+class SheetPrefetch;
 
 // Conversion mode holds when the settings ask for it and the source file
 // exists; otherwise the tool works on the scanned sheet in student mode.
@@ -54,6 +55,16 @@ class PhotoSession {
   // Ends quietly (Refused) when there is nothing to work on.
   void Start();
   bool Refused() const { return refused_; }
+  // A sheet already being loaded, for Start() to take if it is the one.
+  void UsePrefetch(std::unique_ptr<SheetPrefetch> prefetch);
+
+  // Waits until every settings write is in place on the disk. Throws
+  // Error("写 %s 失败") when one still does not go in.
+  void FinishSettingsWrites();
+  // Called on another thread with the error's text when a settings write
+  // failed after the call that made it returned; the edit is kept and goes
+  // out with the next write.
+  void SetLateWriteFailureListener(std::function<void(const QString& text)> listener);
 
   SessionMode Mode() const { return mode_; }
   // What start-up read; the students sorted.
@@ -120,8 +131,6 @@ class PhotoSession {
 
  private:
   void Refuse();
-  bool ConversionSourcePresent() const;
-  QImage LoadSource();
   void TurnCutOut(std::int32_t turns);
   void RequestPreview();
   void RemakePreview(std::uint8_t quality);
@@ -130,6 +139,8 @@ class PhotoSession {
   Prompts& prompts_;
   const QByteArray programDir_;
   std::optional<SettingsFile> settings_;
+  std::function<void(const QString&)> lateWriteFailure_;
+  std::unique_ptr<SheetPrefetch> prefetch_;
   StartupSettings startup_;
   bool refused_ = false;
   SessionMode mode_ = SessionMode::Student;

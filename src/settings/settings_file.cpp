@@ -8,6 +8,7 @@
 #include "platform/int_parse.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/profile_writer.h"
 
 namespace zubrelt {
 
@@ -15,11 +16,20 @@ QByteArray SettingsPathIn(const QByteArray& programDir) { return programDir + "s
 
 SettingsFile::SettingsFile(std::string fsPath) : path_(std::move(fsPath)) {}
 
+SettingsFile::~SettingsFile() = default;
+
+// A read after a write of the same object finds that write in the file.
+void SettingsFile::SettleWrites() const {
+  if (writer_) writer_->WaitUntilIdle();
+}
+
 QByteArray SettingsFile::Read(const TextSetting& setting) const {
+  SettleWrites();
   return ReadProfileString(path_, setting.section, setting.key, QByteArray());
 }
 
 std::int32_t SettingsFile::Read(const IntSetting& setting) const {
+  SettleWrites();
   const QByteArray value = ReadProfileString(path_, setting.section, setting.key, QByteArray());
   return ParseSettingInt(value).value_or(setting.fallback);
 }
@@ -29,6 +39,7 @@ bool SettingsFile::Read(const BoolSetting& setting) const {
 }
 
 QList<QByteArray> SettingsFile::Read(const KeyListSetting& setting) const {
+  SettleWrites();
   return ReadProfileKeys(path_, setting.section);
 }
 
@@ -40,10 +51,28 @@ void SettingsFile::Write(const BoolSetting& setting, bool value) {
   WriteValue(setting.section, setting.key, value ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
 }
 
+QString SettingsFile::WriteFailedText() const {
+  return Error::Format(QStringLiteral("写 %s 失败"), FsPathForDisplay(path_)).text();
+}
+
 void SettingsFile::WriteValue(const char* section, const char* key, const QByteArray& value) {
-  if (!WriteProfileString(path_, section, key, value)) {
-    throw Error::Format(QStringLiteral("写 %s 失败"), FsPathForDisplay(path_));
+  if (!writer_) {
+    writer_ = std::make_unique<ProfileWriter>(path_);
+    writer_->SetLateFailureListener([this] {
+      const std::lock_guard<std::mutex> hold(listenerMutex_);
+      if (lateFailure_) lateFailure_(WriteFailedText());
+    });
   }
+  if (!writer_->Set(section, key, value)) throw Error(WriteFailedText());
+}
+
+void SettingsFile::FinishWrites() {
+  if (writer_ && !writer_->Finish()) throw Error(WriteFailedText());
+}
+
+void SettingsFile::SetLateFailureListener(std::function<void(const QString&)> listener) {
+  const std::lock_guard<std::mutex> hold(listenerMutex_);
+  lateFailure_ = std::move(listener);
 }
 
 }  // namespace zubrelt

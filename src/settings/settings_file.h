@@ -1,25 +1,37 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include "settings/setting_keys.h"
 
 namespace zubrelt {
+
+class ProfileWriter;
 
 // The settings file of a program folder: the folder, with its separator, and
 // "sysx/xjpara.ini", joined as they stand.
 QByteArray SettingsPathIn(const QByteArray& programDir);
 
 // The settings file, read and written a key at a time through the typed keys
-// of setting_keys.h. Holds no file open and keeps nothing of the file between
-// calls; every write reaches the file at once.
+// of setting_keys.h. Reads go to the file each time, after this object's own
+// writes are in it. Writes go through one
+// writer that prepares each new version of the file at once and flushes it
+// into place off the caller's thread (see ProfileWriter); FinishWrites(), or
+// the end of the object, waits until every write is in place.
 class SettingsFile {
  public:
   explicit SettingsFile(std::string fsPath);
+  ~SettingsFile();
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
 
   const std::string& FsPath() const { return path_; }
 
@@ -31,15 +43,30 @@ class SettingsFile {
   // The section's key names in file order.
   QList<QByteArray> Read(const KeyListSetting& setting) const;
 
-  // Throw Error("写 %s 失败") with the full path when the file cannot be
-  // written; the old file is then left whole.
+  // Throw Error("写 %s 失败") with the full path when the file's next
+  // version cannot be written; the old file is then left whole.
   void Write(const IntSetting& setting, std::int32_t value);
   void Write(const BoolSetting& setting, bool value);
 
+  // Waits until every write is in place on the disk. Throws
+  // Error("写 %s 失败") when a write that failed late still does not go in.
+  void FinishWrites();
+  // Called on the writer's thread with the error's text when flushing or
+  // renaming a version failed after its Write returned. The edit is kept and
+  // goes out with the next write or with FinishWrites().
+  void SetLateFailureListener(std::function<void(const QString& text)> listener);
+
  private:
   void WriteValue(const char* section, const char* key, const QByteArray& value);
+  void SettleWrites() const;
+  QString WriteFailedText() const;
 
   std::string path_;
+  // Set on the event loop, called on the writer's thread: held while it runs,
+  // so a listener that is taken away is never called afterwards.
+  std::mutex listenerMutex_;
+  std::function<void(const QString&)> lateFailure_;
+  std::unique_ptr<ProfileWriter> writer_;  // made at the first write
 };
 
 }  // namespace zubrelt

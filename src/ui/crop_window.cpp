@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "platform/gbk.h"
 #include "platform/prompts.h"
+#include "platform/startup_marks.h"
 #include "session/photo_session.h"
 #include "session/student_entry.h"
 #include "session/window_metrics.h"
@@ -25,6 +26,34 @@ namespace {
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
 
+// Marks the first frame that shows the preview, once that frame has gone out
+// to the display: the paint comes first, the flush of the window's pixels
+// follows in the same turn of the event loop, and the queued mark after it.
+class FirstFrameMark : public QObject {
+ public:
+  explicit FirstFrameMark(PhotoView* view) : QObject(view), view_(view) {
+    view->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && view_->HasPicture()) {
+      view_->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            MarkStartup("frame");
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  PhotoView* view_;
+};
+
 QString LockCaption(bool locked) {
   return locked ? QStringLiteral("当前切取比例：1寸") : QStringLiteral("当前切取比例：任意");
 }
@@ -36,9 +65,22 @@ CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
   BuildControls();
   ConnectControls();
   session_.SetBeforeAskingListener([this] { ShowExistingPhoto(); });
+  // A settings write that fails on the writer's thread is told here, on the
+  // event loop, like any other error.
+  session_.SetLateWriteFailureListener([this](const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+  });
 }
 
 CropWindow::~CropWindow() {
+  try {
+    session_.FinishSettingsWrites();
+  } catch (const std::exception&) {
+    // Told in closeEvent already when the window was closed; a window torn
+    // down unclosed has nobody left to tell.
+  }
+  session_.SetLateWriteFailureListener(nullptr);
   session_.SetBeforeAskingListener(nullptr);
   if (blinkTimer) blinkTimer->stop();
 }
@@ -77,9 +119,11 @@ void CropWindow::Start() {
   ShowViewMode();
   qualitySlider->SetPositionQuietly(session_.SliderPosition());
   ShowPreview();
+  MarkStartup("preview");
 }
 
 void CropWindow::ShowCentred() {
+  new FirstFrameMark(previewView);
   // Without a window manager X puts a new window at (0, 0).
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen) {
@@ -93,6 +137,9 @@ void CropWindow::ShowCentred() {
 
 void CropWindow::closeEvent(QCloseEvent* event) {
   closed_ = true;
+  // Every settings write is in place before the program may end; one that
+  // still fails is told now, while the window can show it.
+  Guard([&] { session_.FinishSettingsWrites(); });
   event->accept();
 }
 

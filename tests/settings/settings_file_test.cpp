@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "platform/error.h"
@@ -23,6 +25,10 @@ namespace zubrelt {
 namespace {
 
 using test::FaultScope;
+
+QStringList EntriesOf(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 // A program folder in a temporary directory with its sysx folder.
 class SettingsFileTest : public ::testing::Test {
@@ -159,6 +165,7 @@ TEST_F(SettingsFileTest, WritesUseDecimalAndOneZero) {
   ini.Write(BoolSetting{"rotat", "is3to4", false}, false);
   ini.Write(BoolSetting{"rotat", "iscut", false}, true);
   ini.Write(IntSetting{"compres", "comprerate", 0}, 0);
+  ini.FinishWrites();
   EXPECT_EQ(test::ReadFileBytes(SettingsPath()),
             QByteArray("[position]\r\nmex1=12\r\nmey1=-30\r\nmex2=-2147483648\r\n"
                        "mey2=2147483647\r\n[rotat]\r\nis3to4=0\r\niscut=1\r\n"
@@ -186,6 +193,7 @@ TEST_F(SettingsFileTest, CompletedSelectionRewritesOnlyItsKeys) {
       .replace("mey1=0", "mey1=30")
       .replace("mey2=192", "mey2=222")
       .replace("rotatenum=3", "rotatenum=0");
+  ini.FinishWrites();
   EXPECT_EQ(test::ReadFileBytes(SettingsPath()), expected);
 }
 
@@ -202,12 +210,13 @@ TEST_F(SettingsFileTest, WriteWithoutSysxFolderNamesTheFullPath) {
   EXPECT_FALSE(QFileInfo::exists(progDir_ + QStringLiteral("sysx")));
 }
 
+// Creating and writing the next version happen in the writer's hands: a
+// failure there is the write's own.
 TEST_F(SettingsFileTest, FailedWriteLeavesTheFileAndThrowsTheMessage) {
   const QByteArray old("[rotat]\r\nis3to4=1\r\n");
   test::WriteSettings(progDir_, old);
   SettingsFile ini = Open();
-  for (const WriteStage stage :
-       {WriteStage::Create, WriteStage::Write, WriteStage::Flush, WriteStage::Rename}) {
+  for (const WriteStage stage : {WriteStage::Create, WriteStage::Write}) {
     FaultScope fault(
         [stage](WriteStage at, const std::string&) { return at == stage ? ENOSPC : 0; });
     try {
@@ -216,7 +225,47 @@ TEST_F(SettingsFileTest, FailedWriteLeavesTheFileAndThrowsTheMessage) {
     } catch (const Error& error) {
       EXPECT_EQ(error.text(), WriteFailedText());
     }
+    ini.FinishWrites();
     EXPECT_EQ(test::ReadFileBytes(SettingsPath()), old) << static_cast<int>(stage);
+  }
+}
+
+// The flush and the rename happen off the caller's thread: their failure is
+// told once, late, the file stays whole, and the edit is not lost but goes in
+// with the next write, or when the writes are finished.
+TEST_F(SettingsFileTest, LateFailureIsToldOnceAndTheEditGoesInLater) {
+  const QByteArray old("[rotat]\r\nis3to4=1\r\n");
+  for (const WriteStage stage : {WriteStage::Flush, WriteStage::Rename}) {
+    SCOPED_TRACE(static_cast<int>(stage));
+    test::WriteSettings(progDir_, old);
+    SettingsFile ini = Open();
+    std::mutex mutex;
+    QStringList told;
+    ini.SetLateFailureListener([&](const QString& text) {
+      const std::lock_guard<std::mutex> hold(mutex);
+      told << text;
+    });
+    {
+      FaultScope fault(
+          [stage](WriteStage at, const std::string&) { return at == stage ? EIO : 0; });
+      ini.Write(BoolSetting{"rotat", "is3to4", false}, false);
+      // A read waits for the version on its way, which fails.
+      EXPECT_TRUE(ini.Read(BoolSetting{"rotat", "is3to4", false}));
+      // Finishing retries once, still on the failing disk, and says so itself.
+      EXPECT_THROW(ini.FinishWrites(), Error);
+      EXPECT_EQ(test::ReadFileBytes(SettingsPath()), old);
+      EXPECT_EQ(EntriesOf(progDir_ + QStringLiteral("sysx")),
+                QStringList{QStringLiteral("xjpara.ini")});
+    }
+    {
+      const std::lock_guard<std::mutex> hold(mutex);
+      EXPECT_EQ(told, QStringList{WriteFailedText()});
+    }
+    // The disk is well again: the next write takes the kept edit along.
+    ini.Write(BoolSetting{"rotat", "iscut", false}, false);
+    ini.FinishWrites();
+    EXPECT_EQ(test::ReadFileBytes(SettingsPath()),
+              QByteArray("[rotat]\r\nis3to4=0\r\niscut=0\r\n"));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "platform/gbk.h"
+#include "platform/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
 
@@ -27,11 +28,16 @@ void ProgramFolder::WriteSheet(const QImage& picture) const {
   WriteFileBytes(WorkFile("tempyy.bmp"), MakeBmp24(picture));
 }
 
-QByteArray ProgramFolder::SettingsBytes() const { return ReadFileBytes(SettingsPath()); }
+QByteArray ProgramFolder::SettingsBytes() const {
+  // What the tool has written is read once it is in the file.
+  ProfileWriter::WaitForAll();
+  return ReadFileBytes(SettingsPath());
+}
 
 QByteArray ProgramFolder::PreviewBytes() const { return ReadFileBytes(WorkFile("tempyy.jpg")); }
 
 int ProgramFolder::SettingInt(const char* section, const char* key, int fallback) const {
+  ProfileWriter::WaitForAll();
   const SettingsFile file(SettingsPath().toStdString());
   return file.Read(IntSetting{section, key, fallback});
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 
 #include "platform/files.h"
+#include "platform/profile_writer.h"
 #include "platform/prompts.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
@@ -84,6 +86,13 @@ const DiskCase kCases[] = {
     {"preview_fails_before_rename", Target::kPreview, Trigger::kSliderStep,
      Fault::kFailsBeforeRename},
 };
+
+// The settings file's next version is written in the handler's hands, but
+// flushed and renamed into place on the writer's thread: a failure there is
+// told after the handler went on, and the edit goes in with the next write.
+bool FailsLate(const DiskCase& c) {
+  return c.target == Target::kSettings && c.fault == Fault::kFailsBeforeRename;
+}
 
 // The case's name where a test runner lists the parameter.
 void PrintTo(const DiskCase& c, std::ostream* out) { *out << c.name; }
@@ -196,6 +205,8 @@ class FailingDiskTest : public WindowFixture, public ::testing::WithParamInterfa
   }
 
   void Arm(const DiskCase& c) {
+    // What the tool wrote before is in place before the disk turns bad.
+    ProfileWriter::WaitForAll();
     const QString target = TargetFile(c);
     switch (c.fault) {
       case Fault::kFolderMissing:
@@ -337,6 +348,11 @@ TEST_P(FailingDiskTest, OldFileStaysWholeErrorIsShownAndTheToolGoesOn) {
   Arm(c);
   ASSERT_FALSE(HasFailure());
   Run(*form, c.trigger, 0);
+  if (FailsLate(c)) {
+    // The writer's thread tells the window, which shows it on its next turn.
+    ProfileWriter::WaitForAll();
+    QCoreApplication::processEvents();
+  }
   Disarm(c);
   ASSERT_FALSE(HasFailure());
 
@@ -354,7 +370,13 @@ TEST_P(FailingDiskTest, OldFileStaysWholeErrorIsShownAndTheToolGoesOn) {
     }
     EXPECT_EQ(SettingsBytes(), settingsBefore);
   }
-  EXPECT_EQ(HeldPreview(*form), previewBefore);
+  const bool remakes = c.trigger == Trigger::kSliderStep || c.trigger == Trigger::kSelection;
+  if (FailsLate(c) && remakes) {
+    // The handler did not wait for the disk: its preview was made.
+    EXPECT_NE(HeldPreview(*form), previewBefore);
+  } else {
+    EXPECT_EQ(HeldPreview(*form), previewBefore);
+  }
   EXPECT_EQ(EntriesOf(Folder(c)), entriesBefore);
   if (c.target == Target::kPhoto && hadFile) {
     // The photo that was about to be replaced is what the window still shows.
@@ -379,7 +401,7 @@ TEST_P(FailingDiskTest, OldFileStaysWholeErrorIsShownAndTheToolGoesOn) {
   Run(*form, c.trigger, 1);
   EXPECT_EQ(prompts_.Count(QStringLiteral("error")), 0) << prompts_.shown.back().text.toStdString();
   ExpectDone(*form, c);
-  if (c.trigger == Trigger::kSliderStep || c.trigger == Trigger::kSelection) {
+  if (remakes) {
     EXPECT_NE(HeldPreview(*form), previewBefore);
   }
 }

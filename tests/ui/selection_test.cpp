@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "imaging/jpeg_picture.h"
+#include "platform/profile_writer.h"
 #include "ui/photo_view.h"
 #include "ui/sheet_view.h"
 #include "ui/window_fixture.h"
@@ -768,6 +769,8 @@ TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
   const int encodes = form->Session().PreviewEncodeCount();
   PointerPress(*form, {20, 30}, Route::kControl);
   PointerMove(*form, {120, 170}, Route::kControl);
+  // The turn's own write is in place before the folder goes.
+  ProfileWriter::WaitForAll();
   ASSERT_TRUE(QDir(ProgDir() + QStringLiteral("sysx")).removeRecursively());
   PointerRelease(*form, {120, 170}, Route::kControl);
 

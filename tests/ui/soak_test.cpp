@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "platform/profile_writer.h"
 #include "platform/prompts.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
@@ -107,10 +108,13 @@ TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
     }
     prompts_.shown.clear();
     if (round == kFirstMeasure) {
+      // The settings writer holds descriptors only while a write is on its way.
+      ProfileWriter::WaitForAll();
       fdsAt100 = OpenDescriptors();
       rssAt100 = ResidentKb();
     }
   }
+  ProfileWriter::WaitForAll();
   fdsAtEnd = OpenDescriptors();
   rssAtEnd = ResidentKb();
   const double seconds =

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "platform/profile_writer.h"
 #include "ui/sheet_view.h"
 
 namespace zubrelt::test {
@@ -16,6 +17,8 @@ void WindowFixture::SetUp() {
 std::unique_ptr<WindowUnderTest> WindowFixture::Start() {
   auto window = std::make_unique<WindowUnderTest>(prompts_, folder_.ProgDirBytes());
   window->Start();
+  // Tests go on from a settled disk: start-up's own writes are in place.
+  ProfileWriter::WaitForAll();
   return window;
 }
 

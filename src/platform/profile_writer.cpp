@@ -1,0 +1,167 @@
+#include "platform/profile_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "platform/profile.h"
+
+namespace zubrelt {
+
+namespace {
+
+std::mutex& LiveWritersMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::set<ProfileWriter*>& LiveWriters() {
+  static std::set<ProfileWriter*> writers;
+  return writers;
+}
+
+}  // namespace
+
+ProfileWriter::ProfileWriter(std::string fsPath) : path_(std::move(fsPath)) {
+  const std::lock_guard<std::mutex> hold(LiveWritersMutex());
+  LiveWriters().insert(this);
+}
+
+void ProfileWriter::WaitForAll() {
+  const std::lock_guard<std::mutex> hold(LiveWritersMutex());
+  for (ProfileWriter* writer : LiveWriters()) writer->WaitUntilIdle();
+}
+
+void ProfileWriter::WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !next_ && !committing_; });
+}
+
+ProfileWriter::~ProfileWriter() {
+  {
+    const std::lock_guard<std::mutex> hold(LiveWritersMutex());
+    LiveWriters().erase(this);
+  }
+  Finish();
+  {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  const std::lock_guard<std::mutex> hold(mutex_);
+  ReleaseFolderLocked();
+}
+
+void ProfileWriter::SetLateFailureListener(std::function<void()> listener) {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  lateFailure_ = std::move(listener);
+}
+
+bool ProfileWriter::Set(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  return PrepareLocked(Edit{section, key, value, nextSerial_++});
+}
+
+void ProfileWriter::ReleaseFolderLocked() {
+  folderLock_.reset();
+  content_.reset();
+}
+
+bool ProfileWriter::PrepareLocked(std::optional<Edit> edit) {
+  auto fail = [this] {
+    if (!next_ && !committing_) ReleaseFolderLocked();
+    return false;
+  };
+  if (!folderLock_) {
+    folderLock_ = std::make_unique<FolderLock>(path_);
+    content_.reset();
+  }
+  // Whatever stands in the file's place must not be replaced blindly.
+  struct stat info;
+  const bool exists = stat(path_.c_str(), &info) == 0;
+  if (exists ? !S_ISREG(info.st_mode) : errno != ENOENT) return fail();
+  if (!content_) {
+    QByteArray onDisk;
+    if (exists && !ReadWholeFile(path_, onDisk)) return fail();
+    for (const Edit& kept : unsaved_) {
+      onDisk = SetProfileValue(onDisk, kept.section, kept.key, kept.value);
+    }
+    content_ = std::move(onDisk);
+  }
+  QByteArray version =
+      edit ? SetProfileValue(*content_, edit->section, edit->key, edit->value) : *content_;
+  try {
+    auto writer = std::make_unique<AtomicFileWriter>(path_, Durability::Durable);
+    writer->Write(version);
+    // An older version still waiting is overtaken: it goes unflushed.
+    next_ = std::move(writer);
+  } catch (const WriteFailure&) {
+    return fail();
+  }
+  if (edit) unsaved_.push_back(std::move(*edit));
+  nextHolds_ = unsaved_.empty() ? 0 : unsaved_.back().serial;
+  content_ = std::move(version);
+  changed_.notify_all();
+  return true;
+}
+
+void ProfileWriter::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return next_ || stopping_; });
+    if (!next_) return;
+    std::unique_ptr<AtomicFileWriter> version = std::move(next_);
+    const std::uint64_t holds = nextHolds_;
+    committing_ = true;
+    lock.unlock();
+    bool placed = true;
+    try {
+      version->Commit();
+    } catch (const WriteFailure&) {
+      placed = false;
+    }
+    version.reset();
+    lock.lock();
+    if (placed) {
+      lateFailureTold_ = false;
+      unsaved_.erase(std::remove_if(unsaved_.begin(), unsaved_.end(),
+                                    [holds](const Edit& e) { return e.serial <= holds; }),
+                     unsaved_.end());
+    }
+    // One failure is told once, however many versions of a burst it meets,
+    // until a version goes in again. The version counts as on its way until
+    // it is told, so whoever waits for the writer finds it told.
+    if (!placed && !finishing_ && !lateFailureTold_ && lateFailure_) {
+      lateFailureTold_ = true;
+      const std::function<void()> listener = lateFailure_;
+      lock.unlock();
+      listener();
+      lock.lock();
+    }
+    committing_ = false;
+    // Nothing newer on its way: let the other copies of the tool in. After a
+    // failure the file is read again at the next edit, the kept edits on top.
+    if (!next_) ReleaseFolderLocked();
+    changed_.notify_all();
+  }
+}
+
+bool ProfileWriter::Finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) return unsaved_.empty();
+  finishing_ = true;
+  auto idle = [this] { return !next_ && !committing_; };
+  changed_.wait(lock, idle);
+  if (!unsaved_.empty() && PrepareLocked(std::nullopt)) changed_.wait(lock, idle);
+  finishing_ = false;
+  return unsaved_.empty();
+}
+
+}  // namespace zubrelt

@@ -1,0 +1,40 @@
+#include "platform/startup_marks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zubrelt {
+
+namespace {
+
+int MarksFile() {
+  static const int fd = [] {
+    const char* path = std::getenv("ZUBRELT_STARTUP_MARKS");
+    if (path == nullptr || *path == '\0') return -1;
+    return open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  }();
+  return fd;
+}
+
+}  // namespace
+
+void MarkStartup(const char* name) {
+  const int fd = MarksFile();
+  if (fd < 0) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char line[128];
+  const int length = std::snprintf(line, sizeof line, "%s %lld\n", name,
+                                   static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  if (length > 0) {
+    // One write a line, so the lines of the threads never mix.
+    [[maybe_unused]] const ssize_t written =
+        write(fd, line, static_cast<std::size_t>(length < 128 ? length : 127));
+  }
+}
+
+}  // namespace zubrelt

@@ -1,0 +1,77 @@
+#include "session/source_picture.h"
+
+#include <QString>
+
+#include "imaging/bmp_reader.h"
+#include "imaging/jpeg_picture.h"
+#include "imaging/picture_kind.h"
+#include "platform/error.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+
+namespace zubrelt {
+
+namespace {
+
+QImage AsRgb888(const QImage& picture) {
+  if (picture.isNull() || picture.format() == QImage::Format_RGB888) return picture;
+  return picture.convertToFormat(QImage::Format_RGB888);
+}
+
+QImage LoadJpegFile(const QByteArray& gbkPath) {
+  JpegPicture jpeg;
+  jpeg.LoadFromFile(ToFsPath(gbkPath), FromGbk(gbkPath));
+  return AsRgb888(jpeg.Picture());
+}
+
+// A picture file loaded by the kind its extension names, without regard to
+// letter case.
+QImage LoadPictureFile(const QByteArray& gbkPath) {
+  const PictureKind kind = PictureKindOf(gbkPath);
+  if (kind == PictureKind::Jpeg) return LoadJpegFile(gbkPath);
+  if (kind == PictureKind::Bitmap) return LoadBmpFile(ToFsPath(gbkPath), FromGbk(gbkPath));
+  // Icons and metafiles are known kinds but never a sheet to cut.
+  throw Error(QStringLiteral("位图图象无效"));
+}
+
+}  // namespace
+
+const QByteArray kSheetFile = QByteArrayLiteral("tempyy.bmp");
+
+bool ConversionSourcePresent(const StartupSettings& settings) {
+  return settings.conversionAsked &&
+         FileExists(ToFsPath(settings.sourceFolder + settings.sourceName));
+}
+
+// The records application names a conversion source whose last three bytes
+// must be "jpg" or "bmp" exactly, letter case included and no point looked
+// for; a bitmap is then loaded by the text after its last point, without
+// regard to case. So "x.JPG" is refused while "xbmp" passes and then fails to
+// load: both are what the records application has always met.
+SourceChoice ChooseSource(const StartupSettings& settings) {
+  if (!ConversionSourcePresent(settings)) {
+    if (!FileExists(ToFsPath(kSheetFile))) return {};
+    return SourceChoice{SourceChoice::Kind::Sheet, kSheetFile};
+  }
+  const QByteArray source = settings.sourceFolder + settings.sourceName;
+  const QByteArray suffix = settings.sourceName.right(3);
+  if (suffix == "jpg") return SourceChoice{SourceChoice::Kind::JpgSource, source};
+  if (suffix == "bmp") return SourceChoice{SourceChoice::Kind::BmpSource, source};
+  return SourceChoice{SourceChoice::Kind::WrongSuffix, source};
+}
+
+QImage LoadSourcePicture(const SourceChoice& choice) {
+  switch (choice.kind) {
+    case SourceChoice::Kind::JpgSource:
+      return LoadJpegFile(choice.gbkPath);
+    case SourceChoice::Kind::Sheet:
+    case SourceChoice::Kind::BmpSource:
+      return LoadPictureFile(choice.gbkPath);
+    case SourceChoice::Kind::None:
+    case SourceChoice::Kind::WrongSuffix:
+      break;
+  }
+  return QImage();
+}
+
+}  // namespace zubrelt

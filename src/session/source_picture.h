@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include "settings/startup_settings.h"
+
+namespace zubrelt {
+
+// Which picture a start-up cuts from, as the disk stands now.
+struct SourceChoice {
+  enum class Kind {
+    None,         // neither a sheet nor a conversion source: nothing to do
+    Sheet,        // student mode: "tempyy.bmp" in the working directory
+    JpgSource,    // conversion mode on a JPEG
+    BmpSource,    // conversion mode on a bitmap
+    WrongSuffix,  // conversion mode on a file that is neither
+  };
+  Kind kind = Kind::None;
+  QByteArray gbkPath;
+};
+
+// The scanned sheet's name, in the working directory the tool was started in.
+extern const QByteArray kSheetFile;
+
+// Conversion mode holds when the settings ask for it and the source file
+// exists; the mode is a question to the disk, asked anew whenever it matters.
+bool ConversionSourcePresent(const StartupSettings& settings);
+
+SourceChoice ChooseSource(const StartupSettings& settings);
+
+// Loads the chosen picture as RGB888. Throws Error with the clerk's text when
+// it cannot be read; not for None or WrongSuffix.
+QImage LoadSourcePicture(const SourceChoice& choice);
+
+}  // namespace zubrelt
