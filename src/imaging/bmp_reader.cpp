@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "imaging/picture_memory.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -475,7 +476,7 @@ QImage Decode(Source& source) {
     if (size - pixelStart < needed) Truncated();
   }
 
-  QImage image(static_cast<int>(width), static_cast<int>(rows), QImage::Format_RGB888);
+  QImage image = NewRgbPicture(static_cast<int>(width), static_cast<int>(rows));
   if (image.isNull()) throw std::bad_alloc();
   const Layout out{static_cast<int>(width), static_cast<int>(rows), bottomUp, image.bits(),
                    image.bytesPerLine()};

@@ -74,7 +74,10 @@ QImage CutRect(const QImage& source, const PixelRect& rect) {
   const std::int64_t height = rect.Height();
   QImage cut = NewRgbPicture(width, height);
   if (cut.isNull()) return cut;
-  cut.fill(Qt::white);
+  // White is every byte at its top. Filled by hand: QImage's own fill paints
+  // through QPainter, which needs the application object, and cuts are also
+  // made on a thread of their own before it exists.
+  std::memset(cut.bits(), 0xFF, static_cast<std::size_t>(cut.sizeInBytes()));
 
   // The part of rect that lies on the source, in 64 bits: the rectangle may sit
   // anywhere in the 32-bit plane.

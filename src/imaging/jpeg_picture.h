@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <QByteArray>
 #include <QImage>
@@ -47,6 +48,9 @@ class JpegPicture {
   // The decoded picture; decodes on first use and keeps it. Throws
   // Error("JPEG error #%d").
   const QImage& Picture();
+  // What the held bytes decode to, decoded ahead of time elsewhere: kept as
+  // if Picture() had decoded it.
+  void AdoptDecoded(QImage decoded) { picture_ = std::move(decoded); }
 
  private:
   std::uint8_t quality_ = 0;

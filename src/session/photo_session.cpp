@@ -13,6 +13,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "session/prepared_preview.h"
 #include "session/selection.h"
 #include "session/sheet_prefetch.h"
 #include "session/source_picture.h"
@@ -25,14 +26,6 @@ namespace {
 
 // In the working directory the tool was started in, which it never changes.
 const QByteArray kPreviewFile = QByteArrayLiteral("tempyy.jpg");
-
-// The slider shows the stored position's magnitude, at most 100. The most
-// negative value has no positive magnitude and leaves the slider at 0.
-int StartSliderPosition(std::int32_t stored) {
-  if (stored == INT32_MIN) return 0;
-  const int magnitude = std::abs(stored);
-  return magnitude > 100 ? 100 : magnitude;
-}
 
 // A photo for a photo box: only JPEG files are ever shown there.
 std::shared_ptr<JpegPicture> LoadPhotoFile(const QByteArray& gbkPath) {
@@ -84,7 +77,7 @@ void PhotoSession::Start() {
 
   // The slider starts at 0 and reports a move to any other position, and
   // start-up swallows that report.
-  sliderPosition_ = StartSliderPosition(startup_.savedSliderPosition);
+  sliderPosition_ = startup_.StartSliderPosition();
   if (sliderPosition_ != 0) RequestPreview();
 
   const SourceChoice source = ChooseSource(startup_);
@@ -98,12 +91,17 @@ void PhotoSession::Start() {
     Refuse();
     return;
   }
-  std::optional<QImage> prefetched;
+  std::optional<Prefetched> prefetched;
   if (prefetch_) {
     prefetched = prefetch_->Take(source);
     prefetch_.reset();
   }
-  sheet_ = prefetched ? std::move(*prefetched) : LoadSourcePicture(source);
+  if (prefetched) {
+    sheet_ = std::move(prefetched->sheet);
+    preparedPreview_ = std::move(prefetched->preview);
+  } else {
+    sheet_ = LoadSourcePicture(source);
+  }
 
   // A sheet that fits the box is shown at actual size, without writing that back.
   if (sheet_.width() <= kSheetBoxOuterSize.width() &&
@@ -221,17 +219,28 @@ void PhotoSession::RequestPreview() {
   if (settings_) settings_->Write(setting::kSliderPosition, sliderPosition_);
   RemakePreview(static_cast<std::uint8_t>(Quality()));
   // The preview shown, and later saved, is the file as read back.
-  if (FileExists(ToFsPath(kPreviewFile))) preview_ = LoadPhotoFile(kPreviewFile);
+  if (!FileExists(ToFsPath(kPreviewFile))) return;
+  preview_ = LoadPhotoFile(kPreviewFile);
+  if (preparedPreview_ && !preparedPreview_->decoded.isNull() &&
+      preview_->Data() == preparedPreview_->jpeg) {
+    preview_->AdoptDecoded(preparedPreview_->decoded);
+  }
 }
 
 void PhotoSession::RemakePreview(std::uint8_t quality) {
   ++previewEncodeCount_;
   JpegPicture encoded;
-  encoded.SetQuality(quality);
-  encoded.Assign(cutOut_);
+  if (preparedPreview_ && preparedPreview_->Matches(cutOut_, quality)) {
+    encoded.LoadFromBytes(preparedPreview_->jpeg);
+  } else {
+    encoded.SetQuality(quality);
+    encoded.Assign(cutOut_);
+    preparedPreview_.reset();
+  }
   // Rewritten at every step of the slider: renamed into place whole, but not
   // flushed to the disk.
   encoded.SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile), Durability::Scratch);
+  if (!preparedPreview_) preparedPreview_ = PreparedPreview{cutOut_, quality, encoded.Data(), {}};
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "imaging/frame.h"
 #include "imaging/pixel_rect.h"
+#include "session/prepared_preview.h"
 #include "session/sheet_mapping.h"
 #include "settings/settings_file.h"
 #include "settings/startup_settings.h"
@@ -162,6 +163,9 @@ class PhotoSession {
   // once, cleared by that request, never set again.
   bool swallowNextPreviewRequest_ = false;
   std::shared_ptr<JpegPicture> preview_;
+  // The last preview's cut, quality and bytes, so the same again is written
+  // without encoding; from start-up's prefetch at first, decoded as well.
+  std::optional<PreparedPreview> preparedPreview_;
   int previewEncodeCount_ = 0;
 
   QByteArray chosenEntry_;

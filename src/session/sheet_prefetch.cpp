@@ -9,15 +9,18 @@ namespace zubrelt {
 
 SheetPrefetch::SheetPrefetch(const QByteArray& programDir) {
   const SettingsFile settings(SettingsPathIn(programDir).toStdString());
-  choice_ = ChooseSource(ReadStartupSettings(settings));
+  settings_ = ReadStartupSettings(settings);
+  choice_ = ChooseSource(settings_);
   if (choice_.kind == SourceChoice::Kind::None || choice_.kind == SourceChoice::Kind::WrongSuffix) {
     return;
   }
   started_ = true;
   thread_ = std::thread([this] {
     try {
-      picture_ = LoadSourcePicture(choice_);
+      result_.sheet = LoadSourcePicture(choice_);
       MarkStartup("sheet");
+      result_.preview = PrepareStartupPreview(result_.sheet, settings_);
+      MarkStartup("prepared");
     } catch (...) {
       error_ = std::current_exception();
     }
@@ -28,14 +31,14 @@ SheetPrefetch::~SheetPrefetch() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::optional<QImage> SheetPrefetch::Take(const SourceChoice& choice) {
+std::optional<Prefetched> SheetPrefetch::Take(const SourceChoice& choice) {
   if (thread_.joinable()) thread_.join();
   const bool same =
       started_ && !taken_ && choice_.kind == choice.kind && choice_.gbkPath == choice.gbkPath;
   if (!same) return std::nullopt;
   taken_ = true;
   if (error_) std::rethrow_exception(error_);
-  return std::move(picture_);
+  return std::move(result_);
 }
 
 }  // namespace zubrelt

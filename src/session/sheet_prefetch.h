@@ -7,13 +7,21 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "session/prepared_preview.h"
 #include "session/source_picture.h"
 
 namespace zubrelt {
 
-// Reading and decoding the sheet is most of a start-up's own work and needs
-// nothing of the window, so the program starts it first, on a thread of its
-// own, while the toolkit connects to the display and loads its fonts.
+// What a start-up can do before the window exists.
+struct Prefetched {
+  QImage sheet;
+  std::optional<PreparedPreview> preview;
+};
+
+// Reading and decoding the sheet, and making the first preview from it, are
+// most of a start-up's own work and need nothing of the window; so the
+// program starts them first, on a thread of their own, while the toolkit
+// connects to the display and loads its fonts.
 class SheetPrefetch {
  public:
   // Works out, as start-up will, which picture is the source, and begins
@@ -25,12 +33,13 @@ class SheetPrefetch {
 
   // The picture, when the prefetch loaded what `choice` names; rethrows the
   // error its loading met. nullopt when it loaded something else or nothing.
-  std::optional<QImage> Take(const SourceChoice& choice);
+  std::optional<Prefetched> Take(const SourceChoice& choice);
 
  private:
+  StartupSettings settings_;
   SourceChoice choice_;
   std::thread thread_;
-  QImage picture_;
+  Prefetched result_;
   std::exception_ptr error_;
   bool started_ = false;
   bool taken_ = false;

@@ -1,8 +1,16 @@
 #include "settings/startup_settings.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace zubrelt {
+
+int StartupSettings::StartSliderPosition() const {
+  if (savedSliderPosition == INT32_MIN) return 0;
+  const int magnitude = std::abs(savedSliderPosition);
+  return magnitude > 100 ? 100 : magnitude;
+}
 
 StartupSettings ReadStartupSettings(const SettingsFile& file) {
   StartupSettings s;

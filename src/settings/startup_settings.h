@@ -28,6 +28,10 @@ struct StartupSettings {
   bool actualSizeView = false;
   // As stored, possibly negative or past 100; start-up makes a position of it.
   std::int32_t savedSliderPosition = 0;
+
+  // The position start-up puts the slider at: the stored value's magnitude,
+  // at most 100. The most negative value has no positive magnitude: 0.
+  int StartSliderPosition() const;
 };
 
 StartupSettings ReadStartupSettings(const SettingsFile& file);

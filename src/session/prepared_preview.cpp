@@ -1,0 +1,36 @@
+#include "session/prepared_preview.h"
+
+#include <exception>
+
+#include "imaging/cut_and_turn.h"
+#include "imaging/jpeg_codec.h"
+
+namespace zubrelt {
+
+bool PreparedPreview::Matches(const QImage& otherCut, std::uint8_t otherQuality) const {
+  if (otherQuality != quality || otherCut.size() != cut.size()) return false;
+  // The same picture shared, or another one with the same pixels.
+  return otherCut.cacheKey() == cut.cacheKey() || otherCut == cut;
+}
+
+std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
+                                                     const StartupSettings& settings) {
+  if (sheet.isNull()) return std::nullopt;
+  try {
+    PreparedPreview prepared;
+    const PixelRect& saved = settings.savedSelection;
+    prepared.cut = saved.IsEmpty() ? WholePictureCopy(sheet) : CutRect(sheet, saved);
+    for (std::int32_t i = 0; i < settings.savedQuarterTurns; ++i) {
+      prepared.cut = TurnClockwise(prepared.cut);
+    }
+    prepared.quality = static_cast<std::uint8_t>(100 - settings.StartSliderPosition());
+    prepared.jpeg = EncodeJpeg(prepared.cut, prepared.quality);
+    prepared.decoded = DecodeJpeg(prepared.jpeg);
+    return prepared;
+  } catch (const std::exception&) {
+    // Whatever failed here fails again in start-up's own hands, and is told there.
+    return std::nullopt;
+  }
+}
+
+}  // namespace zubrelt
