@@ -26,6 +26,7 @@
 
 #include "platform/prompts.h"
 #include "session/photo_session.h"
+#include "session/sheet_prefetch.h"
 #include "ui/crop_window.h"
 #include "ui/session_window.h"
 
@@ -155,9 +156,13 @@ class Workspace {
     return Write(WorkFile(QStringLiteral("tempyy.bmp")), bmp);
   }
 
-  // The window built and its start-up run, not shown.
+  // The window built and its start-up run, not shown, in the program's own
+  // order: the sheet's prefetch begins before the window is built.
   std::unique_ptr<BenchWindow> Start() {
-    auto window = std::make_unique<BenchWindow>(prompts, ProgDir().toLocal8Bit());
+    const QByteArray programDir = ProgDir().toLocal8Bit();
+    auto prefetch = std::make_unique<SheetPrefetch>(programDir);
+    auto window = std::make_unique<BenchWindow>(prompts, programDir);
+    window->Session().UsePrefetch(std::move(prefetch));
     window->Start();
     return window;
   }

@@ -238,7 +238,8 @@ void SetWriteFaultInjector(WriteFaultInjector injector) {
 }
 
 int RemoveStaleTemporaryFiles(const std::string& folder,
-                              const std::function<bool(const std::string&)>& isOurs) {
+                              const std::function<bool(const std::string&)>& isOurs,
+                              const timespec& before) {
   const std::string path = folder.empty() ? std::string(".") : folder;
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) return 0;
@@ -253,8 +254,14 @@ int RemoveStaleTemporaryFiles(const std::string& folder,
     if (fd < 0) continue;
     // A writer holds its temporary file locked for as long as it lives; a
     // file nobody holds was left by a process that ended before its rename.
+    // A file written since `before` is left alone: its writer may not have
+    // taken the lock yet.
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const bool older =
+        fstat(fd, &info) == 0 &&
+        (info.st_mtim.tv_sec < before.tv_sec ||
+         (info.st_mtim.tv_sec == before.tv_sec && info.st_mtim.tv_nsec < before.tv_nsec));
+    if (older && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
       if (unlink(full.c_str()) == 0) ++removed;
     }
     close(fd);

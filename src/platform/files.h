@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include <ctime>
+
 #include <QByteArray>
 
 namespace zubrelt {
@@ -74,8 +76,11 @@ void SetWriteFaultInjector(WriteFaultInjector injector);
 
 // Removes from a folder the temporary files that replacements of a process
 // killed before its rename left behind: those whose target name isOurs
-// accepts and that no living writer holds. Returns how many went.
+// accepts, last written before `before` (CLOCK_REALTIME; a file younger than
+// that may still be on its way) and that no living writer holds. Returns how
+// many went.
 int RemoveStaleTemporaryFiles(const std::string& folder,
-                              const std::function<bool(const std::string& target)>& isOurs);
+                              const std::function<bool(const std::string& target)>& isOurs,
+                              const timespec& before);
 
 }  // namespace zubrelt

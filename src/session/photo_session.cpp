@@ -1,8 +1,9 @@
 #include "session/photo_session.h"
 
-#include <climits>
-#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -10,6 +11,7 @@
 #include "imaging/jpeg_picture.h"
 #include "imaging/picture_kind.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
@@ -43,7 +45,43 @@ std::shared_ptr<JpegPicture> LoadPhotoFile(const QByteArray& gbkPath) {
 PhotoSession::PhotoSession(Prompts& prompts, QByteArray programDir)
     : prompts_(prompts), programDir_(std::move(programDir)) {}
 
-PhotoSession::~PhotoSession() = default;
+PhotoSession::~PhotoSession() {
+  if (cleanup_.joinable()) cleanup_.join();
+}
+
+// A process killed in the middle of replacing a file leaves its temporary
+// file beside the target. Whoever starts next removes what no living writer
+// holds, off the event loop: a photo folder may be large.
+void PhotoSession::RemoveStaleFilesLater() {
+  if (cleanup_.joinable()) return;
+  auto folderOf = [](const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  };
+  std::vector<std::pair<std::string, bool>> folders = {
+      {(programDir_ + "sysx/").toStdString(), false},
+      {std::string(), false},
+      {folderOf(ToFsPath(startup_.photoFolder + "0.jpg")), true},
+      {folderOf(ToFsPath(startup_.sourceFolder + "0.jpg")), true},
+  };
+  // Only what was written before this start: anything newer is this run's
+  // own, or another living copy's, on its way.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  cleanup_ = std::thread([folders = std::move(folders), now] {
+    for (const auto& [folder, photos] : folders) {
+      RemoveStaleTemporaryFiles(
+          folder,
+          [photos](const std::string& target) {
+            if (photos) {
+              return target.size() > 4 && target.compare(target.size() - 4, 4, ".jpg") == 0;
+            }
+            return target == "xjpara.ini" || target == "tempyy.jpg";
+          },
+          now);
+    }
+  });
+}
 
 void PhotoSession::UsePrefetch(std::unique_ptr<SheetPrefetch> prefetch) {
   prefetch_ = std::move(prefetch);
@@ -91,6 +129,7 @@ void PhotoSession::Start() {
     Refuse();
     return;
   }
+  RemoveStaleFilesLater();
   std::optional<Prefetched> prefetched;
   if (prefetch_) {
     prefetched = prefetch_->Take(source);

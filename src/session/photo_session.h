@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <QByteArray>
@@ -132,6 +133,7 @@ class PhotoSession {
 
  private:
   void Refuse();
+  void RemoveStaleFilesLater();
   void TurnCutOut(std::int32_t turns);
   void RequestPreview();
   void RemakePreview(std::uint8_t quality);
@@ -172,6 +174,7 @@ class PhotoSession {
   std::optional<ShownStudent> shown_;
   std::shared_ptr<JpegPicture> existingPhoto_;
   std::function<void()> beforeAsking_;
+  std::thread cleanup_;
 };
 
 }  // namespace zubrelt

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
 #include "platform/gbk.h"
+#include "session/sheet_prefetch.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"
 
@@ -259,6 +261,88 @@ TEST_F(PhotoSessionTest, FitViewFramesAreThreePixelsAndMappedThroughTheStartUpFa
   session_.ToggleViewMode();
   EXPECT_TRUE(session_.ActualSizeView());
   EXPECT_EQ(folder_.SettingInt("rotat", "iscut", -1), 1);
+}
+
+// What start-up does before the window exists changes nothing it makes.
+TEST_F(PhotoSessionTest, APrefetchedStartMakesTheSameFilesAsAPlainOne) {
+  const char* cases[] = {
+      "",
+      "[compres]\ncomprerate=40\n[rotat]\nrotatenum=2\n",
+      "[position]\nmex1=30\nmey1=40\nmex2=30\nmey2=90\n[compres]\ncomprerate=-70\n",
+      "[position]\nmex1=250\nmey1=350\nmex2=400\nmey2=420\n[rotat]\nrotatenum=5\n",
+  };
+  for (const char* extra : cases) {
+    SCOPED_TRACE(extra);
+    struct Outcome {
+      QByteArray preview, settings;
+      QImage cut, shown;
+      int encodes;
+    };
+    auto run = [&](bool prefetched) {
+      WriteStudentMode(QString::fromLatin1(extra));
+      QFile::remove(folder_.WorkFile("tempyy.jpg"));
+      PhotoSession session(prompts_, folder_.ProgDirBytes());
+      if (prefetched) {
+        session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+      }
+      session.Start();
+      session.FinishSettingsWrites();
+      return Outcome{folder_.PreviewBytes(), folder_.SettingsBytes(), session.CutOut(),
+                     session.Preview()->Picture(), session.PreviewEncodeCount()};
+    };
+    const Outcome plain = run(false);
+    const Outcome fast = run(true);
+    EXPECT_EQ(fast.preview, plain.preview);
+    EXPECT_EQ(fast.settings, plain.settings);
+    EXPECT_EQ(fast.cut, plain.cut);
+    EXPECT_EQ(fast.shown, plain.shown);
+    EXPECT_EQ(fast.shown, DecodeJpeg(fast.preview));
+    EXPECT_EQ(fast.encodes, plain.encodes);
+    EXPECT_TRUE(prompts_.shown.empty());
+  }
+}
+
+// The prefetch loaded the conversion source; by start-up's own look the
+// source is gone, so start-up works on the sheet and loads it itself.
+TEST_F(PhotoSessionTest, APrefetchOfAnotherSourceIsNotTaken) {
+  const QString source = folder_.WorkDir() + QStringLiteral("src/");
+  ASSERT_TRUE(QDir().mkpath(source));
+  WriteFileBytes(source + QStringLiteral("face.jpg"), CjpegOracle(MakeTestPicture(90, 120, 6), 90));
+  folder_.WriteSheet(sheet_);
+  folder_.WriteSettingsText(
+      QStringLiteral("[xppath]\npathy=%1\nnamex=face.jpg\nisonefile=1\n").arg(source));
+  auto prefetch = std::make_unique<SheetPrefetch>(folder_.ProgDirBytes());
+  ASSERT_TRUE(QFile::remove(source + QStringLiteral("face.jpg")));
+  session_.UsePrefetch(std::move(prefetch));
+  session_.Start();
+  EXPECT_EQ(session_.Mode(), SessionMode::Student);
+  EXPECT_EQ(session_.Sheet(), sheet_);
+  EXPECT_EQ(session_.CutOut(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
+}
+
+// A process killed while replacing a file leaves its temporary file behind;
+// the next start removes it, and never a file that is not such a leftover.
+TEST_F(PhotoSessionTest, StartUpRemovesWhatAKilledRunLeftBehind) {
+  WriteStudentMode();
+  const QStringList leftovers = {
+      folder_.ProgDir() + QStringLiteral("sysx/.xjpara.ini.Ab12Cd"),
+      folder_.WorkDir() + QStringLiteral(".tempyy.jpg.x9Y8z7"),
+      PhotoDir() + QStringLiteral(".0001.jpg.QwErTy"),
+  };
+  const QStringList kept = {
+      PhotoDir() + QStringLiteral("0002.jpg"),
+      PhotoDir() + QStringLiteral(".notes.txt.Ab12Cd"),
+      folder_.WorkDir() + QStringLiteral("tempyy.bmp"),
+  };
+  for (const QString& path : leftovers + kept) {
+    if (!QFile::exists(path)) WriteFileBytes(path, "x");
+  }
+  {
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+  }  // the clean-up runs beside start-up and is over by the end of the session
+  for (const QString& path : leftovers) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+  for (const QString& path : kept) EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(WindowTest, EscapeClosesFromEveryControl) {
       QTest::keyClick(control, Qt::Key_Escape);
       EXPECT_EQ(clicks, 1);
       EXPECT_TRUE(form->Closed());
-      EXPECT_TRUE(prompts_.shown.empty());
+      EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text.toStdString();
     }
   }
 }
