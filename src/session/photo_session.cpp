@@ -65,9 +65,11 @@ void PhotoSession::RemoveStaleFilesLater() {
       {folderOf(ToFsPath(startup_.sourceFolder + "0.jpg")), true},
   };
   // Only what was written before this start: anything newer is this run's
-  // own, or another living copy's, on its way.
+  // own, or another living copy's, on its way. Files take their times from
+  // the coarse clock, which may lag the precise one by a tick; read that one,
+  // so a file made after this point can never look older than it.
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
   cleanup_ = std::thread([folders = std::move(folders), now] {
     for (const auto& [folder, photos] : folders) {
       RemoveStaleTemporaryFiles(

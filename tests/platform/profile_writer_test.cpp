@@ -96,16 +96,21 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyWhatNoLivingWriterHolds) {
   for (const char* name : {".xjpara.ini.a1B2c3", ".0001.jpg.Zz9999", "0001.jpg", "xjpara.ini",
                            ".xjpara.ini.short", ".notes.txt.abcdef"}) {
     test::WriteFileBytes(folder + QString::fromLatin1(name), "x");
+    test::Backdate(folder + QString::fromLatin1(name), 10);
   }
   // A replacement under way in another writer.
   AtomicFileWriter live((folder + QStringLiteral("0002.jpg")).toStdString());
   live.Write("half");
+  for (const QString& name :
+       QDir(folder).entryList({QStringLiteral(".0002.jpg.*")}, QDir::Hidden | QDir::Files)) {
+    test::Backdate(folder + name, 10);
+  }
   const QStringList withLive = EntriesOf(folder);
   ASSERT_EQ(withLive.size(), 7);
 
   // A file written after the start of the clean-up's run is not touched.
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
   test::WriteFileBytes(folder + QStringLiteral(".xjpara.ini.n3w3r1"), "new");
   const int removed = RemoveStaleTemporaryFiles(
       folder.toStdString(),

@@ -336,6 +336,7 @@ TEST_F(PhotoSessionTest, StartUpRemovesWhatAKilledRunLeftBehind) {
   };
   for (const QString& path : leftovers + kept) {
     if (!QFile::exists(path)) WriteFileBytes(path, "x");
+    Backdate(path, 5);
   }
   {
     PhotoSession session(prompts_, folder_.ProgDirBytes());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,6 +37,15 @@ QByteArray ReadFileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
+}
+
+void Backdate(const QString& path, int seconds) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite) ||
+      !file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds),
+                        QFileDevice::FileModificationTime)) {
+    throw std::runtime_error("cannot backdate " + path.toStdString());
+  }
 }
 
 void WriteFileBytes(const QString& path, const QByteArray& bytes) {

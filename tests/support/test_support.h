@@ -20,6 +20,8 @@ QImage MakeTestPicture(int width, int height, unsigned seed = 1);
 QByteArray MakeBmp24(const QImage& picture);
 
 QByteArray ReadFileBytes(const QString& path);
+// Moves a file's modification time back, as a file left by an earlier run has it.
+void Backdate(const QString& path, int seconds);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
 // libjpeg's own encoder on the same pixels: the oracle for every preview.
