@@ -28,6 +28,13 @@ struct StartupSettings {
   bool actualSizeView = false;
   // As stored, possibly negative or past 100; start-up makes a position of it.
   std::int32_t savedSliderPosition = 0;
+  // The [photo] rules as stored, 0 where missing or unreadable; the session
+  // decides which of them hold.
+  std::int32_t photoWidth = 0;
+  std::int32_t photoHeight = 0;
+  std::int32_t photoMinKb = 0;
+  std::int32_t photoMaxKb = 0;
+  std::int32_t photoDpi = 0;
 };
 
 StartupSettings ReadStartupSettings(const SettingsFile& file);
