@@ -20,8 +20,8 @@ constexpr std::int64_t kMaxScaledSide = std::int64_t{1} << 27;
 // 2 n units long (n the source length of that axis), a source pixel 2 m, and
 // the even trim at either end a whole number of units.
 struct Taps {
-  std::vector<int> first;           // first source pixel of each output pixel
-  std::vector<int> count;           // how many source pixels it covers
+  std::vector<int> first;             // first source pixel of each output pixel
+  std::vector<int> count;             // how many source pixels it covers
   std::vector<std::uint32_t> weight;  // the units of each, output by output
 };
 

@@ -67,7 +67,8 @@ PixelRect ResizedCut(const PixelRect& cut, CutResize how, std::optional<LockRati
   const std::int64_t left = Placed(cut.Left, w, width, across);
   const std::int64_t top = Placed(cut.Top, h, height, down);
   return PixelRect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                   static_cast<std::int32_t>(left + width), static_cast<std::int32_t>(top + height)};
+                   static_cast<std::int32_t>(left + width),
+                   static_cast<std::int32_t>(top + height)};
 }
 
 }  // namespace zubrelt

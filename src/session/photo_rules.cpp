@@ -36,7 +36,8 @@ PhotoRules PhotoRulesFrom(const StartupSettings& settings) {
     if (least) rules.minBytes = *least * kBytesPerKilobyte;
     if (most) rules.maxBytes = *most * kBytesPerKilobyte;
   }
-  rules.dotsPerInch = static_cast<std::uint16_t>(Positive(settings.photoDpi, kMaxDotsPerInch).value_or(0));
+  rules.dotsPerInch =
+      static_cast<std::uint16_t>(Positive(settings.photoDpi, kMaxDotsPerInch).value_or(0));
   return rules;
 }
 
@@ -50,8 +51,10 @@ QString RangeText(const PhotoRules& rules) {
     return Kilobytes(*rules.minBytes) + QStringLiteral("–") + Kilobytes(*rules.maxBytes) +
            QStringLiteral(" KB");
   }
-  if (rules.minBytes) return QStringLiteral("至少 ") + Kilobytes(*rules.minBytes) + QStringLiteral(" KB");
-  if (rules.maxBytes) return QStringLiteral("至多 ") + Kilobytes(*rules.maxBytes) + QStringLiteral(" KB");
+  if (rules.minBytes)
+    return QStringLiteral("至少 ") + Kilobytes(*rules.minBytes) + QStringLiteral(" KB");
+  if (rules.maxBytes)
+    return QStringLiteral("至多 ") + Kilobytes(*rules.maxBytes) + QStringLiteral(" KB");
   return QString();
 }
 

@@ -102,15 +102,15 @@ void PhotoSession::FitQualityToRange() {
   }
   if (cutOut_.isNull()) return;
   std::map<int, QByteArray> made;
-  const std::optional<int> quality =
-      HighestFittingQuality(rules_, [&](int tried) -> std::int64_t {
-        ++previewEncodeCount_;
-        const QByteArray& jpeg = made[tried] = EncodeJpeg(
-            PhotoPixels(), static_cast<std::uint8_t>(tried), rules_.dotsPerInch);
-        return jpeg.size();
-      });
+  const std::optional<int> quality = HighestFittingQuality(rules_, [&](int tried) -> std::int64_t {
+    ++previewEncodeCount_;
+    const QByteArray& jpeg = made[tried] =
+        EncodeJpeg(PhotoPixels(), static_cast<std::uint8_t>(tried), rules_.dotsPerInch);
+    return jpeg.size();
+  });
   if (!quality) {
-    notice_ = QStringLiteral("没有一种质量能使相片文件符合规定的大小（%1）。").arg(RangeText(rules_));
+    notice_ =
+        QStringLiteral("没有一种质量能使相片文件符合规定的大小（%1）。").arg(RangeText(rules_));
     return;
   }
   const QByteArray& jpeg = made[*quality];
@@ -141,9 +141,7 @@ int PhotoSession::PhotoCount() const {
 
 namespace {
 
-QString RuleValue(bool set, const QString& value) {
-  return set ? value : QStringLiteral("未设定");
-}
+QString RuleValue(bool set, const QString& value) { return set ? value : QStringLiteral("未设定"); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "imaging/outline.h"
 #include "ui/sheet_view.h"
 
 namespace zubrelt::test {
@@ -96,6 +97,19 @@ QImage ShownSheet(const SheetView& view) {
   if (view.Frame())
     InvertFrameAreas(framed, QPoint(0, 0), FrameAreas(*view.Frame(), framed.size()));
   return framed;
+}
+
+QImage WithOutline(const QImage& shown, const SheetView& view) {
+  QImage outlined = shown.convertToFormat(QImage::Format_RGB888);
+  for (const QRect& dash : view.OutlineDashes()) {
+    const QRect inside = dash.intersected(outlined.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        outlined.setPixel(x, y, kOutlineColour);
+      }
+    }
+  }
+  return outlined;
 }
 
 QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {

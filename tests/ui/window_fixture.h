@@ -85,6 +85,10 @@ void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& mo
 // the sheet's size (what the view shows at actual size).
 QImage ShownSheet(const SheetView& view);
 
+// What the view shows once its paint has drawn the current cut's outline over
+// `shown` (view pixels from the view's top-left).
+QImage WithOutline(const QImage& shown, const SheetView& view);
+
 // Independent oracles for what the cut must be.
 QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
 QImage ExpectedTurn(const QImage& picture, int times);
