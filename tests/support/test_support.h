@@ -26,6 +26,19 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // Runs `cjpeg -baseline -dct float -quality Q` on the picture written as PPM.
 QByteArray CjpegOracle(const QImage& picture, int quality);
 
+// The JFIF header's density: unit (0 none, 1 dots per inch) and the two
+// densities, read from the bytes of an APP0 "JFIF" right after the SOI.
+struct JfifDensity {
+  int unit = -1;
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const JfifDensity&, const JfifDensity&) = default;
+};
+JfifDensity ReadJfifDensity(const QByteArray& jpeg);
+// The same file with that density written into its JFIF header: what the
+// encoder gives with a resolution, as cjpeg has no switch for it.
+QByteArray WithJfifDensity(QByteArray jpeg, int dotsPerInch);
+
 // libjpeg's own decoder: `djpeg -dct float` to PPM, read back as RGB888.
 QImage DjpegOracle(const QByteArray& jpeg);
 
