@@ -42,6 +42,11 @@ QByteArray WithJfifDensity(QByteArray jpeg, int dotsPerInch);
 // libjpeg's own decoder: `djpeg -dct float` to PPM, read back as RGB888.
 QImage DjpegOracle(const QByteArray& jpeg);
 
+// Independent oracles for what the cut must be: the rectangle taken pixel by
+// pixel, white where it lies off the picture, and the clockwise quarter turns.
+QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
+QImage ExpectedTurn(const QImage& picture, int times);
+
 // Writes a settings file (GBK bytes already) under dir/sysx/xjpara.ini.
 void WriteSettings(const QString& progDir, const QByteArray& content);
 

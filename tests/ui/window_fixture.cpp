@@ -112,33 +112,4 @@ QImage WithOutline(const QImage& shown, const SheetView& view) {
   return outlined;
 }
 
-QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {
-  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-  QImage cut(right - left, bottom - top, QImage::Format_RGB888);
-  cut.fill(Qt::white);
-  for (int y = 0; y < cut.height(); ++y) {
-    for (int x = 0; x < cut.width(); ++x) {
-      const int sx = left + x, sy = top + y;
-      if (sx >= 0 && sy >= 0 && sx < picture.width() && sy < picture.height()) {
-        cut.setPixelColor(x, y, picture.pixelColor(sx, sy));
-      }
-    }
-  }
-  return cut;
-}
-
-QImage ExpectedTurn(const QImage& picture, int times) {
-  QImage result = picture.convertToFormat(QImage::Format_RGB888);
-  for (int t = 0; t < times; ++t) {
-    QImage turned(result.height(), result.width(), QImage::Format_RGB888);
-    for (int y = 0; y < result.height(); ++y) {
-      for (int x = 0; x < result.width(); ++x) {
-        turned.setPixelColor(result.height() - 1 - y, x, result.pixelColor(x, y));
-      }
-    }
-    result = turned;
-  }
-  return result;
-}
-
 }  // namespace zubrelt::test

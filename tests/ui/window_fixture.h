@@ -89,8 +89,4 @@ QImage ShownSheet(const SheetView& view);
 // `shown` (view pixels from the view's top-left).
 QImage WithOutline(const QImage& shown, const SheetView& view);
 
-// Independent oracles for what the cut must be.
-QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
-QImage ExpectedTurn(const QImage& picture, int times);
-
 }  // namespace zubrelt::test
