@@ -4,6 +4,7 @@
 // the readout, the roster's marks and count and the notice, which stay hidden
 // until the session shows them.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -80,7 +81,11 @@ void CropWindow::ConnectShortcuts() {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
     shortcut->setAutoRepeat(true);
-    connect(shortcut, &QShortcut::activated, this, handler);
+    connect(shortcut, &QShortcut::activated, this, [handler] {
+      // A box is the active window while it is open, so this holds anyway
+      // where the platform activates it; it also holds where one does not.
+      if (QApplication::activeModalWidget() == nullptr) handler();
+    });
   };
   struct Nudge {
     Qt::Key key;
