@@ -199,8 +199,16 @@ void PhotoSession::ReleaseSheet(QPoint view) {
   const PixelRect rect =
       NormalizeSelection(from.x(), from.y(), to.x(), to.y(), aspectLocked_, rules_.Ratio());
   if (rect.IsEmpty()) return;
-  cutOut_ = CutRect(sheet_, rect);
-  cutTurns_ = 0;
+  TakeCut(rect, 0);
+  quarterTurns_ = 0;
+  settings_->Write(setting::kQuarterTurns, 0);
+}
+
+void PhotoSession::TakeCut(const PixelRect& rect, int turns) {
+  QImage cut = CutRect(sheet_, rect);
+  for (int i = 0; i < turns; ++i) cut = TurnClockwise(cut);
+  cutOut_ = cut;
+  cutTurns_ = turns;
   selection_ = rect;
   // A failed preview leaves the new cut in place but stores nothing.
   RequestPreview();
@@ -208,8 +216,6 @@ void PhotoSession::ReleaseSheet(QPoint view) {
   settings_->Write(setting::kSelectionTop, rect.Top);
   settings_->Write(setting::kSelectionRight, rect.Right);
   settings_->Write(setting::kSelectionBottom, rect.Bottom);
-  quarterTurns_ = 0;
-  settings_->Write(setting::kQuarterTurns, 0);
 }
 
 void PhotoSession::LoseSheetCapture() {

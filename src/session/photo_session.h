@@ -168,7 +168,9 @@ class PhotoSession {
   // when the rules set one (kept until the cut changes).
   const QImage& PhotoPixels();
   void ShowPreviewBytes(const QByteArray& jpeg);
-  void RecutKeepingTurns(const PixelRect& rect);
+  // Cuts rect from the sheet, gives it that many clockwise turns, previews
+  // it and stores the rectangle.
+  void TakeCut(const PixelRect& rect, int turns);
   bool ConfirmSizeOutsideRange();
 
   Prompts& prompts_;

@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include "imaging/area_scale.h"
-#include "imaging/cut_and_turn.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
 #include "platform/files.h"
@@ -31,26 +30,13 @@ const QImage& PhotoSession::PhotoPixels() {
 // ---------------------------------------------------------------------------
 // Keyboard steps of the cut
 
-void PhotoSession::RecutKeepingTurns(const PixelRect& rect) {
-  if (rect == selection_) return;
-  QImage cut = CutRect(sheet_, rect);
-  for (int i = 0; i < cutTurns_; ++i) cut = TurnClockwise(cut);
-  cutOut_ = cut;
-  selection_ = rect;
-  // As after a release: a failed preview leaves the new cut in place but
-  // stores nothing; the quarter turns stay as stored.
-  RequestPreview();
-  settings_->Write(setting::kSelectionLeft, rect.Left);
-  settings_->Write(setting::kSelectionTop, rect.Top);
-  settings_->Write(setting::kSelectionRight, rect.Right);
-  settings_->Write(setting::kSelectionBottom, rect.Bottom);
-}
-
+// Unlike a release, a step keeps the turns the cut had, and the stored count.
 void PhotoSession::NudgeCut(int dx, int dy) {
   fastPathUsed_ = true;
   notice_.clear();
   if (Dragging() || sheet_.isNull()) return;
-  RecutKeepingTurns(NudgedCut(selection_, dx, dy, sheet_.size()));
+  const PixelRect moved = NudgedCut(selection_, dx, dy, sheet_.size());
+  if (moved != selection_) TakeCut(moved, cutTurns_);
 }
 
 void PhotoSession::ResizeCut(CutResize how) {
@@ -59,7 +45,8 @@ void PhotoSession::ResizeCut(CutResize how) {
   if (Dragging() || sheet_.isNull()) return;
   const std::optional<LockRatio> ratio =
       aspectLocked_ ? std::optional<LockRatio>(rules_.Ratio()) : std::nullopt;
-  RecutKeepingTurns(ResizedCut(selection_, how, ratio, sheet_.size()));
+  const PixelRect resized = ResizedCut(selection_, how, ratio, sheet_.size());
+  if (resized != selection_) TakeCut(resized, cutTurns_);
 }
 
 // ---------------------------------------------------------------------------

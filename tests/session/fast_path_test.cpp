@@ -35,15 +35,10 @@ const QString kToolSections = QStringLiteral(
 
 class FastPathTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.Valid());
-    ASSERT_TRUE(QDir().mkpath(PhotoDir()));
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.Valid()); }
 
-  QString PhotoDir() const { return folder_.WorkDir() + QStringLiteral("photos/"); }
-  QString PhotoFile(const char* number) const {
-    return PhotoDir() + QString::fromLatin1(number) + QStringLiteral(".jpg");
-  }
+  QString PhotoDir() const { return folder_.PhotoDir(); }
+  QString PhotoFile(const char* number) const { return folder_.PhotoFile(number); }
 
   // Student mode on sheet_ with four students; `photo` is the [photo] section.
   void WriteStudentMode(const QString& photo = QString()) {

@@ -34,16 +34,10 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class ShortcutsTest : public WindowFixture {
  protected:
-  QString PhotoDir() const { return WorkDir() + QStringLiteral("photos/"); }
-  QString PhotoFile(const char* number) const {
-    return PhotoDir() + QString::fromLatin1(number) + QStringLiteral(".jpg");
-  }
-
   // Student mode on sheet_, the cut (20, 30)-(170, 230), lock and view as
   // given, `photo` the [photo] section; shown and active.
   std::unique_ptr<WindowUnderTest> Open(const QString& photo = QString(), bool locked = false,
                                         bool actualSize = true) {
-    EXPECT_TRUE(QDir().mkpath(PhotoDir()));
     WriteSheet(sheet_);
     WriteSettingsText(
         QStringLiteral("[student]\n1001 张三=\n1002 李四=\n1003 王五=\n[xppath]\npathx=") +
@@ -289,7 +283,6 @@ TEST_F(ShortcutsTest, WithoutRulesOrShortcutsTheWindowShowsNothingNew) {
 }
 
 TEST_F(ShortcutsTest, CtrlSSavesMovesOnAndMarksTheRoster) {
-  EXPECT_TRUE(QDir().mkpath(PhotoDir()));
   WriteFileBytes(PhotoFile("1002"), CjpegOracle(MakeTestPicture(30, 40, 5), 60));
   auto form = Open(QStringLiteral("[photo]\nwidth=90\nheight=120\n"), true);
   EXPECT_EQ(form->aspectLockButton->text(), U("当前切取比例：90×120"));
@@ -322,7 +315,6 @@ TEST_F(ShortcutsTest, CtrlSSavesMovesOnAndMarksTheRoster) {
 }
 
 TEST_F(ShortcutsTest, TypingANumberStillFindsAMarkedEntry) {
-  EXPECT_TRUE(QDir().mkpath(PhotoDir()));
   WriteFileBytes(PhotoFile("1003"), CjpegOracle(MakeTestPicture(30, 40, 5), 60));
   auto form = Open(QStringLiteral("[photo]\ndpi=300\n"));
   form->studentList->setFocus();

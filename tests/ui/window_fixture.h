@@ -30,6 +30,8 @@ class WindowFixture : public ::testing::Test {
   QString WorkDir() const { return folder_.WorkDir(); }
   QString SettingsPath() const { return folder_.SettingsPath(); }
   QString WorkFile(const char* name) const { return folder_.WorkFile(name); }
+  QString PhotoDir() const { return folder_.PhotoDir(); }
+  QString PhotoFile(const char* number) const { return folder_.PhotoFile(number); }
 
   void WriteSettingsText(const QString& text) { folder_.WriteSettingsText(text); }
   void WriteSheet(const QImage& picture) { folder_.WriteSheet(picture); }
