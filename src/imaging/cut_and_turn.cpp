@@ -74,7 +74,6 @@ QImage CutRect(const QImage& source, const PixelRect& rect) {
   const std::int64_t height = rect.Height();
   QImage cut = NewRgbPicture(width, height);
   if (cut.isNull()) return cut;
-  cut.fill(Qt::white);
 
   // The part of rect that lies on the source, in 64 bits: the rectangle may sit
   // anywhere in the 32-bit plane.
@@ -82,6 +81,11 @@ QImage CutRect(const QImage& source, const PixelRect& rect) {
   const std::int64_t top = std::max<std::int64_t>(rect.Top, 0);
   const std::int64_t right = std::min<std::int64_t>(rect.Right, source.width());
   const std::int64_t bottom = std::min<std::int64_t>(rect.Bottom, source.height());
+  // A cut wholly on the source is written over in full: whitening it first
+  // would cost a keyboard step a second pass over its pixels.
+  if (left != rect.Left || top != rect.Top || right != rect.Right || bottom != rect.Bottom) {
+    cut.fill(Qt::white);
+  }
   if (left >= right || top >= bottom) return cut;
 
   const int count = static_cast<int>(right - left);
