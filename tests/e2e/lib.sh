@@ -165,6 +165,16 @@ make_folders() {
   INI="$PROG/sysx/xjpara.ini"
 }
 
+# start_on_demo_sheet: the X server, the folders, and the demo sheet as
+# SHEET (WORK/tempyy.bmp), for the tests given DEMO_SHEET.
+start_on_demo_sheet() {
+  [ -n "$DEMO_SHEET" ] || fail "usage: $0 ZUBRELT DEMO_SHEET [TOKEN]"
+  start_xvfb
+  make_folders
+  SHEET="$WORK/tempyy.bmp"
+  QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
+}
+
 # write_ini LINE...: the settings file, in GBK with CRLF, as the records
 # application writes it.
 write_ini() {

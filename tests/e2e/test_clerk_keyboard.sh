@@ -10,12 +10,7 @@
 # its marks and the readout is kept as window-clerk.png (the README's picture, with
 # ZUBRELT_SCREENSHOTS_DIR set, as for test_demo_screenshots.sh).
 source "$(dirname "$0")/lib.sh" "$@"
-[ -n "$DEMO_SHEET" ] || fail "usage: $0 ZUBRELT DEMO_SHEET [TOKEN]"
-
-start_xvfb
-make_folders
-SHEET="$WORK/tempyy.bmp"
-QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
+start_on_demo_sheet
 # The first portrait is already cut, as the last sheet left it; the photo
 # folder is relative, so the folder label stays short in the picture.
 write_ini '[student]' '1003 李娜=' '1001 张伟=' '1002 王芳=' \

@@ -10,12 +10,7 @@
 #   ZUBRELT_SCREENSHOTS_DIR=docs bash tests/e2e/test_demo_screenshots.sh \
 #     build/bin/zubrelt build/bin/zubrelt_demo_sheet
 source "$(dirname "$0")/lib.sh" "$@"
-[ -n "$DEMO_SHEET" ] || fail "usage: $0 ZUBRELT DEMO_SHEET [TOKEN]"
-
-start_xvfb
-make_folders
-SHEET="$WORK/tempyy.bmp"
-QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
+start_on_demo_sheet
 write_ini '[student]' '1001 张伟=' '1002 王芳=' '1003 李娜=' '1004 刘洋=' '1005 陈静=' '1006 杨磊=' \
   '[xppath]' 'pathx=../photos/' 'pathy=' 'namex=' 'isonefile=0' \
   '[position]' 'xhrightlenx=4' \
