@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include "bmp_writer.h"
 #include "platform/prompts.h"
 #include "session/photo_session.h"
 #include "session/sheet_prefetch.h"
@@ -200,6 +201,47 @@ inline bool NoBoxShown(benchmark::State& state, const SilentPrompts& prompts) {
   return false;
 }
 
+// The A4 sheet, made once, and its 24-bit BMP.
+inline const QImage& A4Sheet() {
+  static const QImage sheet = MakeSheet(kSheetWidth, kSheetHeight);
+  return sheet;
+}
+
+inline const QByteArray& A4SheetBmp() {
+  static const QByteArray bmp = EncodeBmp24(A4Sheet());
+  return bmp;
+}
+
+// Waits until everything written so far is on the disk. Called before timing:
+// a flush measured later would otherwise queue behind the writeback of the
+// sheet the setup has just written, a cost the workspace causes, not the tool.
+inline void SettleDisk() { ::sync(); }
+
+// A window started on the A4 sheet with the saved rectangle (0, 0)-(w, h),
+// so start-up has cut that crop; `extra` adds lines to the settings.
+struct StartedWindow {
+  StartedWindow(benchmark::State& state, int width, int height, int position,
+                const QByteArray& extra = QByteArray()) {
+    if (!workspace.Valid() || !workspace.WriteSheet(A4SheetBmp()) ||
+        !workspace.WriteSettings(SettingsFor(width, height, position) + extra)) {
+      state.SkipWithError("cannot make the program folder and working directory");
+      return;
+    }
+    form = workspace.Start();
+    if (!NoBoxShown(state, workspace.prompts)) return;
+    if (form->Session().Refused() || form->Session().CutOut().size() != QSize(width, height)) {
+      state.SkipWithError("start-up did not cut the saved rectangle");
+      return;
+    }
+    SettleDisk();
+    ready = true;
+  }
+
+  Workspace workspace;
+  std::unique_ptr<BenchWindow> form;
+  bool ready = false;
+};
+
 inline double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
@@ -220,11 +262,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> times;
 };
-
-// Waits until everything written so far is on the disk. Called before timing:
-// a flush measured later would otherwise queue behind the writeback of the
-// sheet the setup has just written, a cost the workspace causes, not the tool.
-inline void SettleDisk() { ::sync(); }
 
 // The window needs an application; offscreen, so no display is needed.
 inline int RunInOffscreenApplication(int argc, char** argv) {

@@ -33,43 +33,9 @@ using zubrelt::bench::kSheetWidth;
 constexpr int kPosition = 20;
 constexpr int kSweepSteps = 100;
 
-const QImage& Sheet() {
-  static const QImage sheet = zubrelt::bench::MakeSheet(kSheetWidth, kSheetHeight);
-  return sheet;
-}
-
-const QByteArray& SheetBmp() {
-  static const QByteArray bmp = zubrelt::EncodeBmp24(Sheet());
-  return bmp;
-}
-
-// A window started on the A4 sheet with the saved rectangle (0, 0)-(w, h),
-// so start-up has cut that crop.
-struct StartedForm {
-  StartedForm(benchmark::State& state, int width, int height, int position) {
-    if (!workspace.Valid() || !workspace.WriteSheet(SheetBmp()) ||
-        !workspace.WriteSettings(zubrelt::bench::SettingsFor(width, height, position))) {
-      state.SkipWithError("cannot make the program folder and working directory");
-      return;
-    }
-    form = workspace.Start();
-    if (!zubrelt::bench::NoBoxShown(state, workspace.prompts)) return;
-    if (form->Session().Refused() || form->Session().CutOut().size() != QSize(width, height)) {
-      state.SkipWithError("start-up did not cut the saved rectangle");
-      return;
-    }
-    zubrelt::bench::SettleDisk();
-    ready = true;
-  }
-
-  zubrelt::bench::Workspace workspace;
-  std::unique_ptr<zubrelt::bench::BenchWindow> form;
-  bool ready = false;
-};
-
 // Every report remade the preview once and decoded it once.
-void CheckEveryReportRemade(benchmark::State& state, const StartedForm& started, int encodes,
-                            int decodes, std::int64_t expected) {
+void CheckEveryReportRemade(benchmark::State& state, const zubrelt::bench::StartedWindow& started,
+                            int encodes, int decodes, std::int64_t expected) {
   if (!zubrelt::bench::NoBoxShown(state, started.workspace.prompts)) return;
   if (started.form->Session().PreviewEncodeCount() - encodes != expected ||
       zubrelt::JpegDecodeCount() - decodes != expected) {
@@ -80,7 +46,7 @@ void CheckEveryReportRemade(benchmark::State& state, const StartedForm& started,
 void BM_PreviewRemake(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  StartedForm started(state, width, height, kPosition);
+  zubrelt::bench::StartedWindow started(state, width, height, kPosition);
   if (!started.ready) return;
   zubrelt::CropWindow& form = *started.form;
   const int encodes = form.Session().PreviewEncodeCount();
@@ -96,8 +62,8 @@ void BM_PreviewRemake(benchmark::State& state) {
 }
 
 void BM_BareEncodeDecode(benchmark::State& state) {
-  const QImage crop =
-      Sheet().copy(0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const QImage crop = zubrelt::bench::A4Sheet().copy(0, 0, static_cast<int>(state.range(0)),
+                                                     static_cast<int>(state.range(1)));
   int step = 0;
   for (auto _ : state) {
     const auto quality = static_cast<std::uint8_t>(100 - (kPosition + (++step & 1)));
@@ -118,7 +84,7 @@ BENCHMARK(BM_BareEncodeDecode)->Apply(CropSizes);
 // One user step after another from the top of the slider to the bottom, each
 // reported and drawn as the repaint would draw it.
 void BM_SliderSweep(benchmark::State& state) {
-  StartedForm started(state, 849, 1132, 0);
+  zubrelt::bench::StartedWindow started(state, 849, 1132, 0);
   if (!started.ready) return;
   zubrelt::CropWindow& form = *started.form;
   const int encodes = form.Session().PreviewEncodeCount();
@@ -139,7 +105,7 @@ void BM_SliderSweep(benchmark::State& state) {
 BENCHMARK(BM_SliderSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareSweep(benchmark::State& state) {
-  const QImage crop = Sheet().copy(0, 0, 849, 1132);
+  const QImage crop = zubrelt::bench::A4Sheet().copy(0, 0, 849, 1132);
   for (auto _ : state) {
     for (int position = 1; position <= kSweepSteps; ++position) {
       const QByteArray jpeg = zubrelt::EncodeJpeg(crop, static_cast<std::uint8_t>(100 - position));

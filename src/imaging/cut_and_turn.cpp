@@ -74,10 +74,6 @@ QImage CutRect(const QImage& source, const PixelRect& rect) {
   const std::int64_t height = rect.Height();
   QImage cut = NewRgbPicture(width, height);
   if (cut.isNull()) return cut;
-  // White is every byte at its top. Filled by hand: QImage's own fill paints
-  // through QPainter, which needs the application object, and cuts are also
-  // made on a thread of their own before it exists.
-  std::memset(cut.bits(), 0xFF, static_cast<std::size_t>(cut.sizeInBytes()));
 
   // The part of rect that lies on the source, in 64 bits: the rectangle may sit
   // anywhere in the 32-bit plane.
@@ -85,6 +81,14 @@ QImage CutRect(const QImage& source, const PixelRect& rect) {
   const std::int64_t top = std::max<std::int64_t>(rect.Top, 0);
   const std::int64_t right = std::min<std::int64_t>(rect.Right, source.width());
   const std::int64_t bottom = std::min<std::int64_t>(rect.Bottom, source.height());
+  // A cut wholly on the source is written over in full: whitening it first
+  // would cost a keyboard step a second pass over its pixels. White is every
+  // byte at its top; filled by hand, since QImage's own fill paints through
+  // QPainter, which needs the application object, and start-up also cuts on
+  // a thread of its own before that exists.
+  if (left != rect.Left || top != rect.Top || right != rect.Right || bottom != rect.Bottom) {
+    std::memset(cut.bits(), 0xFF, static_cast<std::size_t>(cut.sizeInBytes()));
+  }
   if (left >= right || top >= bottom) return cut;
 
   const int count = static_cast<int>(right - left);

@@ -124,7 +124,7 @@ struct EncodeResult {
   int code;
 };
 
-bool CompressRgb(const QImage& rgb, int quality, EncodeResult* result) {
+bool CompressRgb(const QImage& rgb, int quality, std::uint16_t dotsPerInch, EncodeResult* result) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   InstallErrorManager(err);
@@ -148,6 +148,11 @@ bool CompressRgb(const QImage& rgb, int quality, EncodeResult* result) {
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
+  if (dotsPerInch != 0) {
+    cinfo.density_unit = 1;  // dots per inch
+    cinfo.X_density = dotsPerInch;
+    cinfo.Y_density = dotsPerInch;
+  }
   cinfo.dct_method = JDCT_FLOAT;
   jpeg_set_quality(&cinfo, quality, TRUE);
 
@@ -313,12 +318,12 @@ Error JpegError(int code) { return Error::Format(QStringLiteral("JPEG error #%d"
 
 }  // namespace
 
-QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality) {
+QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality, std::uint16_t dotsPerInch) {
   // convertToFormat shares the pixels when the picture is RGB888 already;
   // the caller's picture is never written either way.
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
   EncodeResult result{};
-  if (!CompressRgb(rgb, quality, &result)) throw JpegError(result.code);
+  if (!CompressRgb(rgb, quality, dotsPerInch, &result)) throw JpegError(result.code);
   const std::unique_ptr<JOCTET, void (*)(void*)> owned(result.dest.buffer, FreePixels);
   return QByteArray(reinterpret_cast<const char*>(owned.get()),
                     static_cast<qsizetype>(result.dest.length));

@@ -9,9 +9,11 @@ namespace zubrelt {
 
 // Encodes a picture as a baseline JFIF: RGB input, jpeg_set_defaults, float
 // DCT, jpeg_set_quality(quality, force baseline). Same bytes as
-// `cjpeg -baseline -dct float -quality Q` on the same pixels. Throws
+// `cjpeg -baseline -dct float -quality Q` on the same pixels. A resolution
+// (1 to 65535 dots per inch) goes into the JFIF header and changes nothing
+// else; 0 leaves the header as jpeg_set_defaults makes it. Throws
 // Error("JPEG error #%d") with libjpeg's message code.
-QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality);
+QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality, std::uint16_t dotsPerInch = 0);
 
 struct JpegHeader {
   int width = 0;

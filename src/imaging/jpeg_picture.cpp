@@ -46,7 +46,7 @@ void JpegPicture::LoadFromBytes(const QByteArray& data) {
 }
 
 void JpegPicture::Compress() {
-  if (data_.isEmpty()) data_ = EncodeJpeg(picture_, quality_);
+  if (data_.isEmpty()) data_ = EncodeJpeg(picture_, quality_, dotsPerInch_);
 }
 
 void JpegPicture::SaveToFile(const std::string& fsPath, const QString& displayName,

@@ -19,6 +19,8 @@ class JpegPicture {
   // Taken as it comes, 0 included (libjpeg treats 0 as 1).
   void SetQuality(std::uint8_t quality) { quality_ = quality; }
   std::uint8_t Quality() const { return quality_; }
+  // The resolution an encode writes into the JFIF header; 0 for none.
+  void SetDotsPerInch(std::uint16_t dotsPerInch) { dotsPerInch_ = dotsPerInch; }
 
   // Keeps a copy of the picture and forgets any JPEG data held.
   void Assign(const QImage& picture);
@@ -54,6 +56,7 @@ class JpegPicture {
 
  private:
   std::uint8_t quality_ = 0;
+  std::uint16_t dotsPerInch_ = 0;
   QByteArray data_;
   QImage picture_;
   int width_ = 0;

@@ -41,8 +41,8 @@ QImage NewRgbPicture(int width, int height) {
   const std::uintptr_t aligned = (address + kLargePage - 1) & ~(kLargePage - 1);
   auto* pixels = reinterpret_cast<uchar*>(aligned);
   madvise(pixels, bytes, MADV_HUGEPAGE);
-  return QImage(pixels, width, height, static_cast<qsizetype>(stride), QImage::Format_RGB888,
-                Unmap, new Mapping{start, length});
+  return QImage(pixels, width, height, static_cast<qsizetype>(stride), QImage::Format_RGB888, Unmap,
+                new Mapping{start, length});
 }
 
 }  // namespace zubrelt

@@ -77,8 +77,8 @@ void SetWriteFaultInjector(WriteFaultInjector injector);
 // Removes from a folder the temporary files that replacements of a process
 // killed before its rename left behind: those whose target name isOurs
 // accepts, last written before `before` (CLOCK_REALTIME_COARSE, the clock of
-// file times; a file younger than that may still be on its way) and that no living writer holds. Returns how
-// many went.
+// file times; a file younger than that may still be on its way) and that no living writer holds.
+// Returns how many went.
 int RemoveStaleTemporaryFiles(const std::string& folder,
                               const std::function<bool(const std::string& target)>& isOurs,
                               const timespec& before);

@@ -112,6 +112,7 @@ void PhotoSession::Start() {
 
   startup_ = ReadStartupSettings(*settings_);
   mode_ = ConversionSourcePresent(startup_) ? SessionMode::Conversion : SessionMode::Student;
+  rules_ = mode_ == SessionMode::Student ? PhotoRulesFrom(startup_) : PhotoRules{};
   aspectLocked_ = startup_.aspectLocked;
   actualSizeView_ = startup_.actualSizeView;
 
@@ -164,6 +165,7 @@ void PhotoSession::Start() {
     selection_ = saved;
   }
   // Turns at start-up only rebuild the cut; the count is already stored.
+  cutTurns_ = 0;
   quarterTurns_ = startup_.savedQuarterTurns;
   TurnCutOut(quarterTurns_);
   RequestPreview();
@@ -198,9 +200,19 @@ void PhotoSession::ReleaseSheet(QPoint view) {
   drag_.reset();
   frame_.reset();
 
-  const PixelRect rect = NormalizeSelection(from.x(), from.y(), to.x(), to.y(), aspectLocked_);
+  const PixelRect rect =
+      NormalizeSelection(from.x(), from.y(), to.x(), to.y(), aspectLocked_, rules_.Ratio());
   if (rect.IsEmpty()) return;
-  cutOut_ = CutRect(sheet_, rect);
+  TakeCut(rect, 0);
+  quarterTurns_ = 0;
+  settings_->Write(setting::kQuarterTurns, 0);
+}
+
+void PhotoSession::TakeCut(const PixelRect& rect, int turns) {
+  QImage cut = CutRect(sheet_, rect);
+  for (int i = 0; i < turns; ++i) cut = TurnClockwise(cut);
+  cutOut_ = cut;
+  cutTurns_ = turns;
   selection_ = rect;
   // A failed preview leaves the new cut in place but stores nothing.
   RequestPreview();
@@ -208,8 +220,6 @@ void PhotoSession::ReleaseSheet(QPoint view) {
   settings_->Write(setting::kSelectionTop, rect.Top);
   settings_->Write(setting::kSelectionRight, rect.Right);
   settings_->Write(setting::kSelectionBottom, rect.Bottom);
-  quarterTurns_ = 0;
-  settings_->Write(setting::kQuarterTurns, 0);
 }
 
 void PhotoSession::LoseSheetCapture() {
@@ -230,6 +240,7 @@ void PhotoSession::ToggleAspectLock() {
 void PhotoSession::TurnCutOut(std::int32_t turns) {
   for (std::int32_t i = 0; i < turns; ++i) {
     cutOut_ = TurnClockwise(cutOut_);
+    cutTurns_ = (cutTurns_ + 1) % 4;
     RequestPreview();
   }
 }
@@ -268,20 +279,33 @@ void PhotoSession::RequestPreview() {
   }
 }
 
+// The preview from JPEG data made already, written and read back as a remake
+// writes and reads it.
+void PhotoSession::ShowPreviewBytes(const QByteArray& jpeg) {
+  JpegPicture made;
+  made.LoadFromBytes(jpeg);
+  made.SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile), Durability::Scratch);
+  preview_ = LoadPhotoFile(kPreviewFile);
+}
+
 void PhotoSession::RemakePreview(std::uint8_t quality) {
   ++previewEncodeCount_;
   JpegPicture encoded;
-  if (preparedPreview_ && preparedPreview_->Matches(cutOut_, quality)) {
+  const QImage& pixels = PhotoPixels();
+  if (preparedPreview_ && preparedPreview_->Matches(pixels, quality, rules_.dotsPerInch)) {
     encoded.LoadFromBytes(preparedPreview_->jpeg);
   } else {
     encoded.SetQuality(quality);
-    encoded.Assign(cutOut_);
+    encoded.SetDotsPerInch(rules_.dotsPerInch);
+    encoded.Assign(pixels);
     preparedPreview_.reset();
   }
   // Rewritten at every step of the slider: renamed into place whole, but not
   // flushed to the disk.
   encoded.SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile), Durability::Scratch);
-  if (!preparedPreview_) preparedPreview_ = PreparedPreview{cutOut_, quality, encoded.Data(), {}};
+  if (!preparedPreview_) {
+    preparedPreview_ = PreparedPreview{pixels, quality, rules_.dotsPerInch, encoded.Data(), {}};
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -304,6 +328,7 @@ void PhotoSession::WritePreviewTo(const QByteArray& gbkPath) {
   // Nothing was ever previewed: writing nothing would look like success.
   if (!preview_) throw Error(QStringLiteral("没有可存盘的相片"));
   preview_->SaveToFile(ToFsPath(gbkPath), FromGbk(gbkPath));
+  ++photosWritten_;
 }
 
 AfterSave PhotoSession::Save() {
@@ -322,6 +347,7 @@ AfterSave PhotoSession::Save() {
     prompts_.ShowInformation(QStringLiteral("请在界面中选择某个学生，因为要用学号来保存相片。"));
     return AfterSave::KeepWindowOpen;
   }
+  if (!ConfirmSizeOutsideRange()) return AfterSave::KeepWindowOpen;
   if (FileExists(ToFsPath(target))) {
     // The clerk sees the photo that would be replaced before answering.
     existingPhoto_ = LoadPhotoFile(target);

@@ -10,9 +10,12 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
+#include <QString>
 
 #include "imaging/frame.h"
 #include "imaging/pixel_rect.h"
+#include "session/cut_steps.h"
+#include "session/photo_rules.h"
 #include "session/prepared_preview.h"
 #include "session/sheet_mapping.h"
 #include "settings/settings_file.h"
@@ -128,8 +131,43 @@ class PhotoSession {
   }
   // Writes the preview as the chosen student's photo (asking before one is
   // replaced) or, in conversion mode, beside the source, and then asks for
-  // the window to close.
+  // the window to close. With a size range set, a photo outside it is saved
+  // only after the clerk confirms.
   AfterSave Save();
+  // Photos (or converted pictures) the saves have written so far.
+  int PhotosWritten() const { return photosWritten_; }
+
+  // --- The clerk's fast path (photo_session_fast_path.cpp) ----------------
+  // The photo office's rules that hold: those of the [photo] section, in
+  // student mode only.
+  const PhotoRules& Rules() const { return rules_; }
+  // Whether the window shows the size readout, the roster's marks and count
+  // and the notices: once rules hold or a shortcut has been used. Until then
+  // it looks as it always has.
+  bool FastPathShown() const { return rules_.Any() || fastPathUsed_; }
+  // The last notice for the clerk, empty for none; every shortcut replaces it.
+  const QString& Notice() const { return notice_; }
+
+  // A keyboard step of the cut (sheet pixels; see cut_steps.h). Each step
+  // cuts again, keeps the quarter turns, remakes the preview at the current
+  // quality and stores the new rectangle, as a release does; a step that
+  // cannot be taken does nothing. Ignored while a drag is on.
+  void NudgeCut(int dx, int dy);
+  void ResizeCut(CutResize how);
+  // Saves as Save() does and then, in student mode and when a photo was
+  // written, chooses the next student in list order without a photo, or
+  // says that none is left.
+  AfterSave SaveAndMoveOn();
+  // Moves the quality to the highest one whose file fits the size range
+  // (bisection, at most 8 encodes, the last kept as the preview), or says
+  // why it cannot.
+  void FitQualityToRange();
+  // The box listing the shortcuts and the [photo] keys.
+  void ShowShortcutHelp();
+
+  // The roster: whether an entry's photo file exists, and how many do.
+  bool HasPhoto(const QByteArray& entry) const;
+  int PhotoCount() const;
 
  private:
   void Refuse();
@@ -138,6 +176,14 @@ class PhotoSession {
   void RequestPreview();
   void RemakePreview(std::uint8_t quality);
   void WritePreviewTo(const QByteArray& gbkPath);
+  // The pixels a preview is encoded from: the cut, scaled to the photo size
+  // when the rules set one (kept until the cut changes).
+  const QImage& PhotoPixels();
+  void ShowPreviewBytes(const QByteArray& jpeg);
+  // Cuts rect from the sheet, gives it that many clockwise turns, previews
+  // it and stores the rectangle.
+  void TakeCut(const PixelRect& rect, int turns);
+  bool ConfirmSizeOutsideRange();
 
   Prompts& prompts_;
   const QByteArray programDir_;
@@ -158,6 +204,11 @@ class PhotoSession {
   QImage cutOut_;
   PixelRect selection_;
   std::int32_t quarterTurns_ = 0;
+  // Clockwise turns the cut has had since it was cut (0 to 3), which a
+  // keyboard step gives the new cut again; the stored count can be negative.
+  int cutTurns_ = 0;
+  QImage photoPixels_;
+  qint64 photoPixelsOf_ = 0;  // the cacheKey of the cut they were made from
 
   int sliderPosition_ = 0;
   // Start-up swallows its first preview request: the slider's report of the
@@ -175,6 +226,11 @@ class PhotoSession {
   std::shared_ptr<JpegPicture> existingPhoto_;
   std::function<void()> beforeAsking_;
   std::thread cleanup_;
+  int photosWritten_ = 0;
+
+  PhotoRules rules_;
+  bool fastPathUsed_ = false;
+  QString notice_;
 };
 
 }  // namespace zubrelt

@@ -7,10 +7,12 @@
 
 namespace zubrelt {
 
-bool PreparedPreview::Matches(const QImage& otherCut, std::uint8_t otherQuality) const {
-  if (otherQuality != quality || otherCut.size() != cut.size()) return false;
+bool PreparedPreview::Matches(const QImage& otherPixels, std::uint8_t otherQuality,
+                              std::uint16_t otherDotsPerInch) const {
+  if (otherQuality != quality || otherDotsPerInch != dotsPerInch) return false;
+  if (otherPixels.size() != pixels.size()) return false;
   // The same picture shared, or another one with the same pixels.
-  return otherCut.cacheKey() == cut.cacheKey() || otherCut == cut;
+  return otherPixels.cacheKey() == pixels.cacheKey() || otherPixels == pixels;
 }
 
 std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
@@ -19,12 +21,12 @@ std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
   try {
     PreparedPreview prepared;
     const PixelRect& saved = settings.savedSelection;
-    prepared.cut = saved.IsEmpty() ? WholePictureCopy(sheet) : CutRect(sheet, saved);
+    prepared.pixels = saved.IsEmpty() ? WholePictureCopy(sheet) : CutRect(sheet, saved);
     for (std::int32_t i = 0; i < settings.savedQuarterTurns; ++i) {
-      prepared.cut = TurnClockwise(prepared.cut);
+      prepared.pixels = TurnClockwise(prepared.pixels);
     }
     prepared.quality = static_cast<std::uint8_t>(100 - settings.StartSliderPosition());
-    prepared.jpeg = EncodeJpeg(prepared.cut, prepared.quality);
+    prepared.jpeg = EncodeJpeg(prepared.pixels, prepared.quality);
     prepared.decoded = DecodeJpeg(prepared.jpeg);
     return prepared;
   } catch (const std::exception&) {

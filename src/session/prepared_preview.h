@@ -10,22 +10,25 @@
 
 namespace zubrelt {
 
-// A cut's JPEG at one quality, and what those bytes decode to once known.
-// The encoder is deterministic, so the same pixels at the same quality make
-// the same bytes: a remake that finds its cut and quality here writes these
-// bytes instead of encoding again.
+// The JPEG of a photo's pixels at one quality and density, and what those
+// bytes decode to once known. The encoder is deterministic, so the same
+// pixels at the same quality and density make the same bytes: a remake that
+// finds them here writes these bytes instead of encoding again.
 struct PreparedPreview {
-  QImage cut;
+  QImage pixels;
   std::uint8_t quality = 0;
+  std::uint16_t dotsPerInch = 0;
   QByteArray jpeg;
   QImage decoded;
 
-  bool Matches(const QImage& otherCut, std::uint8_t otherQuality) const;
+  bool Matches(const QImage& otherPixels, std::uint8_t otherQuality,
+               std::uint16_t otherDotsPerInch) const;
 };
 
-// The preview start-up will make from `sheet` with these settings: the saved
-// rectangle cut (or the whole sheet), given the saved turns, encoded at the
-// start position's quality and decoded. nullopt when it cannot be made here;
+// The preview start-up will make from `sheet` with these settings when no
+// photo rule changes its pixels or density: the saved rectangle cut (or the
+// whole sheet), given the saved turns, encoded at the start position's
+// quality and decoded. nullopt when it cannot be made here;
 // start-up then makes it itself.
 std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
                                                      const StartupSettings& settings);

@@ -27,8 +27,9 @@ struct KeyListSetting {
 
 // Every key the tool reads or writes, in the order start-up reads them. The
 // records application writes the students, the folders, the source, the mode
-// and the number length; the tool writes back only the last selection, the
-// quarter turns, the lock, the view and the slider, each the moment it changes.
+// and the number length, the photo office the [photo] rules; the tool writes
+// back only the last selection, the quarter turns, the lock, the view and the
+// slider, each the moment it changes.
 namespace setting {
 
 // One student per key: the number (its first kNumberLength bytes), a
@@ -51,6 +52,15 @@ inline constexpr BoolSetting kAspectLocked{"rotat", "is3to4", true};
 inline constexpr BoolSetting kActualSizeView{"rotat", "iscut", true};
 // The quality slider's position; the JPEG quality is 100 minus it.
 inline constexpr IntSetting kSliderPosition{"compres", "comprerate", 0};
+// The photo office's rules, each optional and only ever read, in a section
+// the records application does not know: the photo's size in pixels, the
+// range of its file size in KB (1024 bytes), its resolution in dots per inch.
+// A missing or unreadable value reads as 0, which counts as absent.
+inline constexpr IntSetting kPhotoWidth{"photo", "width", 0};
+inline constexpr IntSetting kPhotoHeight{"photo", "height", 0};
+inline constexpr IntSetting kPhotoMinKb{"photo", "minkb", 0};
+inline constexpr IntSetting kPhotoMaxKb{"photo", "maxkb", 0};
+inline constexpr IntSetting kPhotoDpi{"photo", "dpi", 0};
 
 }  // namespace setting
 

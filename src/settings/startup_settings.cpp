@@ -29,6 +29,11 @@ StartupSettings ReadStartupSettings(const SettingsFile& file) {
   s.aspectLocked = file.Read(setting::kAspectLocked);
   s.actualSizeView = file.Read(setting::kActualSizeView);
   s.savedSliderPosition = file.Read(setting::kSliderPosition);
+  s.photoWidth = file.Read(setting::kPhotoWidth);
+  s.photoHeight = file.Read(setting::kPhotoHeight);
+  s.photoMinKb = file.Read(setting::kPhotoMinKb);
+  s.photoMaxKb = file.Read(setting::kPhotoMaxKb);
+  s.photoDpi = file.Read(setting::kPhotoDpi);
   return s;
 }
 

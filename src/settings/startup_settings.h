@@ -32,6 +32,13 @@ struct StartupSettings {
   // The position start-up puts the slider at: the stored value's magnitude,
   // at most 100. The most negative value has no positive magnitude: 0.
   int StartSliderPosition() const;
+  // The [photo] rules as stored, 0 where missing or unreadable; the session
+  // decides which of them hold.
+  std::int32_t photoWidth = 0;
+  std::int32_t photoHeight = 0;
+  std::int32_t photoMinKb = 0;
+  std::int32_t photoMaxKb = 0;
+  std::int32_t photoDpi = 0;
 };
 
 StartupSettings ReadStartupSettings(const SettingsFile& file);

@@ -54,8 +54,14 @@ class FirstFrameMark : public QObject {
   PhotoView* view_;
 };
 
-QString LockCaption(bool locked) {
-  return locked ? QStringLiteral("当前切取比例：1寸") : QStringLiteral("当前切取比例：任意");
+// Locked, the caption names the ratio the lock holds: the photo office's
+// size when it sets one, else the one-inch photo's 3:4.
+QString LockCaption(bool locked, const PhotoRules& rules) {
+  if (!locked) return QStringLiteral("当前切取比例：任意");
+  if (rules.size) {
+    return QStringLiteral("当前切取比例：%1×%2").arg(rules.size->width()).arg(rules.size->height());
+  }
+  return QStringLiteral("当前切取比例：1寸");
 }
 
 }  // namespace
@@ -63,7 +69,9 @@ QString LockCaption(bool locked) {
 CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
     : QWidget(parent), session_(session), prompts_(prompts) {
   BuildControls();
+  BuildFastPathControls();
   ConnectControls();
+  ConnectShortcuts();
   session_.SetBeforeAskingListener([this] { ShowExistingPhoto(); });
   // A settings write that fails on the writer's thread is told here, on the
   // event loop, like any other error.
@@ -119,6 +127,7 @@ void CropWindow::Start() {
   ShowViewMode();
   qualitySlider->SetPositionQuietly(session_.SliderPosition());
   ShowPreview();
+  ShowOutline();
   MarkStartup("preview");
 }
 
@@ -177,6 +186,7 @@ void CropWindow::ApplyConversionLayout() {
   qualityCaption->move(left - 10, qualityCaption->y());
   bestQualityMark->move(left + 35, bestQualityMark->y());
   worstQualityMark->move(left + 38, worstQualityMark->y());
+  sizeReadout->move(left + 70, sizeReadout->y());
 }
 
 void CropWindow::ApplyStudentLayout() {
@@ -204,10 +214,18 @@ void CropWindow::ShowViewMode() {
 }
 
 void CropWindow::ShowAspectLock() {
-  aspectLockButton->setText(LockCaption(session_.AspectLocked()));
+  aspectLockButton->setText(LockCaption(session_.AspectLocked(), session_.Rules()));
 }
 
-void CropWindow::ShowPreview() { previewView->Show(session_.Preview()); }
+void CropWindow::ShowPreview() {
+  previewView->Show(session_.Preview());
+  ShowFastPath();
+}
+
+void CropWindow::ShowOutline() {
+  sheetView->SetOutline(session_.Sheet().isNull() ? std::nullopt
+                                                  : std::optional<PixelRect>(session_.Selection()));
+}
 
 void CropWindow::ShowExistingPhoto() { existingPhotoView->Show(session_.ExistingPhoto()); }
 
@@ -236,6 +254,7 @@ void CropWindow::OnSheetReleased(QPoint at) {
   Guard([&] { session_.ReleaseSheet(at); });
   sheetView->SetFrame(session_.DragFrame());
   ShowPreview();
+  ShowOutline();
 }
 
 void CropWindow::OnSheetCaptureLost() {
@@ -269,6 +288,7 @@ void CropWindow::OnSaveClicked() {
   AfterSave after = AfterSave::KeepWindowOpen;
   Guard([&] { after = session_.Save(); });
   ShowExistingPhoto();
+  ShowFastPath(true);
   if (after == AfterSave::CloseWindow) close();
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "session/cut_steps.h"
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -69,6 +71,11 @@ class CropWindow : public QWidget {
   QFrame* existingPhotoBox = nullptr;
   PhotoView* existingPhotoView = nullptr;
   QTimer* blinkTimer = nullptr;
+  // The clerk's fast path, hidden until the session shows it: the preview's
+  // size readout beside it, the roster's count and the last notice.
+  QLabel* sizeReadout = nullptr;
+  QLabel* photoCountLabel = nullptr;
+  QLabel* noticeLabel = nullptr;
 
   // Event handlers, named for what happened.
   void OnSheetPressed(QPoint at);
@@ -83,6 +90,12 @@ class CropWindow : public QWidget {
   void OnSaveClicked();
   void OnStudentChosen();
   void OnBlinkTick();
+  // The fast path's shortcuts (crop_window_shortcuts.cpp).
+  void OnCutNudged(int dx, int dy);
+  void OnCutResized(CutResize how);
+  void OnSaveAndMoveOnPressed();
+  void OnFitQualityPressed();
+  void OnHelpPressed();
 
   // Runs one call of a handler; an error becomes the error box.
   template <class Call>
@@ -102,6 +115,8 @@ class CropWindow : public QWidget {
  private:
   void BuildControls();
   void ConnectControls();
+  void BuildFastPathControls();
+  void ConnectShortcuts();
   void ApplyConversionLayout();
   void ApplyStudentLayout();
   void ShowViewMode();
@@ -109,6 +124,11 @@ class CropWindow : public QWidget {
   void ShowPreview();
   void ShowExistingPhoto();
   void ShowChosenStudent();
+  void ShowOutline();
+  // The readout and the notice, once the session shows the fast path; the
+  // roster's marks and count as well when `roster` is set or they were not
+  // shown yet.
+  void ShowFastPath(bool roster = false);
   void ShowError(const QString& text);
   static QString ErrorText(const std::exception& error);
   void SetLabelText(QLabel* label, const QString& text);
@@ -117,6 +137,7 @@ class CropWindow : public QWidget {
   Prompts& prompts_;
   int blinkPhase_ = 0;
   bool closed_ = false;
+  bool rosterShown_ = false;
 };
 
 }  // namespace zubrelt

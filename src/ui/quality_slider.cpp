@@ -24,10 +24,10 @@ QualitySlider::QualitySlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
 
 void QualitySlider::SetPositionQuietly(int position) { setValue(position); }
 
-void QualitySlider::keyReleaseEvent(QKeyEvent* event) {
-  QSlider::keyReleaseEvent(event);
-  if (event->isAutoRepeat()) return;
-  switch (event->key()) {
+namespace {
+
+bool IsStepKey(int key) {
+  switch (key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Left:
@@ -36,12 +36,30 @@ void QualitySlider::keyReleaseEvent(QKeyEvent* event) {
     case Qt::Key_PageDown:
     case Qt::Key_Home:
     case Qt::Key_End:
-      // The end of a key interaction reports once more.
-      emit reported();
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+}  // namespace
+
+void QualitySlider::keyPressEvent(QKeyEvent* event) {
+  // Noted first: a box the step opens takes the focus, and with it the key.
+  if (IsStepKey(event->key())) stepKeysDown_.insert(event->key());
+  QSlider::keyPressEvent(event);
+}
+
+void QualitySlider::keyReleaseEvent(QKeyEvent* event) {
+  QSlider::keyReleaseEvent(event);
+  if (event->isAutoRepeat()) return;
+  // The end of a key interaction reports once more.
+  if (stepKeysDown_.remove(event->key())) emit reported();
+}
+
+void QualitySlider::focusOutEvent(QFocusEvent* event) {
+  QSlider::focusOutEvent(event);
+  stepKeysDown_.clear();
 }
 
 void QualitySlider::mousePressEvent(QMouseEvent* event) {

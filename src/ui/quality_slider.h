@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QSlider>
 
 namespace zubrelt {
@@ -23,12 +24,17 @@ class QualitySlider : public QSlider {
   void reported();
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   bool mouseInteraction_ = false;
+  // Step keys whose press the slider took. A key whose press went to a
+  // window shortcut (Ctrl+Down moves the cut) ends no interaction here.
+  QSet<int> stepKeysDown_;
 };
 
 }  // namespace zubrelt

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "imaging/fit.h"
+#include "imaging/outline.h"
 
 namespace zubrelt {
 
@@ -29,6 +30,19 @@ void CopyFramedPixel(const QImage& sheet, const QVector<QRect>& areas, int x, in
   out[2] = in[2];
 }
 
+// Rounded towards minus infinity, for positions left of or above the sheet.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// The first view pixel that shows sheet pixel `sheet` or one after it, when
+// view pixel d shows sheet pixel d * size / shown; held just outside the view
+// on either side.
+int FirstViewPixel(std::int64_t sheet, std::int64_t size, std::int64_t shown) {
+  const std::int64_t d = -FloorDiv(-sheet * shown, size);
+  return static_cast<int>(std::clamp<std::int64_t>(d, -1, shown + 1));
+}
+
 }  // namespace
 
 SheetView::SheetView(QWidget* parent) : QWidget(parent) {
@@ -45,6 +59,40 @@ void SheetView::SetPicture(QImage picture) {
   SetActualSize(actual_, fitArea_);
 }
 
+QRect SheetView::OutlineRing(const PixelRect& cut) const {
+  const QSize shown = actual_ ? picture_.size() : fitted_.size();
+  const std::int64_t w = picture_.width(), h = picture_.height();
+  const std::int64_t dw = shown.width(), dh = shown.height();
+  return QRect(QPoint(FirstViewPixel(cut.Left, w, dw) - 1, FirstViewPixel(cut.Top, h, dh) - 1),
+               QPoint(FirstViewPixel(cut.Right, w, dw), FirstViewPixel(cut.Bottom, h, dh)));
+}
+
+void SheetView::RebuildOutline() {
+  const QRect shown = actual_ ? picture_.rect() : fitted_.rect();
+  outlineDashes_ = outlined_ && !shown.isEmpty() && !outlined_->IsEmpty()
+                       ? zubrelt::OutlineDashes(OutlineRing(*outlined_), shown)
+                       : QVector<QRect>();
+}
+
+void SheetView::UpdateOutline() {
+  if (outlineDashes_.isEmpty()) return;
+  // The four sides, each a strip one pixel wide.
+  QRect all;
+  for (const QRect& dash : outlineDashes_) all |= dash;
+  update(QRect(all.left(), all.top(), all.width(), 1));
+  update(QRect(all.left(), all.bottom(), all.width(), 1));
+  update(QRect(all.left(), all.top(), 1, all.height()));
+  update(QRect(all.right(), all.top(), 1, all.height()));
+}
+
+void SheetView::SetOutline(const std::optional<PixelRect>& cut) {
+  if (cut == outlined_) return;
+  UpdateOutline();
+  outlined_ = cut;
+  RebuildOutline();
+  UpdateOutline();
+}
+
 void SheetView::SetActualSize(bool actual, QSize fitArea) {
   const bool changed = actual != actual_ || fitArea != fitArea_ || (!actual && fitted_.isNull());
   actual_ = actual;
@@ -56,6 +104,7 @@ void SheetView::SetActualSize(bool actual, QSize fitArea) {
     resize(fitArea_);
     if (changed || fitted_.isNull()) RebuildFitted();
   }
+  RebuildOutline();
   update();
 }
 
@@ -186,6 +235,10 @@ void SheetView::paintEvent(QPaintEvent* event) {
     } else {
       painter.drawImage(inside.topLeft(), shown, inside);
     }
+  }
+  const QRect painted = event->rect();
+  for (const QRect& dash : outlineDashes_) {
+    if (dash.intersects(painted)) painter.fillRect(dash, QColor(kOutlineColour));
   }
 }
 

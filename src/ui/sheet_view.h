@@ -8,13 +8,15 @@
 #include <QWidget>
 
 #include "imaging/frame.h"
+#include "imaging/pixel_rect.h"
 
 namespace zubrelt {
 
 // The sheet, shown 1:1 (actual size, in a scrolling box) or fitted into the
-// box's client area, with the drag frame drawn over it. The frame is painted
-// over what the view shows and never written into the sheet's pixels, so a
-// move repaints only the strips the old and the new frame touch.
+// box's client area, with the drag frame and the current cut's outline drawn
+// over it. Both are painted over what the view shows and never written into
+// the sheet's pixels, so a move repaints only the strips the old and the new
+// frame (or outline) touch.
 class SheetView : public QWidget {
   Q_OBJECT
 
@@ -34,10 +36,16 @@ class SheetView : public QWidget {
   void SetFrame(const std::optional<SelectionFrame>& frame);
   const std::optional<SelectionFrame>& Frame() const { return frame_; }
 
+  // The current cut in sheet pixels, outlined just outside its border in
+  // either view, or nothing.
+  void SetOutline(const std::optional<PixelRect>& cut);
+  // The outline's dashes in view pixels, within the shown sheet.
+  const QVector<QRect>& OutlineDashes() const { return outlineDashes_; }
+
   // Where the whole picture lands in fit view (0, 0, dw, dh).
   QRect FittedRect() const { return QRect(QPoint(0, 0), fitted_.size()); }
-  // What the view shows over `area` of itself, frame included: the pixels
-  // the paint hands to the window system.
+  // What the view shows over `area` of itself, frame included but not the
+  // outline, which the paint draws on top.
   QImage Rendered(const QRect& area) const;
   // All of the fitted view, frame included (fit view only).
   QImage FittedImage() const { return Rendered(FittedRect()); }
@@ -62,6 +70,10 @@ class SheetView : public QWidget {
   QRect ViewRectFor(const QRect& sheetRect) const;
   void UpdateFrameAreas(const QVector<QRect>& areas);
   void FitRendered(QImage& tile, const QRect& area, const QVector<QRect>& frameAreas) const;
+  // The view pixels around the cut: its border pixels are the outline's line.
+  QRect OutlineRing(const PixelRect& cut) const;
+  void RebuildOutline();
+  void UpdateOutline();
 
   QImage picture_;
   QImage fitted_;  // the fitted view's pixels, without the frame
@@ -69,6 +81,8 @@ class SheetView : public QWidget {
   bool actual_ = true;
   std::optional<SelectionFrame> frame_;
   QVector<QRect> frameAreas_;
+  std::optional<PixelRect> outlined_;
+  QVector<QRect> outlineDashes_;
   bool leftHeld_ = false;
 };
 

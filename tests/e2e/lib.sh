@@ -165,6 +165,16 @@ make_folders() {
   INI="$PROG/sysx/xjpara.ini"
 }
 
+# start_on_demo_sheet: the X server, the folders, and the demo sheet as
+# SHEET (WORK/tempyy.bmp), for the tests given DEMO_SHEET.
+start_on_demo_sheet() {
+  [ -n "$DEMO_SHEET" ] || fail "usage: $0 ZUBRELT DEMO_SHEET [TOKEN]"
+  start_xvfb
+  make_folders
+  SHEET="$WORK/tempyy.bmp"
+  QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
+}
+
 # write_ini LINE...: the settings file, in GBK with CRLF, as the records
 # application writes it.
 write_ini() {
@@ -319,6 +329,20 @@ shot() {
   import -window root -crop "${WIN_W}x${WIN_H}+$WIN_X+$WIN_Y" +repage -depth 8 "$SHOT"
 }
 
+# window_png NAME: the window's area as a small PNG (256 colours are plenty
+# for the controls and the flat portraits, at a third of the size), in the
+# test's folder and, with ZUBRELT_SCREENSHOTS_DIR set, there as NAME.png.
+window_png() {
+  local out="$WORK_ROOT/$1.png"
+  import -window root -crop "${WIN_W}x${WIN_H}+$WIN_X+$WIN_Y" +repage -strip \
+    -dither None -colors 256 -define png:compression-level=9 "PNG8:$out"
+  if [ -n "${ZUBRELT_SCREENSHOTS_DIR:-}" ]; then
+    mkdir -p "$ZUBRELT_SCREENSHOTS_DIR"
+    cp "$out" "$ZUBRELT_SCREENSHOTS_DIR/$1.png"
+    note "wrote $ZUBRELT_SCREENSHOTS_DIR/$1.png ($(stat -c %s "$out") bytes)"
+  fi
+}
+
 same_bytes() { cmp -s "$1" "$2"; }
 
 # names_in DIR: the names in the folder, sorted, each followed by a blank.
@@ -343,15 +367,18 @@ ini_rect_is() { [ "$(ini_rect)" = "$1" ]; }
 
 # expect_sheet_shown NAME --size W H [--frame A B C D]: polls screenshots
 # (NAME.ppm) until the sheet view shows the top-left W x H pixels of SHEET 1:1, with
-# the frame from (A, B) to (C, D) inverted.
+# the frame from (A, B) to (C, D) inverted and the outline of the cut the
+# settings hold drawn over it.
 sheet_shown() {
   shot "$1"
-  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$SHEET_VIEW_X" "$SHEET_VIEW_Y" "${@:2}" >/dev/null
+  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$SHEET_VIEW_X" "$SHEET_VIEW_Y" \
+    --ini "$INI" "${@:2}" >/dev/null
 }
 expect_sheet_shown() {
   local name=$1
   shift
   wait_until 5 sheet_shown "$name" "$@" || true
   shot "$name"
-  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$SHEET_VIEW_X" "$SHEET_VIEW_Y" "$@"
+  oracle sheet-shown --shot "$SHOT" --sheet "$SHEET" --origin "$SHEET_VIEW_X" "$SHEET_VIEW_Y" \
+    --ini "$INI" "$@"
 }

@@ -173,6 +173,95 @@ def turn_clockwise(pic):
     return out
 
 
+def scale_taps(outputs, offset, step, pixel):
+    """For each output pixel of an axis: its first source pixel and the weight of
+    each source pixel it covers, in units of 1 / pixel of a source pixel."""
+    taps = []
+    for i in range(outputs):
+        begin = offset + i * step
+        end = begin + step
+        first, last = begin // pixel, (end - 1) // pixel
+        weights = [min(end, (k + 1) * pixel) - max(begin, k * pixel) for k in range(first, last + 1)]
+        taps.append((first, weights))
+    return taps
+
+
+def scale_to_cover(pic, width, height):
+    """The picture scaled to cover width x height, the excess trimmed evenly, each
+    output pixel the exact area average of what it covers, rounded half up."""
+    cw, ch = pic.width, pic.height
+    if width * ch >= height * cw:
+        n, m = cw, width
+    else:
+        n, m = ch, height
+    # Positions in units of 1 / (2 m) source pixel: the trims are whole units.
+    cols = scale_taps(width, m * cw - width * n, 2 * n, 2 * m)
+    rows = scale_taps(height, m * ch - height * n, 2 * n, 2 * m)
+    total = (2 * n) * (2 * n)
+    summed = {}
+
+    def row_sums(y):
+        if y not in summed:
+            src = pic.row(y)
+            sums = []
+            for first, weights in cols:
+                r = g = b = 0
+                at = 3 * first
+                for w in weights:
+                    r += w * src[at]
+                    g += w * src[at + 1]
+                    b += w * src[at + 2]
+                    at += 3
+                sums.extend((r, g, b))
+            summed[y] = sums
+        return summed[y]
+
+    out = Picture(width, height)
+    for j, (first, weights) in enumerate(rows):
+        acc = [0] * (3 * width)
+        for t, w in enumerate(weights):
+            sums = row_sums(first + t)
+            for i in range(3 * width):
+                acc[i] += w * sums[i]
+        out.data[3 * j * width:3 * (j + 1) * width] = bytes((a + total // 2) // total for a in acc)
+    return out
+
+
+def with_density(jpeg, dpi):
+    """The JFIF header's unit set to dots per inch and both densities to dpi."""
+    if jpeg[:4] != b"\xff\xd8\xff\xe0" or jpeg[6:11] != b"JFIF\0":
+        raise ValueError("no JFIF header")
+    return jpeg[:13] + bytes((1,)) + struct.pack(">HH", dpi, dpi) + jpeg[18:]
+
+
+def jpeg_info(jpeg):
+    """(width, height, density unit, x density, y density) from the file's bytes."""
+    unit, xd, yd = jpeg[13], *struct.unpack(">HH", jpeg[14:18])
+    at = 2
+    while at < len(jpeg):
+        marker, length = jpeg[at + 1], struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            height, width = struct.unpack(">HH", jpeg[at + 5:at + 9])
+            return width, height, unit, xd, yd
+        at += 2 + length
+    raise ValueError("no frame header")
+
+
+def photo_rules(ini):
+    """The [photo] rules that hold: (width, height) or None, dpi or 0, and the
+    range in bytes (None where not set)."""
+    def positive(key, most):
+        value = ini_int(ini, "photo", key, 0)
+        return value if 1 <= value <= most else None
+
+    width, height = positive("width", 10000), positive("height", 10000)
+    size = (width, height) if width and height else None
+    least, most = positive("minkb", 1 << 30), positive("maxkb", 1 << 30)
+    if least and most and least > most:
+        least = most = None
+    return size, positive("dpi", 65535) or 0, (least and least * 1024, most and most * 1024)
+
+
 def cjpeg(pic, quality):
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "crop.ppm")
@@ -250,6 +339,9 @@ def crop_from_settings(source, ini):
         picture = crop(source, left, top, right, bottom)
     for _ in range(max(turns, 0)):
         picture = turn_clockwise(picture)
+    size = photo_rules(ini)[0] if not ini_int(ini, "xppath", "isonefile", 0) else None
+    if size:
+        picture = scale_to_cover(picture, *size)
     return picture, (left, top, right, bottom), turns
 
 
@@ -274,6 +366,20 @@ def frame_pixels(a, b, c, d):
     segment(c, d, a, d)
     segment(a, d, a, b)
     return pts
+
+
+OUTLINE_COLOUR = bytes((0, 160, 0))
+
+
+def outline_pixels(left, top, right, bottom):
+    """The current cut's outline at actual size: the ring just outside the cut,
+    a pixel drawn where (x + y) // 4 is even."""
+    if right - left < 1 or bottom - top < 1:
+        return set()
+    x0, y0, x1, y1 = left - 1, top - 1, right, bottom
+    ring = {(x, y) for x in range(x0, x1 + 1) for y in (y0, y1)}
+    ring |= {(x, y) for y in range(y0, y1 + 1) for x in (x0, x1)}
+    return {(x, y) for x, y in ring if ((x + y) // 4) % 2 == 0}
 
 
 # ---------------------------------------------------------------------------
@@ -304,6 +410,9 @@ def cmd_photo(args):
     picture, rect, turns = crop_from_settings(source, ini)
     quality = 100 - ini_int(ini, "compres", "comprerate", 0) if args.quality is None else args.quality
     expected = cjpeg(picture, quality)
+    dpi = photo_rules(ini)[1] if not ini_int(ini, "xppath", "isonefile", 0) else 0
+    if dpi:
+        expected = with_density(expected, dpi)
     with open(args.jpeg, "rb") as f:
         actual = f.read()
     what = (f"{os.path.basename(args.jpeg)}: crop {rect} of {os.path.basename(args.source)}, "
@@ -313,6 +422,45 @@ def cmd_photo(args):
         return 0
     print(f"    {what}: {len(actual)} bytes, cjpeg gives {len(expected)} bytes: DIFFERENT")
     return 1
+
+
+def cmd_photo_rules(args):
+    """The photo is the [photo] size, carries its resolution, and its file size is
+    in its range."""
+    size, dpi, (least, most) = photo_rules(read_ini(args.ini))
+    with open(args.jpeg, "rb") as f:
+        jpeg = f.read()
+    width, height, unit, xd, yd = jpeg_info(jpeg)
+    problems = []
+    if size and (width, height) != size:
+        problems.append(f"{width}x{height}, not {size[0]}x{size[1]}")
+    if dpi and (unit, xd, yd) != (1, dpi, dpi):
+        problems.append(f"density unit {unit} {xd}x{yd}, not {dpi} dpi")
+    if (least and len(jpeg) < least) or (most and len(jpeg) > most):
+        problems.append(f"{len(jpeg)} bytes, outside {least}-{most}")
+    print(f"    {os.path.basename(args.jpeg)}: {width}x{height}, density unit {unit} {xd}x{yd}, "
+          f"{len(jpeg)} bytes" + ("; " + "; ".join(problems) if problems else ""))
+    return 1 if problems else 0
+
+
+def cmd_fitted_quality(args):
+    """What a bisection on the greatest size must end on: a quality whose file is
+    in the range, and the next one up (if any) above the greatest size."""
+    ini = read_ini(args.ini)
+    picture = crop_from_settings(read_picture(args.source), ini)[0]
+    _, _, (least, most) = photo_rules(ini)
+    quality = 100 - ini_int(ini, "compres", "comprerate", 0)
+
+    def size(q):
+        return len(cjpeg(picture, q))
+
+    here = size(quality)
+    above = size(quality + 1) if quality < 100 else None
+    fits = (not least or here >= least) and (not most or here <= most)
+    highest = above is None or (most is not None and above > most)
+    print(f"    quality {quality}: {here} bytes; quality {quality + 1}: {above} bytes; "
+          f"range {least}-{most}")
+    return 0 if fits and highest else 1
 
 
 def read_shot(path):
@@ -334,9 +482,14 @@ def cmd_sheet_shown(args):
             i = 3 * (y * w + x)
             expected.data[i] ^= 0xFF
             expected.data[i + 1] ^= 0xFF
+    outline = outline_pixels(*crop_from_settings(sheet, read_ini(args.ini))[1]) if args.ini else set()
+    for x, y in outline:
+        if 0 <= x < w and 0 <= y < h:
+            expected.data[3 * (y * w + x):3 * (y * w + x) + 3] = OUTLINE_COLOUR
     shown = crop(shot, ox, oy, ox + w, oy + h)
     if shown.data == expected.data:
-        print(f"    {w}x{h} pixels of the sheet shown 1:1" + (f", frame of {len(frame)} pixels inverted" if frame else ""))
+        print(f"    {w}x{h} pixels of the sheet shown 1:1" + (f", frame of {len(frame)} pixels inverted" if frame else "")
+              + (f", outline of {len(outline)} pixels" if outline else ""))
         return 0
     bad = [(x, y) for y in range(h) for x in range(w) if shown.pixel(x, y) != expected.pixel(x, y)]
     x, y = bad[0]
@@ -407,7 +560,19 @@ def main():
     p.add_argument("--origin", type=int, nargs=2, required=True)
     p.add_argument("--size", type=int, nargs=2, required=True)
     p.add_argument("--frame", type=int, nargs=4)
+    p.add_argument("--ini", help="outline the cut these settings hold, as the tool does")
     p.set_defaults(run=cmd_sheet_shown)
+
+    p = sub.add_parser("photo-rules", help="check a photo's size, resolution and file size against [photo]")
+    p.add_argument("--ini", required=True)
+    p.add_argument("--jpeg", required=True)
+    p.set_defaults(run=cmd_photo_rules)
+
+    p = sub.add_parser("fitted-quality", help="check that the quality in the settings is the one the "
+                       "size range's bisection must find for the crop they describe")
+    p.add_argument("--source", required=True)
+    p.add_argument("--ini", required=True)
+    p.set_defaults(run=cmd_fitted_quality)
 
     p = sub.add_parser("uniform", help="check that a screenshot area is plain background")
     p.add_argument("--shot", required=True)

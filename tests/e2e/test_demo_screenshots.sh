@@ -10,25 +10,7 @@
 #   ZUBRELT_SCREENSHOTS_DIR=docs bash tests/e2e/test_demo_screenshots.sh \
 #     build/bin/zubrelt build/bin/zubrelt_demo_sheet
 source "$(dirname "$0")/lib.sh" "$@"
-[ -n "$DEMO_SHEET" ] || fail "usage: $0 ZUBRELT DEMO_SHEET [TOKEN]"
-
-# window_png NAME: the window's area as a small PNG (256 colours are plenty
-# for the controls and the flat portraits, at a third of the size).
-window_png() {
-  local out="$WORK_ROOT/$1.png"
-  import -window root -crop "${WIN_W}x${WIN_H}+$WIN_X+$WIN_Y" +repage -strip \
-    -dither None -colors 256 -define png:compression-level=9 "PNG8:$out"
-  if [ -n "${ZUBRELT_SCREENSHOTS_DIR:-}" ]; then
-    mkdir -p "$ZUBRELT_SCREENSHOTS_DIR"
-    cp "$out" "$ZUBRELT_SCREENSHOTS_DIR/$1.png"
-    note "wrote $ZUBRELT_SCREENSHOTS_DIR/$1.png ($(stat -c %s "$out") bytes)"
-  fi
-}
-
-start_xvfb
-make_folders
-SHEET="$WORK/tempyy.bmp"
-QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
+start_on_demo_sheet
 write_ini '[student]' '1001 张伟=' '1002 王芳=' '1003 李娜=' '1004 刘洋=' '1005 陈静=' '1006 杨磊=' \
   '[xppath]' 'pathx=../photos/' 'pathy=' 'namex=' 'isonefile=0' \
   '[position]' 'xhrightlenx=4' \

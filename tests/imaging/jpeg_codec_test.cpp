@@ -242,6 +242,19 @@ TEST(EncodeJpeg, PicturesOfOtherFormatsAreEncodedFromTheirRgbPixels) {
   }
 }
 
+TEST(EncodeJpeg, AResolutionChangesOnlyTheJfifDensity) {
+  const QImage picture = MakeTestPicture(45, 61, 9);
+  const QByteArray plain = CjpegOracle(picture, 85);
+  EXPECT_EQ(test::ReadJfifDensity(plain), (test::JfifDensity{0, 1, 1}));
+  EXPECT_EQ(EncodeJpeg(picture, 85, 0), plain);
+  for (int dpi : {1, 300, 350, 65535}) {
+    SCOPED_TRACE(dpi);
+    const QByteArray withDensity = EncodeJpeg(picture, 85, static_cast<std::uint16_t>(dpi));
+    EXPECT_EQ(test::ReadJfifDensity(withDensity), (test::JfifDensity{1, dpi, dpi}));
+    EXPECT_EQ(withDensity, test::WithJfifDensity(plain, dpi));
+  }
+}
+
 TEST(EncodeJpeg, QualityZeroGivesTheSameFileAsQualityOne) {
   const QImage picture = MakeTestPicture(40, 30);
   EXPECT_EQ(EncodeJpeg(picture, 0), EncodeJpeg(picture, 1));

@@ -26,15 +26,10 @@ const QString kAskText =
 
 class PhotoSessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.Valid());
-    ASSERT_TRUE(QDir().mkpath(PhotoDir()));
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.Valid()); }
 
-  QString PhotoDir() const { return folder_.WorkDir() + QStringLiteral("photos/"); }
-  QString PhotoFile(const char* number) const {
-    return PhotoDir() + QString::fromLatin1(number) + QStringLiteral(".jpg");
-  }
+  QString PhotoDir() const { return folder_.PhotoDir(); }
+  QString PhotoFile(const char* number) const { return folder_.PhotoFile(number); }
 
   // Student mode on sheet_ with two students; `extra` adds settings lines.
   void WriteStudentMode(const QString& extra = QString()) {

@@ -50,5 +50,26 @@ TEST(NormalizeSelection, OrdersTheCornersAndHoldsThreeToFour) {
   }
 }
 
+TEST(NormalizeSelection, HoldsThePhotoOfficesRatioInstead) {
+  const LockRatio student{358, 441};
+  const struct {
+    PixelRect in;
+    PixelRect out;
+  } cases[] = {
+      {{0, 0, 100, 441}, {0, 0, 358, 441}},  // portrait: the width follows
+      {{10, 20, 20, 461}, {10, 20, 368, 461}},
+      {{0, 0, 441, 100}, {0, 0, 441, 358}},  // landscape: turned once, it fits
+      {{0, 0, 300, 300}, {0, 0, 243, 300}},  // equal sides: portrait, 300 * 358 / 441
+      {{50, 60, 0, 0}, {0, 0, 48, 60}},
+  };
+  for (const auto& c : cases) {
+    const PixelRect s =
+        NormalizeSelection(c.in.Left, c.in.Top, c.in.Right, c.in.Bottom, true, student);
+    EXPECT_EQ(s, c.out) << c.in.Left << "," << c.in.Top << " " << c.in.Right << "," << c.in.Bottom;
+  }
+  // Unlocked, the ratio plays no part.
+  EXPECT_EQ(NormalizeSelection(0, 0, 100, 441, false, student), (PixelRect{0, 0, 100, 441}));
+}
+
 }  // namespace
 }  // namespace zubrelt

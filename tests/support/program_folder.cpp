@@ -12,7 +12,7 @@ namespace zubrelt::test {
 ProgramFolder::ProgramFolder() {
   previousDir_ = QDir::currentPath();
   valid_ = root_.isValid() && QDir().mkpath(ProgDir() + QStringLiteral("sysx")) &&
-           QDir().mkpath(WorkDir()) && QDir::setCurrent(WorkDir());
+           QDir().mkpath(WorkDir()) && QDir().mkpath(PhotoDir()) && QDir::setCurrent(WorkDir());
 }
 
 ProgramFolder::~ProgramFolder() { QDir::setCurrent(previousDir_); }

@@ -22,6 +22,11 @@ class ProgramFolder {
   QString WorkDir() const { return root_.path() + QStringLiteral("/work/"); }
   QString SettingsPath() const { return ProgDir() + QStringLiteral("sysx/xjpara.ini"); }
   QString WorkFile(const char* name) const { return WorkDir() + QString::fromLatin1(name); }
+  // A photo folder in the working directory, made with it.
+  QString PhotoDir() const { return WorkDir() + QStringLiteral("photos/"); }
+  QString PhotoFile(const char* number) const {
+    return PhotoDir() + QString::fromLatin1(number) + QStringLiteral(".jpg");
+  }
   // The program folder as the session takes it: file-system bytes, with "/".
   QByteArray ProgDirBytes() const { return ProgDir().toLocal8Bit(); }
 

@@ -66,6 +66,34 @@ static QByteArray RunTool(const QString& program, const QStringList& args) {
   return process.readAllStandardOutput();
 }
 
+namespace {
+
+// SOI, APP0 marker and length, "JFIF\0", version; then the unit and the two
+// densities, big-endian.
+constexpr int kJfifUnit = 13;
+bool HasJfifHeader(const QByteArray& jpeg) {
+  return jpeg.size() > 17 && jpeg.startsWith(QByteArray("\xFF\xD8\xFF\xE0", 4)) &&
+         jpeg.mid(6, 5) == QByteArray("JFIF\0", 5);
+}
+
+}  // namespace
+
+JfifDensity ReadJfifDensity(const QByteArray& jpeg) {
+  if (!HasJfifHeader(jpeg)) return JfifDensity{};
+  auto byte = [&](int at) { return static_cast<unsigned char>(jpeg[at]); };
+  return JfifDensity{byte(kJfifUnit), byte(14) << 8 | byte(15), byte(16) << 8 | byte(17)};
+}
+
+QByteArray WithJfifDensity(QByteArray jpeg, int dotsPerInch) {
+  if (!HasJfifHeader(jpeg)) throw std::runtime_error("no JFIF header to write a density into");
+  jpeg[kJfifUnit] = 1;
+  for (int at : {14, 16}) {
+    jpeg[at] = static_cast<char>(dotsPerInch >> 8);
+    jpeg[at + 1] = static_cast<char>(dotsPerInch & 0xff);
+  }
+  return jpeg;
+}
+
 QByteArray CjpegOracle(const QImage& source, int quality) {
   const QImage picture = source.convertToFormat(QImage::Format_RGB888);
   QTemporaryDir dir;
@@ -146,6 +174,35 @@ int ScriptedPrompts::Count(const QString& kind) const {
   int n = 0;
   for (const auto& box : shown) n += box.kind == kind ? 1 : 0;
   return n;
+}
+
+QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {
+  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+  QImage cut(right - left, bottom - top, QImage::Format_RGB888);
+  cut.fill(Qt::white);
+  for (int y = 0; y < cut.height(); ++y) {
+    for (int x = 0; x < cut.width(); ++x) {
+      const int sx = left + x, sy = top + y;
+      if (sx >= 0 && sy >= 0 && sx < picture.width() && sy < picture.height()) {
+        cut.setPixelColor(x, y, picture.pixelColor(sx, sy));
+      }
+    }
+  }
+  return cut;
+}
+
+QImage ExpectedTurn(const QImage& picture, int times) {
+  QImage result = picture.convertToFormat(QImage::Format_RGB888);
+  for (int t = 0; t < times; ++t) {
+    QImage turned(result.height(), result.width(), QImage::Format_RGB888);
+    for (int y = 0; y < result.height(); ++y) {
+      for (int x = 0; x < result.width(); ++x) {
+        turned.setPixelColor(result.height() - 1 - y, x, result.pixelColor(x, y));
+      }
+    }
+    result = turned;
+  }
+  return result;
 }
 
 }  // namespace zubrelt::test

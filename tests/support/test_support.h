@@ -28,8 +28,26 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // Runs `cjpeg -baseline -dct float -quality Q` on the picture written as PPM.
 QByteArray CjpegOracle(const QImage& picture, int quality);
 
+// The JFIF header's density: unit (0 none, 1 dots per inch) and the two
+// densities, read from the bytes of an APP0 "JFIF" right after the SOI.
+struct JfifDensity {
+  int unit = -1;
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const JfifDensity&, const JfifDensity&) = default;
+};
+JfifDensity ReadJfifDensity(const QByteArray& jpeg);
+// The same file with that density written into its JFIF header: what the
+// encoder gives with a resolution, as cjpeg has no switch for it.
+QByteArray WithJfifDensity(QByteArray jpeg, int dotsPerInch);
+
 // libjpeg's own decoder: `djpeg -dct float` to PPM, read back as RGB888.
 QImage DjpegOracle(const QByteArray& jpeg);
+
+// Independent oracles for what the cut must be: the rectangle taken pixel by
+// pixel, white where it lies off the picture, and the clockwise quarter turns.
+QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
+QImage ExpectedTurn(const QImage& picture, int times);
 
 // Writes a settings file (GBK bytes already) under dir/sysx/xjpara.ini.
 void WriteSettings(const QString& progDir, const QByteArray& content);

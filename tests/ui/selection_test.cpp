@@ -411,11 +411,11 @@ TEST_F(SelectionTest, ActualSizeFrameIsOnePixelAndFollowsThePointer) {
     // The frame is drawn over the sheet, never into its pixels.
     EXPECT_TRUE(view.Picture() == small_);
     // What the window shows is the framed sheet, not an older state of it.
-    EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == expected);
+    EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == WithOutline(expected, view));
   }
   PointerRelease(*form, {340, 10}, Route::kControl);
   EXPECT_TRUE(ShownSheet(view) == small_);
-  EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == small_);
+  EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == WithOutline(small_, view));
 }
 
 // A 3-pixel line centred on each side of the frame.
@@ -541,11 +541,11 @@ TEST_F(SelectionTest, FitViewShowsTheWholeFrameAtEverySizeAndPlace) {
       }
     }
     EXPECT_EQ(stray, 0);
-    EXPECT_TRUE(OnScreen(*form, shown) == view.FittedImage());
+    EXPECT_TRUE(OnScreen(*form, shown) == WithOutline(view.FittedImage(), view));
   }
   PointerRelease(*form, {163, 211}, Route::kControl);
   EXPECT_TRUE(view.FittedImage() == clean);
-  EXPECT_TRUE(OnScreen(*form, shown) == clean);
+  EXPECT_TRUE(OnScreen(*form, shown) == WithOutline(clean, view));
   EXPECT_TRUE(ShownSheet(view) == sheet);
 }
 
@@ -581,12 +581,13 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       // With no button held the frame follows the pointer over the control.
       PointerMove(*form, follow, route);
       EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, follow.x(), follow.y()));
-      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == ShownSheet(sheetShown));
+      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) ==
+                  WithOutline(ShownSheet(sheetShown), sheetShown));
 
       // The next press takes the old frame out before anything else.
       PointerPress(*form, {10, 20}, route);
       EXPECT_TRUE(ShownSheet(sheetShown) == small_);
-      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == small_);
+      EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == WithOutline(small_, sheetShown));
       PointerMove(*form, {110, 160}, route);
       PointerRelease(*form, {110, 160}, route);
       EXPECT_FALSE(s.Dragging());

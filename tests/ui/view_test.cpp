@@ -89,7 +89,7 @@ void ExpectFitViewOnScreen(CropWindow& form) {
   const QImage screen = OnScreen(form, viewport, viewport->rect());
   const QImage& fitted = form.sheetView->FittedImage();
   ASSERT_EQ(screen.size(), QSize(368, 461));
-  EXPECT_TRUE(screen.copy(form.sheetView->FittedRect()) == fitted);
+  EXPECT_TRUE(screen.copy(form.sheetView->FittedRect()) == WithOutline(fitted, *form.sheetView));
   const QColor background = BoxBackground(form);
   int wrong = 0;
   for (int y = 0; y < screen.height(); ++y) {
@@ -113,7 +113,8 @@ void ExpectActualViewOnScreen(CropWindow& form, const QImage& picture) {
                         form.sheetBox->verticalScrollBar()->value());
   EXPECT_EQ(form.sheetView->pos(), -scrolled);
   const QRect visible = QRect(scrolled, viewport->size()).intersected(picture.rect());
-  EXPECT_TRUE(screen.copy(QRect(QPoint(0, 0), visible.size())) == picture.copy(visible));
+  EXPECT_TRUE(screen.copy(QRect(QPoint(0, 0), visible.size())) ==
+              WithOutline(picture, *form.sheetView).copy(visible));
   // A picture smaller than the client area leaves the box's background beside it.
   const QColor background = BoxBackground(form);
   int wrong = 0;

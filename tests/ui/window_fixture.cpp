@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "imaging/outline.h"
 #include "platform/profile_writer.h"
 #include "ui/sheet_view.h"
 
@@ -101,33 +102,17 @@ QImage ShownSheet(const SheetView& view) {
   return framed;
 }
 
-QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {
-  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-  QImage cut(right - left, bottom - top, QImage::Format_RGB888);
-  cut.fill(Qt::white);
-  for (int y = 0; y < cut.height(); ++y) {
-    for (int x = 0; x < cut.width(); ++x) {
-      const int sx = left + x, sy = top + y;
-      if (sx >= 0 && sy >= 0 && sx < picture.width() && sy < picture.height()) {
-        cut.setPixelColor(x, y, picture.pixelColor(sx, sy));
+QImage WithOutline(const QImage& shown, const SheetView& view) {
+  QImage outlined = shown.convertToFormat(QImage::Format_RGB888);
+  for (const QRect& dash : view.OutlineDashes()) {
+    const QRect inside = dash.intersected(outlined.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        outlined.setPixel(x, y, kOutlineColour);
       }
     }
   }
-  return cut;
-}
-
-QImage ExpectedTurn(const QImage& picture, int times) {
-  QImage result = picture.convertToFormat(QImage::Format_RGB888);
-  for (int t = 0; t < times; ++t) {
-    QImage turned(result.height(), result.width(), QImage::Format_RGB888);
-    for (int y = 0; y < result.height(); ++y) {
-      for (int x = 0; x < result.width(); ++x) {
-        turned.setPixelColor(result.height() - 1 - y, x, result.pixelColor(x, y));
-      }
-    }
-    result = turned;
-  }
-  return result;
+  return outlined;
 }
 
 }  // namespace zubrelt::test

@@ -30,6 +30,8 @@ class WindowFixture : public ::testing::Test {
   QString WorkDir() const { return folder_.WorkDir(); }
   QString SettingsPath() const { return folder_.SettingsPath(); }
   QString WorkFile(const char* name) const { return folder_.WorkFile(name); }
+  QString PhotoDir() const { return folder_.PhotoDir(); }
+  QString PhotoFile(const char* number) const { return folder_.PhotoFile(number); }
 
   void WriteSettingsText(const QString& text) { folder_.WriteSettingsText(text); }
   void WriteSheet(const QImage& picture) { folder_.WriteSheet(picture); }
@@ -85,8 +87,8 @@ void DragOnSheet(CropWindow& window, QPoint press, const std::vector<QPoint>& mo
 // the sheet's size (what the view shows at actual size).
 QImage ShownSheet(const SheetView& view);
 
-// Independent oracles for what the cut must be.
-QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
-QImage ExpectedTurn(const QImage& picture, int times);
+// What the view shows once its paint has drawn the current cut's outline over
+// `shown` (view pixels from the view's top-left).
+QImage WithOutline(const QImage& shown, const SheetView& view);
 
 }  // namespace zubrelt::test

@@ -1,0 +1,116 @@
+#include "imaging/area_scale.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace zubrelt {
+
+namespace {
+
+// The largest picture the scaling makes, as for a cut.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+constexpr std::int64_t kMaxScaledSide = std::int64_t{1} << 27;
+
+// Which source pixels one output pixel of an axis covers, and by how much.
+// Positions are counted in units of 1 / (2 m) of a source pixel, m being the
+// output length of the axis that limits the scale: an output pixel is then
+// 2 n units long (n the source length of that axis), a source pixel 2 m, and
+// the even trim at either end a whole number of units.
+struct Taps {
+  std::vector<int> first;             // first source pixel of each output pixel
+  std::vector<int> count;             // how many source pixels it covers
+  std::vector<std::uint32_t> weight;  // the units of each, output by output
+};
+
+Taps TapsFor(std::int64_t outputs, std::int64_t offset, std::int64_t step, std::int64_t pixel) {
+  Taps taps;
+  taps.first.reserve(static_cast<std::size_t>(outputs));
+  taps.count.reserve(static_cast<std::size_t>(outputs));
+  for (std::int64_t i = 0; i < outputs; ++i) {
+    const std::int64_t begin = offset + i * step;
+    const std::int64_t end = begin + step;
+    const std::int64_t first = begin / pixel;
+    const std::int64_t last = (end - 1) / pixel;
+    taps.first.push_back(static_cast<int>(first));
+    taps.count.push_back(static_cast<int>(last - first + 1));
+    for (std::int64_t k = first; k <= last; ++k) {
+      const std::int64_t from = std::max(begin, k * pixel);
+      const std::int64_t to = std::min(end, (k + 1) * pixel);
+      taps.weight.push_back(static_cast<std::uint32_t>(to - from));
+    }
+  }
+  return taps;
+}
+
+// One source row summed across: for every output column and channel, the
+// weighed sum of the source pixels it covers (at most 255 * 2 n).
+void SumRow(const uchar* row, const Taps& columns, std::vector<std::uint64_t>& sums) {
+  const std::size_t outputs = columns.first.size();
+  const std::uint32_t* weight = columns.weight.data();
+  for (std::size_t i = 0; i < outputs; ++i) {
+    const uchar* p = row + 3 * static_cast<std::ptrdiff_t>(columns.first[i]);
+    std::uint64_t r = 0, g = 0, b = 0;
+    for (int t = 0; t < columns.count[i]; ++t, p += 3) {
+      const std::uint64_t w = *weight++;
+      r += w * p[0];
+      g += w * p[1];
+      b += w * p[2];
+    }
+    sums[3 * i + 0] = r;
+    sums[3 * i + 1] = g;
+    sums[3 * i + 2] = b;
+  }
+}
+
+}  // namespace
+
+QImage ScaleToCover(const QImage& picture, int width, int height) {
+  if (picture.isNull() || width < 1 || height < 1) return QImage();
+  if (std::int64_t{width} * height > kMaxPixels) throw Error(QStringLiteral("内存不足"));
+  const QImage rgb = picture.format() == QImage::Format_RGB888
+                         ? picture
+                         : picture.convertToFormat(QImage::Format_RGB888);
+  QImage scaled(width, height, QImage::Format_RGB888);
+  if (rgb.isNull() || scaled.isNull()) throw Error(QStringLiteral("内存不足"));
+
+  const std::int64_t cw = rgb.width(), ch = rgb.height();
+  // The axis whose scale is the larger decides it; the other is trimmed.
+  const bool widthLimits = std::int64_t{width} * ch >= std::int64_t{height} * cw;
+  const std::int64_t n = widthLimits ? cw : ch;
+  const std::int64_t m = widthLimits ? width : height;
+  // A channel's sum reaches 255 * (2 n)^2, which fits in 64 bits while n is
+  // below 2^27: far beyond any cut a sheet gives.
+  if (n >= kMaxScaledSide) throw Error(QStringLiteral("内存不足"));
+  const Taps columns = TapsFor(width, m * cw - width * n, 2 * n, 2 * m);
+  const Taps rows = TapsFor(height, m * ch - height * n, 2 * n, 2 * m);
+
+  // One division per channel, rounding half up.
+  const std::uint64_t total = static_cast<std::uint64_t>(2 * n) * static_cast<std::uint64_t>(2 * n);
+  std::vector<std::uint64_t> rowSums(3 * static_cast<std::size_t>(width));
+  std::vector<std::uint64_t> accumulated(3 * static_cast<std::size_t>(width));
+  int summedRow = -1;
+  const std::uint32_t* rowWeight = rows.weight.data();
+  for (int j = 0; j < height; ++j) {
+    std::fill(accumulated.begin(), accumulated.end(), 0);
+    for (int t = 0; t < rows.count[static_cast<std::size_t>(j)]; ++t) {
+      const int source = rows.first[static_cast<std::size_t>(j)] + t;
+      // Neighbouring output rows share their boundary row: summed once.
+      if (source != summedRow) {
+        SumRow(rgb.constScanLine(source), columns, rowSums);
+        summedRow = source;
+      }
+      const std::uint64_t w = *rowWeight++;
+      for (std::size_t i = 0; i < accumulated.size(); ++i) accumulated[i] += w * rowSums[i];
+    }
+    uchar* out = scaled.scanLine(j);
+    for (std::size_t i = 0; i < accumulated.size(); ++i) {
+      out[i] = static_cast<uchar>((accumulated[i] + total / 2) / total);
+    }
+  }
+  return scaled;
+}
+
+}  // namespace zubrelt

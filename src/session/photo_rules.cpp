@@ -1,0 +1,97 @@
+#include "session/photo_rules.h"
+
+#include <algorithm>
+
+namespace zubrelt {
+
+namespace {
+
+std::optional<std::int32_t> Positive(std::int32_t value, std::int32_t most) {
+  if (value < 1 || value > most) return std::nullopt;
+  return value;
+}
+
+constexpr std::int32_t kMaxKilobytes = 1 << 30;
+constexpr std::int32_t kMaxDotsPerInch = 65535;
+constexpr std::int64_t kBytesPerKilobyte = 1024;
+
+QString Kilobytes(std::int64_t bytes) { return QString::number(bytes / kBytesPerKilobyte); }
+
+}  // namespace
+
+LockRatio PhotoRules::Ratio() const {
+  if (!size) return LockRatio{};
+  return LockRatio{std::min(size->width(), size->height()),
+                   std::max(size->width(), size->height())};
+}
+
+PhotoRules PhotoRulesFrom(const StartupSettings& settings) {
+  PhotoRules rules;
+  const auto width = Positive(settings.photoWidth, kMaxPhotoSide);
+  const auto height = Positive(settings.photoHeight, kMaxPhotoSide);
+  if (width && height) rules.size = QSize(*width, *height);
+  const auto least = Positive(settings.photoMinKb, kMaxKilobytes);
+  const auto most = Positive(settings.photoMaxKb, kMaxKilobytes);
+  if (!least || !most || *least <= *most) {
+    if (least) rules.minBytes = *least * kBytesPerKilobyte;
+    if (most) rules.maxBytes = *most * kBytesPerKilobyte;
+  }
+  rules.dotsPerInch =
+      static_cast<std::uint16_t>(Positive(settings.photoDpi, kMaxDotsPerInch).value_or(0));
+  return rules;
+}
+
+QString KilobyteText(std::int64_t bytes) {
+  return QString::number(static_cast<double>(bytes) / kBytesPerKilobyte, 'f', 1) +
+         QStringLiteral(" KB");
+}
+
+QString RangeText(const PhotoRules& rules) {
+  if (rules.minBytes && rules.maxBytes) {
+    return Kilobytes(*rules.minBytes) + QStringLiteral("–") + Kilobytes(*rules.maxBytes) +
+           QStringLiteral(" KB");
+  }
+  if (rules.minBytes)
+    return QStringLiteral("至少 ") + Kilobytes(*rules.minBytes) + QStringLiteral(" KB");
+  if (rules.maxBytes)
+    return QStringLiteral("至多 ") + Kilobytes(*rules.maxBytes) + QStringLiteral(" KB");
+  return QString();
+}
+
+QString SizeReadout(int width, int height, std::int64_t bytes) {
+  return QStringLiteral("%1 × %2 · ").arg(width).arg(height) + KilobyteText(bytes);
+}
+
+std::optional<int> HighestFittingQuality(const PhotoRules& rules,
+                                         const std::function<std::int64_t(int)>& sizeAt) {
+  if (!rules.HasRange()) return std::nullopt;
+  // The last quality at which the greatest size still holds: qualities below
+  // a fitting one fit too.
+  std::optional<int> found;
+  std::optional<std::int64_t> foundSize;
+  if (!rules.maxBytes) {
+    found = 100;
+  } else {
+    int low = 1;
+    int high = 100;
+    while (low <= high) {
+      const int middle = low + (high - low + 1) / 2;
+      const std::int64_t size = sizeAt(middle);
+      if (size <= *rules.maxBytes) {
+        found = middle;
+        foundSize = size;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+  }
+  if (!found) return std::nullopt;
+  // Lower qualities only make the file smaller: too small here, too small everywhere.
+  if (rules.minBytes && (foundSize ? *foundSize : sizeAt(*found)) < *rules.minBytes) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+}  // namespace zubrelt

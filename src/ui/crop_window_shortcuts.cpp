@@ -1,0 +1,172 @@
+// The clerk's fast path in the window: its shortcuts, which act from
+// whichever control has the focus and never while a box is open (a box is
+// then the active window, and window shortcuts only fire in their own), and
+// the readout, the roster's marks and count and the notice, which stay hidden
+// until the session shows them.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QShortcut>
+
+#include "imaging/jpeg_picture.h"
+#include "session/photo_session.h"
+#include "ui/crop_window.h"
+#include "ui/quality_slider.h"
+#include "ui/sheet_view.h"
+
+namespace zubrelt {
+namespace {
+
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+constexpr int kMarkSize = 16;
+
+// Every list entry gets an icon, so the names line up; one with a photo a
+// green tick. An icon and not text, so typing a number still finds the entry.
+QIcon RosterMark(bool hasPhoto) {
+  QPixmap mark(kMarkSize, kMarkSize);
+  mark.fill(Qt::transparent);
+  if (hasPhoto) {
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 150, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QVector<QPointF>{{3.0, 8.5}, {6.5, 12.0}, {13.0, 4.0}});
+  }
+  return QIcon(mark);
+}
+
+void SetColour(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+}
+
+QLabel* MakeFastPathLabel(QWidget* parent, const char* name, QPoint at, int pixelSize,
+                          QSize wrappedIn = QSize()) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  label->setFont(font);
+  label->move(at);
+  if (wrappedIn.isValid()) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->resize(wrappedIn);
+  }
+  label->hide();
+  return label;
+}
+
+}  // namespace
+
+void CropWindow::BuildFastPathControls() {
+  sizeReadout = MakeFastPathLabel(this, "sizeReadout", QPoint(524, 8), 13);
+  sizeReadout->setToolTip(QStringLiteral("预览相片的像素尺寸和文件大小（1 KB = 1024 字节）"));
+  // Beside the existing photo's caption, under the list it counts.
+  photoCountLabel = MakeFastPathLabel(this, "photoCountLabel", QPoint(682, 301), 13);
+  SetColour(photoCountLabel, kBlue);
+  // Right of the quit button, two lines at most.
+  noticeLabel = MakeFastPathLabel(this, "noticeLabel", QPoint(500, 476), 12, QSize(283, 34));
+  SetColour(noticeLabel, kBlue);
+}
+
+void CropWindow::ConnectShortcuts() {
+  auto bind = [this](QKeySequence keys, auto handler) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(true);
+    connect(shortcut, &QShortcut::activated, this, [handler] {
+      // A box is the active window while it is open, so this holds anyway
+      // where the platform activates it; it also holds where one does not.
+      if (QApplication::activeModalWidget() == nullptr) handler();
+    });
+  };
+  struct Nudge {
+    Qt::Key key;
+    int dx;
+    int dy;
+  };
+  for (const Nudge& n : {Nudge{Qt::Key_Left, -1, 0}, Nudge{Qt::Key_Right, 1, 0},
+                         Nudge{Qt::Key_Up, 0, -1}, Nudge{Qt::Key_Down, 0, 1}}) {
+    bind(QKeySequence(Qt::CTRL | n.key), [this, n] { OnCutNudged(n.dx, n.dy); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | n.key),
+         [this, n] { OnCutNudged(10 * n.dx, 10 * n.dy); });
+  }
+  // The keypad's keys come with the keypad modifier, which the shortcut map
+  // drops when nothing matches with it: Ctrl++ and Ctrl+- cover them.
+  for (Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus}) {
+    bind(QKeySequence(Qt::CTRL | key), [this] { OnCutResized(CutResize::Grow); });
+  }
+  bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { OnCutResized(CutResize::Shrink); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { OnSaveAndMoveOnPressed(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OnFitQualityPressed(); });
+  bind(QKeySequence(Qt::Key_F1), [this] { OnHelpPressed(); });
+}
+
+void CropWindow::ShowFastPath(bool roster) {
+  if (!session_.FastPathShown()) return;
+  const std::shared_ptr<JpegPicture>& preview = session_.Preview();
+  if (preview) {
+    const qsizetype bytes = preview->Data().size();
+    SetLabelText(sizeReadout, SizeReadout(preview->Width(), preview->Height(), bytes));
+    SetColour(sizeReadout, session_.Rules().InRange(bytes) ? QColor(Qt::black) : kRed);
+    sizeReadout->show();
+  }
+  SetLabelText(noticeLabel, session_.Notice());
+  noticeLabel->setVisible(!session_.Notice().isEmpty());
+  if (session_.Mode() != SessionMode::Student || (rosterShown_ && !roster)) return;
+  rosterShown_ = true;
+  const QList<QByteArray>& students = session_.Settings().students;
+  int withPhoto = 0;
+  for (int i = 0; i < studentList->count(); ++i) {
+    const bool has = session_.HasPhoto(studentList->itemData(i).toByteArray());
+    withPhoto += has ? 1 : 0;
+    studentList->setItemIcon(i, RosterMark(has));
+  }
+  SetLabelText(photoCountLabel,
+               QStringLiteral("已有相片 %1 / %2").arg(withPhoto).arg(students.size()));
+  photoCountLabel->show();
+}
+
+void CropWindow::OnCutNudged(int dx, int dy) {
+  Guard([&] { session_.NudgeCut(dx, dy); });
+  ShowPreview();
+  ShowOutline();
+}
+
+void CropWindow::OnCutResized(CutResize how) {
+  Guard([&] { session_.ResizeCut(how); });
+  ShowPreview();
+  ShowOutline();
+}
+
+void CropWindow::OnSaveAndMoveOnPressed() {
+  AfterSave after = AfterSave::KeepWindowOpen;
+  Guard([&] { after = session_.SaveAndMoveOn(); });
+  // As if the clerk had chosen the next student from the list.
+  const int index = studentList->findData(session_.ChosenEntry());
+  if (index != studentList->currentIndex() && index >= 0) studentList->setCurrentIndex(index);
+  ShowExistingPhoto();
+  ShowChosenStudent();
+  ShowFastPath(true);
+  if (after == AfterSave::CloseWindow) close();
+}
+
+void CropWindow::OnFitQualityPressed() {
+  Guard([&] { session_.FitQualityToRange(); });
+  qualitySlider->SetPositionQuietly(session_.SliderPosition());
+  ShowPreview();
+}
+
+void CropWindow::OnHelpPressed() {
+  Guard([&] { session_.ShowShortcutHelp(); });
+  ShowFastPath();
+}
+
+}  // namespace zubrelt

@@ -1,0 +1,152 @@
+#include "imaging/area_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace zubrelt {
+namespace {
+
+using test::MakeTestPicture;
+
+// What area averaging must give, worked out in doubles straight from its
+// definition: the picture scaled by the larger of the two factors, centred,
+// each output pixel the mean of the picture over its square.
+QImage AreaAverageOracle(const QImage& source, int width, int height) {
+  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+  const double scale = std::max(static_cast<double>(width) / picture.width(),
+                                static_cast<double>(height) / picture.height());
+  const double side = 1 / scale;  // an output pixel's side in source pixels
+  const double left = (picture.width() - width * side) / 2;
+  const double top = (picture.height() - height * side) / 2;
+  auto overlap = [](double from, double to, int pixel) {
+    return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, static_cast<double>(pixel)));
+  };
+  QImage out(width, height, QImage::Format_RGB888);
+  for (int j = 0; j < height; ++j) {
+    const double y0 = top + j * side, y1 = y0 + side;
+    for (int i = 0; i < width; ++i) {
+      const double x0 = left + i * side, x1 = x0 + side;
+      double sum[3] = {0, 0, 0};
+      for (int y = static_cast<int>(std::floor(y0)); y < std::ceil(y1) && y < picture.height();
+           ++y) {
+        const double wy = overlap(y0, y1, y);
+        for (int x = static_cast<int>(std::floor(x0)); x < std::ceil(x1) && x < picture.width();
+             ++x) {
+          const double w = wy * overlap(x0, x1, x);
+          const uchar* p = picture.constScanLine(y) + 3 * x;
+          for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
+        }
+      }
+      uchar* o = out.scanLine(j) + 3 * i;
+      for (int c = 0; c < 3; ++c)
+        o[c] = static_cast<uchar>(std::floor(sum[c] / (side * side) + 0.5));
+    }
+  }
+  return out;
+}
+
+// The largest difference of any channel of any pixel.
+int LargestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < 3 * a.width(); ++x) {
+      largest = std::max(largest, std::abs(a.constScanLine(y)[x] - b.constScanLine(y)[x]));
+    }
+  }
+  return largest;
+}
+
+struct ScaleCase {
+  const char* name;
+  int cutWidth, cutHeight;
+  int width, height;
+};
+
+class ScaleToCoverTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleToCoverTest, IsTheAreaAverageOfTheCentredCover) {
+  const ScaleCase& c = GetParam();
+  const QImage cut = MakeTestPicture(c.cutWidth, c.cutHeight, 5);
+  const QImage scaled = ScaleToCover(cut, c.width, c.height);
+  ASSERT_EQ(scaled.size(), QSize(c.width, c.height));
+  EXPECT_EQ(scaled.format(), QImage::Format_RGB888);
+  // The oracle's doubles may land a half on the other side of a rounding.
+  EXPECT_LE(LargestDifference(scaled, AreaAverageOracle(cut, c.width, c.height)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScaleToCoverTest,
+    ::testing::Values(ScaleCase{"halved", 200, 260, 100, 130},
+                      ScaleCase{"face_to_student_photo", 424, 566, 358, 441},
+                      ScaleCase{"locked_cut_to_its_own_ratio", 318, 392, 358, 441},
+                      ScaleCase{"enlarged", 60, 80, 260, 320},
+                      ScaleCase{"wide_cut_trimmed_at_the_sides", 500, 300, 260, 320},
+                      ScaleCase{"tall_cut_trimmed_at_top_and_bottom", 200, 500, 260, 320},
+                      ScaleCase{"odd_trim", 101, 50, 20, 20},
+                      ScaleCase{"one_pixel_to_many", 1, 1, 3, 5},
+                      ScaleCase{"same_size", 37, 41, 37, 41}),
+    [](const ::testing::TestParamInfo<ScaleCase>& tested) {
+      return std::string(tested.param.name);
+    });
+
+TEST(ScaleToCover, AFinePatternBecomesItsMeanInsteadOfAliasing) {
+  // One-pixel stripes of black and white: the nearest pixel gives all black
+  // or all white, or bands of either, at these factors.
+  QImage stripes(240, 240, QImage::Format_RGB888);
+  for (int y = 0; y < stripes.height(); ++y) {
+    for (int x = 0; x < stripes.width(); ++x) {
+      stripes.setPixelColor(x, y, x % 2 == 0 ? Qt::black : Qt::white);
+    }
+  }
+  for (int side : {120, 80, 60, 37}) {
+    SCOPED_TRACE(side);
+    const QImage scaled = ScaleToCover(stripes, side, side);
+    // Each output pixel covers three stripes or more, so none is nearer black
+    // or white than a third of the way, and together they keep the mean.
+    int outside = 0;
+    long sum = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const int grey = qRed(scaled.pixel(x, y));
+        outside += grey < 85 || grey > 170;
+        sum += grey;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_NEAR(static_cast<double>(sum) / (side * side), 127.5, 1.0);
+  }
+  // An even factor gives the exact mean, 127.5 rounded up.
+  EXPECT_EQ(ScaleToCover(stripes, 120, 120).pixelColor(7, 9), QColor(128, 128, 128));
+}
+
+TEST(ScaleToCover, TrimsTheExcessEvenlyAndNeverStretches) {
+  // Three bands across: only the middle one is left when a square is made
+  // of a picture three times as wide as high.
+  QImage bands(300, 100, QImage::Format_RGB888);
+  for (int x = 0; x < 300; ++x) {
+    const QColor colour = x < 100 ? Qt::red : (x < 200 ? Qt::green : Qt::blue);
+    for (int y = 0; y < 100; ++y) bands.setPixelColor(x, y, colour);
+  }
+  const QImage square = ScaleToCover(bands, 50, 50);
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 50; ++x) ASSERT_EQ(square.pixelColor(x, y), QColor(Qt::green)) << x << y;
+  }
+}
+
+TEST(ScaleToCover, TakesPicturesOfOtherFormatsByTheirColours) {
+  const QImage rgb = MakeTestPicture(90, 120, 2);
+  const QImage expected = ScaleToCover(rgb, 30, 40);
+  for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+    EXPECT_EQ(ScaleToCover(rgb.convertToFormat(format), 30, 40), expected) << format;
+  }
+}
+
+}  // namespace
+}  // namespace zubrelt
