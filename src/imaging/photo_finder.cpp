@@ -1,0 +1,550 @@
+#include "imaging/photo_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace zubrelt {
+namespace {
+
+// The sheet is searched at a quarter of its size: a 300 dpi photo is still
+// 70 pixels or more across there, and the pass costs a sixteenth.
+constexpr int kScale = 4;
+
+// Sizes at 300 dpi. ID photos are 2.5 to 5 cm wide; the bounds leave room
+// for other prints while keeping out text lines and whole tables.
+constexpr double kMinSide = 200;
+constexpr double kMaxSide = 1000;
+constexpr double kMaxElongation = 2.4;
+
+// How far the edge search looks either side of the coarse border, in sheet
+// pixels: the coarse border is a few quarter-size pixels off at most.
+constexpr int kSearch = 20;
+
+constexpr double kPi = std::numbers::pi;
+
+// The sheet's pixels as OpenCV sees them, without a copy when the format
+// allows: three channels in R, G, B order or one grey channel.
+struct SheetPixels {
+  QImage keep;  // owns the pixels when the sheet had to be converted
+  cv::Mat mat;
+};
+
+bool IsGreyPalette(const QImage& sheet) {
+  const QList<QRgb> table = sheet.colorTable();
+  if (table.size() != 256) return false;
+  for (int i = 0; i < 256; ++i) {
+    const QRgb c = table[i];
+    if (qRed(c) != i || qGreen(c) != i || qBlue(c) != i) return false;
+  }
+  return true;
+}
+
+SheetPixels Wrap(const QImage& sheet) {
+  SheetPixels pixels;
+  pixels.keep = sheet;
+  if (sheet.format() == QImage::Format_Grayscale8 ||
+      (sheet.format() == QImage::Format_Indexed8 && IsGreyPalette(sheet))) {
+    // Scanners in grey mode leave a palette of 256 greys: the indexes are the greys.
+  } else if (sheet.format() != QImage::Format_RGB888) {
+    pixels.keep = sheet.convertToFormat(QImage::Format_RGB888);
+  }
+  const int type = pixels.keep.format() == QImage::Format_RGB888 ? CV_8UC3 : CV_8UC1;
+  // constBits keeps the shared QImage from detaching; OpenCV only reads.
+  pixels.mat = cv::Mat(pixels.keep.height(), pixels.keep.width(), type,
+                       const_cast<uchar*>(pixels.keep.constBits()),
+                       static_cast<std::size_t>(pixels.keep.bytesPerLine()));
+  return pixels;
+}
+
+// A rotated rectangle kept as its centre, its turn and the distance from the
+// centre to each side, so that one side can move without the others.
+struct Frame {
+  double cx = 0, cy = 0;
+  double angle = 0;                  // radians, clockwise on the screen
+  std::array<double, 4> reach = {};  // top, right, bottom, left
+};
+
+struct Side {
+  SheetPoint start;  // the side's first corner, walking clockwise
+  double ux = 0, uy = 0;  // along the side
+  double nx = 0, ny = 0;  // across it, into the photo
+  double length = 0;
+};
+
+Side SideOf(const Frame& f, int k) {
+  const double c = std::cos(f.angle), s = std::sin(f.angle);
+  // Unit vectors of the photo's own axes on the sheet.
+  const double ax = c, ay = s;    // its horizontal
+  const double bx = -s, by = c;   // its vertical, downwards
+  const double top = f.reach[0], right = f.reach[1], bottom = f.reach[2], left = f.reach[3];
+  auto at = [&](double u, double v) {
+    return SheetPoint{f.cx + u * ax + v * bx, f.cy + u * ay + v * by};
+  };
+  Side side;
+  switch (k) {
+    case 0:
+      side = {at(-left, -top), ax, ay, bx, by, left + right};
+      break;
+    case 1:
+      side = {at(right, -top), bx, by, -ax, -ay, top + bottom};
+      break;
+    case 2:
+      side = {at(right, bottom), -ax, -ay, -bx, -by, left + right};
+      break;
+    default:
+      side = {at(-left, bottom), -bx, -by, ax, ay, top + bottom};
+      break;
+  }
+  return side;
+}
+
+// Samples one channel mix (a grey) of the full-size sheet; outside it, NaN.
+class GreySampler {
+ public:
+  explicit GreySampler(const cv::Mat& sheet) : sheet_(sheet) {}
+  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < sheet_.cols && y < sheet_.rows; }
+  int At(int x, int y) const {
+    const uchar* p = sheet_.ptr<uchar>(y);
+    if (sheet_.channels() == 1) return p[x];
+    p += 3 * x;
+    return (77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8;
+  }
+
+ private:
+  const cv::Mat& sheet_;
+};
+
+// The grey profile across a stretch of a side, averaged along it, for
+// offsets -kSearch..kSearch from the side (positive into the photo). Returns
+// nothing when the stretch leaves the sheet.
+std::optional<std::array<double, 2 * kSearch + 1>> Profile(const GreySampler& grey,
+                                                           const Side& side, double from,
+                                                           double to, int step) {
+  std::array<double, 2 * kSearch + 1> sum = {};
+  int count = 0;
+  for (double s = from; s < to; s += step) {
+    const double px = side.start.X + s * side.ux;
+    const double py = side.start.Y + s * side.uy;
+    const int x0 = static_cast<int>(std::lround(px - kSearch * side.nx));
+    const int y0 = static_cast<int>(std::lround(py - kSearch * side.ny));
+    const int x1 = static_cast<int>(std::lround(px + kSearch * side.nx));
+    const int y1 = static_cast<int>(std::lround(py + kSearch * side.ny));
+    if (!grey.Inside(x0, y0) || !grey.Inside(x1, y1)) return std::nullopt;
+    for (int d = -kSearch; d <= kSearch; ++d) {
+      const int x = static_cast<int>(std::lround(px + d * side.nx));
+      const int y = static_cast<int>(std::lround(py + d * side.ny));
+      sum[static_cast<std::size_t>(d + kSearch)] += grey.At(x, y);
+    }
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  for (double& v : sum) v /= count;
+  return sum;
+}
+
+// Where the photo's paper begins on a profile: the first clear departure
+// from the paper outside, then the steepest change close after it, which is
+// the paper's edge whether the photo shows as a step, a grey line or a
+// shadow ending at the edge. Nothing when the profile stays paper.
+std::optional<double> EdgeOffset(const std::array<double, 2 * kSearch + 1>& p, double threshold) {
+  std::array<double, 6> outside;
+  std::copy(p.begin(), p.begin() + 6, outside.begin());
+  std::nth_element(outside.begin(), outside.begin() + 3, outside.end());
+  const double paper = outside[3];
+  int first = -1;
+  for (int i = 4; i < static_cast<int>(p.size()); ++i) {
+    if (std::abs(p[static_cast<std::size_t>(i)] - paper) > threshold) {
+      first = i;
+      break;
+    }
+  }
+  if (first < 0) return std::nullopt;
+  const int last = std::min(static_cast<int>(p.size()) - 2, first + 5);
+  int best = -1;
+  double bestSlope = 0;
+  for (int i = std::max(1, first - 2); i <= last; ++i) {
+    const double slope =
+        std::abs(p[static_cast<std::size_t>(i + 1)] - p[static_cast<std::size_t>(i - 1)]);
+    if (slope > bestSlope) {
+      bestSlope = slope;
+      best = i;
+    }
+  }
+  if (best < 0) return std::nullopt;
+  // The slope's peak between samples, from a parabola through three.
+  double offset = best;
+  if (best >= 2 && best <= static_cast<int>(p.size()) - 3) {
+    const auto slopeAt = [&](int i) {
+      return std::abs(p[static_cast<std::size_t>(i + 1)] - p[static_cast<std::size_t>(i - 1)]);
+    };
+    const double a = slopeAt(best - 1), b = slopeAt(best), c = slopeAt(best + 1);
+    const double den = a - 2 * b + c;
+    if (den < 0) offset += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+  }
+  // An edge is the boundary between two pixels: the photo starts half a
+  // pixel inside the steepest sample pair's middle.
+  return offset - kSearch + 0.5;
+}
+
+// The slope of a line through the points, robust to a few wild ones: the
+// median of the slopes between every pair.
+double TheilSen(const std::vector<std::pair<double, double>>& points) {
+  std::vector<double> slopes;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t j = i + 1; j < points.size(); ++j) {
+      const double dx = points[j].first - points[i].first;
+      if (std::abs(dx) > 1e-9) slopes.push_back((points[j].second - points[i].second) / dx);
+    }
+  }
+  if (slopes.empty()) return 0;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2),
+                   slopes.end());
+  return slopes[slopes.size() / 2];
+}
+
+bool AtSheetBorder(const Side& side, int width, int height) {
+  const SheetPoint a = side.start;
+  const SheetPoint b{a.X + side.length * side.ux, a.Y + side.length * side.uy};
+  auto near = [&](const SheetPoint& q) {
+    return q.X < kSearch || q.Y < kSearch || q.X > width - kSearch || q.Y > height - kSearch;
+  };
+  return near(a) || near(b);
+}
+
+struct Refined {
+  Frame frame;
+  int sidesWithEdge = 0;
+};
+
+// Fits the photo's turn to the edges found along its sides, then moves each
+// side onto the edge found along its whole length.
+Refined Refine(const cv::Mat& sheet, Frame frame) {
+  const GreySampler grey(sheet);
+  constexpr int kStretch = 48;
+  double turnSum = 0, turnWeight = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Side side = SideOf(frame, k);
+    std::vector<std::pair<double, double>> points;
+    for (double s = side.length * 0.08; s + kStretch < side.length * 0.92; s += kStretch) {
+      const auto profile = Profile(grey, side, s, s + kStretch, 2);
+      if (!profile) continue;
+      if (const auto edge = EdgeOffset(*profile, 6.0)) points.emplace_back(s + kStretch / 2, *edge);
+    }
+    if (points.size() < 4) continue;
+    const double slope = TheilSen(points);
+    int agree = 0;
+    // Only sides whose edges lie on one line vouch for the turn.
+    std::vector<double> residuals;
+    for (const auto& [s, e] : points) residuals.push_back(e - slope * s);
+    std::nth_element(residuals.begin(),
+                     residuals.begin() + static_cast<std::ptrdiff_t>(residuals.size() / 2),
+                     residuals.end());
+    const double middle = residuals[residuals.size() / 2];
+    for (const auto& [s, e] : points) agree += std::abs(e - slope * s - middle) < 2.5 ? 1 : 0;
+    if (agree * 10 < static_cast<int>(points.size()) * 7) continue;
+    turnSum += std::atan(slope) * agree;
+    turnWeight += agree;
+  }
+  if (turnWeight > 0) frame.angle += turnSum / turnWeight;
+
+  Refined refined;
+  refined.frame = frame;
+  for (int pass = 0; pass < 2; ++pass) {
+    refined.sidesWithEdge = 0;
+    for (int k = 0; k < 4; ++k) {
+      const Side side = SideOf(refined.frame, k);
+      const auto profile = Profile(grey, side, side.length * 0.1, side.length * 0.9, 1);
+      if (!profile) {
+        // The photo runs off the sheet here: its side is the sheet's edge.
+        if (AtSheetBorder(side, sheet.cols, sheet.rows)) ++refined.sidesWithEdge;
+        continue;
+      }
+      if (const auto edge = EdgeOffset(*profile, 3.0)) {
+        refined.frame.reach[static_cast<std::size_t>(k)] -= *edge;
+        ++refined.sidesWithEdge;
+      }
+    }
+  }
+  return refined;
+}
+
+FoundPhoto ToFound(const Frame& f, int width, int height) {
+  FoundPhoto photo;
+  // Recentre so that the photo's own axes are symmetric about the centre.
+  const double c = std::cos(f.angle), s = std::sin(f.angle);
+  const double du = (f.reach[1] - f.reach[3]) / 2, dv = (f.reach[2] - f.reach[0]) / 2;
+  photo.Centre = {f.cx + du * c - dv * s, f.cy + du * s + dv * c};
+  photo.Width = f.reach[1] + f.reach[3];
+  photo.Height = f.reach[0] + f.reach[2];
+  photo.AngleDegrees = f.angle * 180 / kPi;
+  const double hx = photo.Width / 2, hy = photo.Height / 2;
+  const double local[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+  double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const SheetPoint q{photo.Centre.X + local[i][0] * c - local[i][1] * s,
+                       photo.Centre.Y + local[i][0] * s + local[i][1] * c};
+    photo.Corners[i] = q;
+    x0 = std::min(x0, q.X);
+    y0 = std::min(y0, q.Y);
+    x1 = std::max(x1, q.X);
+    y1 = std::max(y1, q.Y);
+  }
+  auto clampTo = [](double v, int hi) {
+    return static_cast<std::int32_t>(std::clamp(std::lround(v), 0L, static_cast<long>(hi)));
+  };
+  photo.Box = {clampTo(x0, width), clampTo(y0, height), clampTo(x1, width), clampTo(y1, height)};
+  return photo;
+}
+
+// Where the sheet is not bare paper, at a quarter of its size: darker or
+// more coloured than the paper nearby (the paper's own level is found around
+// each place, so uneven light does not count), or crossed by a faint
+// straight line, as the edge of photo paper shows in a scan.
+struct Evidence {
+  cv::Mat marked;  // 255 where something is printed or drawn
+  cv::Mat ink;     // 255 where the colour departs from the paper
+};
+
+// The most common grey of a region, from its histogram smoothed a little so
+// that noise does not split the paper's peak.
+int Mode(const cv::Mat& grey) {
+  const int channels[] = {0};
+  const int bins[] = {256};
+  const float range[] = {0, 256};
+  const float* ranges[] = {range};
+  cv::Mat hist;
+  cv::calcHist(&grey, 1, channels, cv::Mat(), hist, 1, bins, ranges);
+  cv::blur(hist, hist, cv::Size(1, 5));
+  cv::Point peak;
+  cv::minMaxLoc(hist, nullptr, nullptr, nullptr, &peak);
+  return peak.y;
+}
+
+// The paper's grey at every place of the small sheet. Uneven light makes it
+// drift slowly, so it is the most common grey of each tile, smoothed and
+// spread; a tile taken up by a photo, whose commonest grey is not paper,
+// takes the sheet's paper instead.
+cv::Mat PaperLevel(const cv::Mat& grey) {
+  constexpr int kTile = 64;
+  const int paper = Mode(grey);
+  const int cols = std::max(1, grey.cols / kTile), rows = std::max(1, grey.rows / kTile);
+  cv::Mat tiles(rows, cols, CV_32F);
+  for (int ty = 0; ty < rows; ++ty) {
+    for (int tx = 0; tx < cols; ++tx) {
+      const cv::Range ys(ty * grey.rows / rows, (ty + 1) * grey.rows / rows);
+      const cv::Range xs(tx * grey.cols / cols, (tx + 1) * grey.cols / cols);
+      const int mode = Mode(grey(ys, xs));
+      tiles.at<float>(ty, tx) = static_cast<float>(std::abs(mode - paper) <= 20 ? mode : paper);
+    }
+  }
+  cv::Mat level;
+  cv::resize(tiles, level, grey.size(), 0, 0, cv::INTER_LINEAR);
+  return level;
+}
+
+Evidence MarkEvidence(const cv::Mat& small) {
+  Evidence evidence;
+  cv::Mat grey;
+  if (small.channels() == 3) {
+    cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
+  } else {
+    grey = small;
+  }
+  const cv::Mat paper = PaperLevel(grey);
+  cv::Mat g32;
+  grey.convertTo(g32, CV_32F);
+  cv::Mat darker = paper - g32;
+  cv::Mat ink = darker > 28;
+  if (small.channels() == 3) {
+    // Colour: how far the largest channel is from the smallest, beyond the
+    // paper's own tint.
+    std::vector<cv::Mat> rgb;
+    cv::split(small, rgb);
+    cv::Mat hi, lo, chroma;
+    cv::max(rgb[0], rgb[1], hi);
+    cv::max(hi, rgb[2], hi);
+    cv::min(rgb[0], rgb[1], lo);
+    cv::min(lo, rgb[2], lo);
+    cv::subtract(hi, lo, chroma);
+    const int tint = Mode(chroma);
+    ink |= chroma > tint + 12;
+  }
+  evidence.ink = ink;
+
+  // Faint straight lines across or along the sheet: a thin-line response,
+  // averaged along the line's direction so that noise cancels and a line a
+  // couple of levels deep stands out.
+  // Lines count only on bare paper: the steep border of anything printed
+  // answers a line filter too, most of all where a turned border steps from
+  // one row to the next. So printed places become paper before filtering.
+  cv::Mat nearInk;
+  cv::dilate(evidence.ink, nearInk, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  cv::Mat g = g32.clone();
+  paper.copyTo(g, nearInk);
+  cv::Mat lineH, lineV;
+  // Dark thin line: the mean of two rows either side minus the middle rows.
+  const cv::Mat ridge = (cv::Mat_<float>(5, 1) << 0.5f, -0.25f, -0.5f, -0.25f, 0.5f);
+  const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
+  cv::sepFilter2D(g, lineH, CV_32F, one, ridge);
+  cv::sepFilter2D(g, lineV, CV_32F, ridge, one);
+  cv::blur(lineH, lineH, cv::Size(21, 1));
+  cv::blur(lineV, lineV, cv::Size(1, 21));
+  cv::Mat linesH, linesV;
+  cv::threshold(lineH, linesH, 0.8, 255, cv::THRESH_BINARY);
+  cv::threshold(lineV, linesV, 0.8, 255, cv::THRESH_BINARY);
+  linesH.convertTo(linesH, CV_8U);
+  linesV.convertTo(linesV, CV_8U);
+  // A lone dark speck, smeared along by the averaging, is shorter than the
+  // averaging window; a real line is longer.
+  cv::morphologyEx(linesH, linesH, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(27, 1)));
+  cv::morphologyEx(linesV, linesV, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 27)));
+  // The averaging fades a line out before its end: give the ends back, so
+  // that the sides of a photo meet at its corners.
+  cv::dilate(linesH, linesH, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 1)));
+  cv::dilate(linesV, linesV, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 15)));
+  cv::bitwise_or(linesH, linesV, evidence.marked);
+  evidence.marked.setTo(0, nearInk);
+  cv::bitwise_or(evidence.marked, evidence.ink, evidence.marked);
+  return evidence;
+}
+
+// How much of the rectangle's inside holds broad printed areas, as a photo
+// does even on a white backdrop, rather than strokes and lines, as text and
+// forms do.
+double BroadInk(const cv::Mat& broadInk, const Frame& f) {
+  Frame inner = f;
+  for (double& r : inner.reach) r = r * 0.85 / kScale;
+  inner.cx = f.cx / kScale;
+  inner.cy = f.cy / kScale;
+  const int x0 = std::max(0, static_cast<int>(inner.cx - std::max(inner.reach[1], inner.reach[3])));
+  const int x1 = std::min(broadInk.cols, static_cast<int>(inner.cx + std::max(inner.reach[1], inner.reach[3])));
+  const int y0 = std::max(0, static_cast<int>(inner.cy - std::max(inner.reach[0], inner.reach[2])));
+  const int y1 = std::min(broadInk.rows, static_cast<int>(inner.cy + std::max(inner.reach[0], inner.reach[2])));
+  if (x1 <= x0 || y1 <= y0) return 0;
+  const cv::Mat window = broadInk(cv::Range(y0, y1), cv::Range(x0, x1));
+  return cv::countNonZero(window) / static_cast<double>(window.total());
+}
+
+// Fills what an outline encloses when it is broad enough to be the inside
+// of a photo. A narrow enclosed strip is the paper between two photos whose
+// outlines touch at both ends: filling it would join them.
+void FillPhotoHoles(cv::Mat& shapes) {
+  std::vector<std::vector<cv::Point>> contours;
+  std::vector<cv::Vec4i> hierarchy;
+  cv::findContours(shapes, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+  const double minInside = kMinSide * 0.6 / kScale;
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    if (hierarchy[i][3] < 0) continue;  // an outer boundary, not a hole
+    const cv::RotatedRect r = cv::minAreaRect(contours[i]);
+    if (std::min(r.size.width, r.size.height) < minInside) continue;
+    cv::drawContours(shapes, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
+  }
+}
+
+}  // namespace
+
+std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
+  std::vector<FoundPhoto> found;
+  if (sheet.width() < 4 * kScale || sheet.height() < 4 * kScale) return found;
+  const SheetPixels pixels = Wrap(sheet);
+  const cv::Mat& full = pixels.mat;
+
+  cv::Mat small;
+  cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
+  const Evidence evidence = MarkEvidence(small);
+
+  // Close the outlines, fill what they enclose, and keep only broad shapes.
+  cv::Mat shapes;
+  cv::morphologyEx(evidence.marked, shapes, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  FillPhotoHoles(shapes);
+  std::vector<std::vector<cv::Point>> contours;
+  // Cut what still joins two photos; a photo is far broader than the cut.
+  cv::morphologyEx(shapes, shapes, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(21, 21)));
+  contours.clear();
+  cv::findContours(shapes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+
+  cv::Mat broadInk;
+  cv::morphologyEx(evidence.ink, broadInk, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+
+  for (const auto& contour : contours) {
+    const cv::RotatedRect r = cv::minAreaRect(contour);
+    // Put the rectangle's own horizontal within 45 degrees of the sheet's.
+    double w = r.size.width, h = r.size.height, angle = r.angle;
+    while (angle > 45) {
+      angle -= 90;
+      std::swap(w, h);
+    }
+    while (angle <= -45) {
+      angle += 90;
+      std::swap(w, h);
+    }
+    w *= kScale;
+    h *= kScale;
+    if (std::min(w, h) < kMinSide * 0.8 || std::max(w, h) > kMaxSide * 1.2) continue;
+    Frame frame;
+    frame.cx = (r.center.x + 0.5) * kScale;
+    frame.cy = (r.center.y + 0.5) * kScale;
+    frame.angle = angle * kPi / 180;
+    frame.reach = {h / 2, w / 2, h / 2, w / 2};
+    const Refined refined = Refine(full, frame);
+#ifdef FINDER_TRACE
+    std::fprintf(stderr, "cand c=(%.0f,%.0f) %.0fx%.0f a=%.2f -> sides %d reach %.0f %.0f %.0f %.0f a=%.2f ink %.2f\n", frame.cx, frame.cy, w, h, angle, refined.sidesWithEdge, refined.frame.reach[0], refined.frame.reach[1], refined.frame.reach[2], refined.frame.reach[3], refined.frame.angle*180/kPi, BroadInk(broadInk, refined.frame));
+#endif
+    if (refined.sidesWithEdge < 3) continue;
+    const Frame& f = refined.frame;
+    const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
+    if (std::min(fw, fh) < kMinSide || std::max(fw, fh) > kMaxSide ||
+        std::max(fw, fh) > kMaxElongation * std::min(fw, fh)) {
+      continue;
+    }
+    if (std::abs(f.angle) > 6 * kPi / 180) continue;
+    if (BroadInk(broadInk, f) < 0.12) continue;
+    found.push_back(ToFound(f, full.cols, full.rows));
+  }
+
+  // Reading order: rows from the top, each left to right.
+  std::sort(found.begin(), found.end(),
+            [](const FoundPhoto& a, const FoundPhoto& b) { return a.Box.Top < b.Box.Top; });
+  std::vector<std::vector<FoundPhoto>> rows;
+  for (const FoundPhoto& photo : found) {
+    bool placed = false;
+    if (!rows.empty()) {
+      const FoundPhoto& first = rows.back().front();
+      const std::int64_t overlap = std::int64_t{std::min(first.Box.Bottom, photo.Box.Bottom)} -
+                                   std::max(first.Box.Top, photo.Box.Top);
+      if (overlap * 2 >= std::min(first.Box.Height(), photo.Box.Height())) {
+        rows.back().push_back(photo);
+        placed = true;
+      }
+    }
+    if (!placed) rows.push_back({photo});
+  }
+  found.clear();
+  for (auto& row : rows) {
+    std::sort(row.begin(), row.end(),
+              [](const FoundPhoto& a, const FoundPhoto& b) { return a.Box.Left < b.Box.Left; });
+    found.insert(found.end(), row.begin(), row.end());
+  }
+  return found;
+}
+
+PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight,
+                           int ratioWidth, int ratioHeight) {
+  (void)photo;
+  (void)sheetWidth;
+  (void)sheetHeight;
+  (void)ratioWidth;
+  (void)ratioHeight;
+  return {};
+}
+
+}  // namespace zubrelt
