@@ -220,13 +220,32 @@ bool AtSheetBorder(const Side& side, int width, int height) {
 struct Refined {
   Frame frame;
   int sidesWithEdge = 0;
+  // How much of the sides' length shows an edge right on the side, the
+  // weakest side counted twice: near 1 for photo paper, low for the outline
+  // of a shirt or a head, or for two photos taken as one.
+  double straightness = 0;
 };
+
+constexpr int kStretch = 48;
+
+// The share of a side's stretches whose edge lies on the side itself; a
+// side off the sheet counts as straight.
+double SideAgreement(const GreySampler& grey, const Side& side, int width, int height) {
+  int total = 0, agree = 0;
+  for (double s = side.length * 0.05; s + kStretch < side.length * 0.95; s += kStretch / 2) {
+    const auto profile = Profile(grey, side, s, s + kStretch, 2);
+    if (!profile) continue;
+    ++total;
+    if (const auto edge = EdgeOffset(*profile, 6.0)) agree += std::abs(*edge) <= 3 ? 1 : 0;
+  }
+  if (total == 0) return AtSheetBorder(side, width, height) ? 1.0 : 0.0;
+  return double(agree) / total;
+}
 
 // Fits the photo's turn to the edges found along its sides, then moves each
 // side onto the edge found along its whole length.
 Refined Refine(const cv::Mat& sheet, Frame frame) {
   const GreySampler grey(sheet);
-  constexpr int kStretch = 48;
   double turnSum = 0, turnWeight = 0;
   for (int k = 0; k < 4; ++k) {
     const Side side = SideOf(frame, k);
@@ -271,6 +290,13 @@ Refined Refine(const cv::Mat& sheet, Frame frame) {
       }
     }
   }
+  double sum = 0, weakest = 1;
+  for (int k = 0; k < 4; ++k) {
+    const double a = SideAgreement(grey, SideOf(refined.frame, k), sheet.cols, sheet.rows);
+    sum += a;
+    weakest = std::min(weakest, a);
+  }
+  refined.straightness = (sum + weakest) / 5;
   return refined;
 }
 
@@ -395,20 +421,28 @@ Evidence MarkEvidence(const cv::Mat& small) {
   cv::sepFilter2D(g, lineV, CV_32F, ridge, one);
   cv::blur(lineH, lineH, cv::Size(21, 1));
   cv::blur(lineV, lineV, cv::Size(1, 21));
-  cv::Mat linesH, linesV;
-  cv::threshold(lineH, linesH, 0.8, 255, cv::THRESH_BINARY);
-  cv::threshold(lineV, linesV, 0.8, 255, cv::THRESH_BINARY);
-  linesH.convertTo(linesH, CV_8U);
-  linesV.convertTo(linesV, CV_8U);
-  // A lone dark speck, smeared along by the averaging, is shorter than the
-  // averaging window; a real line is longer.
-  cv::morphologyEx(linesH, linesH, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(27, 1)));
-  cv::morphologyEx(linesV, linesV, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 27)));
-  // The averaging fades a line out before its end: give the ends back, so
-  // that the sides of a photo meet at its corners.
-  cv::dilate(linesH, linesH, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(15, 1)));
-  cv::dilate(linesV, linesV, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 15)));
-  cv::bitwise_or(linesH, linesV, evidence.marked);
+  // Averaging smears a line's end out along its direction by half the
+  // window, which would join photos across a narrow gap: a line holds only
+  // where it keeps half the strength it has nearby.
+  const auto keepLines = [](const cv::Mat& response, cv::Size along) {
+    cv::Mat nearby, lines;
+    cv::dilate(response, nearby, cv::getStructuringElement(cv::MORPH_RECT, along * 2));
+    lines = (response > 0.8) & (response >= nearby * 0.5);
+    // A lone dark speck, smeared by the averaging, is shorter than the
+    // window; a side of a photo is longer.
+    cv::morphologyEx(lines, lines, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, along + along / 4));
+    return lines;
+  };
+  const cv::Mat linesH = keepLines(lineH, cv::Size(21, 1));
+  const cv::Mat linesV = keepLines(lineV, cv::Size(1, 21));
+  // Close the corners, where two sides each fade a little before meeting:
+  // each line grows along itself only, so that it does not reach across
+  // the gap to the next photo.
+  cv::Mat longH, longV;
+  cv::dilate(linesH, longH, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 1)));
+  cv::dilate(linesV, longV, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 9)));
+  cv::bitwise_or(longH, longV, evidence.marked);
   evidence.marked.setTo(0, nearInk);
   cv::bitwise_or(evidence.marked, evidence.ink, evidence.marked);
   return evidence;
@@ -431,9 +465,9 @@ double BroadInk(const cv::Mat& broadInk, const Frame& f) {
   return cv::countNonZero(window) / static_cast<double>(window.total());
 }
 
-// Fills what an outline encloses when it is broad enough to be the inside
-// of a photo. A narrow enclosed strip is the paper between two photos whose
-// outlines touch at both ends: filling it would join them.
+// Fills what outlines enclose, except a long straight narrow strip: that is
+// the paper between two photos whose outlines touch at both ends, and
+// filling it would join them.
 void FillPhotoHoles(cv::Mat& shapes) {
   std::vector<std::vector<cv::Point>> contours;
   std::vector<cv::Vec4i> hierarchy;
@@ -442,7 +476,10 @@ void FillPhotoHoles(cv::Mat& shapes) {
   for (std::size_t i = 0; i < contours.size(); ++i) {
     if (hierarchy[i][3] < 0) continue;  // an outer boundary, not a hole
     const cv::RotatedRect r = cv::minAreaRect(contours[i]);
-    if (std::min(r.size.width, r.size.height) < minInside) continue;
+    const double narrow = std::min(r.size.width, r.size.height);
+    const double along = std::max(r.size.width, r.size.height);
+    const bool straight = cv::contourArea(contours[i]) >= 0.7 * r.size.area();
+    if (narrow < minInside && along >= minInside && straight) continue;
     cv::drawContours(shapes, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
   }
 }
@@ -460,9 +497,10 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   const Evidence evidence = MarkEvidence(small);
 
   // Close the outlines, fill what they enclose, and keep only broad shapes.
-  cv::Mat shapes;
-  cv::morphologyEx(evidence.marked, shapes, cv::MORPH_CLOSE,
+  cv::Mat closed;
+  cv::morphologyEx(evidence.marked, closed, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  cv::Mat shapes = closed.clone();
   FillPhotoHoles(shapes);
   std::vector<std::vector<cv::Point>> contours;
   // Cut what still joins two photos; a photo is far broader than the cut.
@@ -475,6 +513,18 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   cv::morphologyEx(evidence.ink, broadInk, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
+  // Candidates: the broad shapes, and every outline as drawn, which keeps a
+  // white photo whole when its inside did not fill.
+  std::vector<std::vector<cv::Point>> outlines;
+  cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  contours.insert(contours.end(), outlines.begin(), outlines.end());
+
+  struct Candidate {
+    Frame frame;
+    double straightness;
+    PixelRect box;
+  };
+  std::vector<Candidate> candidates;
   for (const auto& contour : contours) {
     const cv::RotatedRect r = cv::minAreaRect(contour);
     // Put the rectangle's own horizontal within 45 degrees of the sheet's.
@@ -497,9 +547,9 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     frame.reach = {h / 2, w / 2, h / 2, w / 2};
     const Refined refined = Refine(full, frame);
 #ifdef FINDER_TRACE
-    std::fprintf(stderr, "cand c=(%.0f,%.0f) %.0fx%.0f a=%.2f -> sides %d reach %.0f %.0f %.0f %.0f a=%.2f ink %.2f\n", frame.cx, frame.cy, w, h, angle, refined.sidesWithEdge, refined.frame.reach[0], refined.frame.reach[1], refined.frame.reach[2], refined.frame.reach[3], refined.frame.angle*180/kPi, BroadInk(broadInk, refined.frame));
+    std::fprintf(stderr, "cand c=(%.0f,%.0f) %.0fx%.0f a=%.2f -> sides %d straight %.2f reach %.0f %.0f %.0f %.0f a=%.2f ink %.2f\n", frame.cx, frame.cy, w, h, angle, refined.sidesWithEdge, refined.straightness, refined.frame.reach[0], refined.frame.reach[1], refined.frame.reach[2], refined.frame.reach[3], refined.frame.angle*180/kPi, BroadInk(broadInk, refined.frame));
 #endif
-    if (refined.sidesWithEdge < 3) continue;
+    if (refined.sidesWithEdge < 3 || refined.straightness < 0.5) continue;
     const Frame& f = refined.frame;
     const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
     if (std::min(fw, fh) < kMinSide || std::max(fw, fh) > kMaxSide ||
@@ -508,7 +558,52 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     }
     if (std::abs(f.angle) > 6 * kPi / 180) continue;
     if (BroadInk(broadInk, f) < 0.12) continue;
-    found.push_back(ToFound(f, full.cols, full.rows));
+    candidates.push_back({f, refined.straightness, ToFound(f, full.cols, full.rows).Box});
+  }
+
+  // One photo may be a candidate several times, or a part of it (a shirt, a
+  // head) may be, or two photos may make one candidate. A candidate holding
+  // two separate straight candidates is two photos; of the rest the larger
+  // wins.
+  const auto overlap = [](const PixelRect& a, const PixelRect& b) {
+    const std::int64_t ix = std::max<std::int64_t>(
+        0, std::int64_t{std::min(a.Right, b.Right)} - std::max(a.Left, b.Left));
+    const std::int64_t iy = std::max<std::int64_t>(
+        0, std::int64_t{std::min(a.Bottom, b.Bottom)} - std::max(a.Top, b.Top));
+    return ix * iy;
+  };
+  const auto area = [](const PixelRect& r) { return r.Width() * r.Height(); };
+  std::vector<Candidate> kept;
+  for (const Candidate& c : candidates) {
+    std::vector<PixelRect> parts;
+    for (const Candidate& o : candidates) {
+      if (o.straightness < 0.75 || area(o.box) * 10 > area(c.box) * 7 ||
+          overlap(o.box, c.box) * 10 < area(o.box) * 8) {
+        continue;
+      }
+      parts.push_back(o.box);
+    }
+    bool twoPhotos = false;
+    for (std::size_t i = 0; i < parts.size() && !twoPhotos; ++i) {
+      for (std::size_t j = i + 1; j < parts.size() && !twoPhotos; ++j) {
+        twoPhotos = overlap(parts[i], parts[j]) * 10 < std::min(area(parts[i]), area(parts[j]));
+      }
+    }
+    if (!twoPhotos) kept.push_back(c);
+  }
+  candidates = std::move(kept);
+  std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+    return area(a.box) > area(b.box);
+  });
+  std::vector<PixelRect> taken;
+  for (const Candidate& c : candidates) {
+    bool clash = false;
+    for (const PixelRect& t : taken) {
+      if (overlap(c.box, t) * 10 > std::min(area(c.box), area(t)) * 3) clash = true;
+    }
+    if (clash) continue;
+    taken.push_back(c.box);
+    found.push_back(ToFound(c.frame, full.cols, full.rows));
   }
 
   // Reading order: rows from the top, each left to right.
