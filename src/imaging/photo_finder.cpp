@@ -233,10 +233,10 @@ constexpr int kStretch = 48;
 double SideAgreement(const GreySampler& grey, const Side& side, int width, int height) {
   int total = 0, agree = 0;
   for (double s = side.length * 0.05; s + kStretch < side.length * 0.95; s += kStretch / 2) {
-    const auto profile = Profile(grey, side, s, s + kStretch, 2);
+    const auto profile = Profile(grey, side, s, s + kStretch, 1);
     if (!profile) continue;
     ++total;
-    if (const auto edge = EdgeOffset(*profile, 6.0)) agree += std::abs(*edge) <= 3 ? 1 : 0;
+    if (const auto edge = EdgeOffset(*profile, 4.0)) agree += std::abs(*edge) <= 3 ? 1 : 0;
   }
   if (total == 0) return AtSheetBorder(side, width, height) ? 1.0 : 0.0;
   return double(agree) / total;
@@ -251,9 +251,9 @@ Refined Refine(const cv::Mat& sheet, Frame frame) {
     const Side side = SideOf(frame, k);
     std::vector<std::pair<double, double>> points;
     for (double s = side.length * 0.08; s + kStretch < side.length * 0.92; s += kStretch) {
-      const auto profile = Profile(grey, side, s, s + kStretch, 2);
+      const auto profile = Profile(grey, side, s, s + kStretch, 1);
       if (!profile) continue;
-      if (const auto edge = EdgeOffset(*profile, 6.0)) points.emplace_back(s + kStretch / 2, *edge);
+      if (const auto edge = EdgeOffset(*profile, 4.0)) points.emplace_back(s + kStretch / 2, *edge);
     }
     if (points.size() < 4) continue;
     const double slope = TheilSen(points);
