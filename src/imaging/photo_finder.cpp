@@ -217,6 +217,114 @@ bool AtSheetBorder(const Side& side, int width, int height) {
   return near(a) || near(b);
 }
 
+// How far the side search looks either way from a candidate's side, in
+// sheet pixels: far enough to step over a label written under a photo or a
+// shadow taken into the candidate.
+constexpr int kWide = 64;
+
+// The photo's edge near a side: of the steep changes across the side (a
+// step, a grey line, the end of a shadow) that have paper outside them,
+// the one found along most of the side's length; among near equals, the
+// nearest. A photo's edge runs straight along the whole side, while text
+// beside it, or the ragged outline of its content, shows in some stretches
+// only. Returns the offset into the photo, or nothing.
+struct WideFind {
+  double offset;
+  double share;  // of the side's stretches that show it
+};
+
+std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, double paper) {
+  constexpr int kSpan = 2 * kWide + 1;
+  constexpr int kAlong = 2;
+  constexpr double kSegment = 48;
+  const double from = side.length * 0.08, to = side.length * 0.92;
+  const int segments = std::max(1, static_cast<int>((to - from) / kSegment));
+  std::vector<std::array<float, kSpan>> sums(static_cast<std::size_t>(segments));
+  std::vector<std::array<std::uint16_t, kSpan>> counts(static_cast<std::size_t>(segments));
+  for (auto& a : sums) a.fill(0);
+  for (auto& a : counts) a.fill(0);
+  for (double s = from; s < to; s += kAlong) {
+    const auto j = static_cast<std::size_t>(
+        std::min(segments - 1, static_cast<int>((s - from) / kSegment)));
+    const double px = side.start.X + s * side.ux, py = side.start.Y + s * side.uy;
+    for (int d = -kWide; d <= kWide; ++d) {
+      const int x = static_cast<int>(std::lround(px + d * side.nx));
+      const int y = static_cast<int>(std::lround(py + d * side.ny));
+      if (!grey.Inside(x, y)) continue;
+      const auto i = static_cast<std::size_t>(d + kWide);
+      sums[j][i] += static_cast<float>(grey.At(x, y));
+      ++counts[j][i];
+    }
+  }
+  const double kNone = -1;
+  std::array<double, kSpan> whole;
+  for (std::size_t i = 0; i < kSpan; ++i) {
+    double sum = 0;
+    int count = 0;
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+      sum += sums[j][i];
+      count += counts[j][i];
+    }
+    whole[i] = count ? sum / count : kNone;
+  }
+  const auto segmentAt = [&](std::size_t j, int i) {
+    const auto u = static_cast<std::size_t>(i);
+    return counts[j][u] ? double(sums[j][u]) / counts[j][u] : kNone;
+  };
+  const auto slope = [](double a, double b) { return a < 0 || b < 0 ? 0.0 : std::abs(b - a); };
+  const auto wholeSlope = [&](int i) {
+    return slope(whole[static_cast<std::size_t>(i - 1)], whole[static_cast<std::size_t>(i + 1)]);
+  };
+
+  std::vector<std::pair<int, double>> edges;  // position, share of the side
+  for (int i = 2; i < kSpan - 2; ++i) {
+    const double g = wholeSlope(i);
+    if (g < 1.0 || g < wholeSlope(i - 1) || g <= wholeSlope(i + 1)) continue;
+    const double enough = std::max(2.0, 0.5 * g);
+    int valid = 0, support = 0, paperOutside = 0, outsideKnown = 0;
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+      if (segmentAt(j, i) < 0) continue;
+      ++valid;
+      double peak = 0;
+      for (int k = std::max(1, i - 1); k <= std::min(kSpan - 2, i + 1); ++k) {
+        peak = std::max(peak, slope(segmentAt(j, k - 1), segmentAt(j, k + 1)));
+      }
+      support += peak >= enough ? 1 : 0;
+      double outside = 0;
+      int n = 0;
+      for (int k = i - 16; k <= i - 8; ++k) {
+        if (k < 0 || segmentAt(j, k) < 0) continue;
+        outside += segmentAt(j, k);
+        ++n;
+      }
+      if (n > 0) {
+        ++outsideKnown;
+        paperOutside += std::abs(outside / n - paper) <= 15 ? 1 : 0;
+      }
+    }
+    if (valid == 0) continue;
+    // Off the sheet beyond the edge counts as paper: the photo runs to the edge.
+    if (outsideKnown > 0 && paperOutside * 10 < outsideKnown * 6) continue;
+    edges.emplace_back(i, double(support) / valid);
+  }
+  double top = 0;
+  for (const auto& e : edges) top = std::max(top, e.second);
+  if (top < 0.3) return std::nullopt;
+  int best = -1;
+  double bestShare = 0;
+  for (const auto& [i, share] : edges) {
+    if (share >= top - 0.1 && (best < 0 || std::abs(i - kWide) < std::abs(best - kWide))) {
+      best = i;
+      bestShare = share;
+    }
+  }
+  double offset = best;
+  const double a = wholeSlope(best - 1), b = wholeSlope(best), c = wholeSlope(best + 1);
+  const double den = a - 2 * b + c;
+  if (den < 0) offset += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+  return WideFind{offset - kWide + 0.5, bestShare};
+}
+
 struct Refined {
   Frame frame;
   int sidesWithEdge = 0;
@@ -244,7 +352,7 @@ double SideAgreement(const GreySampler& grey, const Side& side, int width, int h
 
 // Fits the photo's turn to the edges found along its sides, then moves each
 // side onto the edge found along its whole length.
-Refined Refine(const cv::Mat& sheet, Frame frame) {
+Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
   const GreySampler grey(sheet);
   double turnSum = 0, turnWeight = 0;
   for (int k = 0; k < 4; ++k) {
@@ -288,6 +396,22 @@ Refined Refine(const cv::Mat& sheet, Frame frame) {
         refined.frame.reach[static_cast<std::size_t>(k)] -= *edge;
         ++refined.sidesWithEdge;
       }
+    }
+  }
+  // A side that is not straight may sit on a label or a shadow taken in
+  // with the photo, or on the photo's content: look further either way.
+  for (int k = 0; k < 4; ++k) {
+    const Side side = SideOf(refined.frame, k);
+    const double agreement = SideAgreement(grey, side, sheet.cols, sheet.rows);
+    if (agreement >= 0.6) continue;
+    // The paper's grey just outside the side's middle.
+    const double mx = side.start.X + side.length / 2 * side.ux - 24 * side.nx;
+    const double my = side.start.Y + side.length / 2 * side.uy - 24 * side.ny;
+    const int sx = std::clamp(static_cast<int>(mx / kScale), 0, paperLevel.cols - 1);
+    const int sy = std::clamp(static_cast<int>(my / kScale), 0, paperLevel.rows - 1);
+    const auto wide = WideEdge(grey, side, paperLevel.at<float>(sy, sx));
+    if (wide && wide->share > agreement + 0.2) {
+      refined.frame.reach[static_cast<std::size_t>(k)] -= wide->offset;
     }
   }
   double sum = 0, weakest = 1;
@@ -335,6 +459,7 @@ FoundPhoto ToFound(const Frame& f, int width, int height) {
 struct Evidence {
   cv::Mat marked;  // 255 where something is printed or drawn
   cv::Mat ink;     // 255 where the colour departs from the paper
+  cv::Mat paper;   // the paper's grey, as floats
 };
 
 // The most common grey of a region, from its histogram smoothed a little so
@@ -383,6 +508,7 @@ Evidence MarkEvidence(const cv::Mat& small) {
     grey = small;
   }
   const cv::Mat paper = PaperLevel(grey);
+  evidence.paper = paper;
   cv::Mat g32;
   grey.convertTo(g32, CV_32F);
   cv::Mat darker = paper - g32;
@@ -518,6 +644,10 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   std::vector<std::vector<cv::Point>> outlines;
   cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   contours.insert(contours.end(), outlines.begin(), outlines.end());
+  cv::morphologyEx(evidence.marked, closed, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  contours.insert(contours.end(), outlines.begin(), outlines.end());
 
   struct Candidate {
     Frame frame;
@@ -545,7 +675,7 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     frame.cy = (r.center.y + 0.5) * kScale;
     frame.angle = angle * kPi / 180;
     frame.reach = {h / 2, w / 2, h / 2, w / 2};
-    const Refined refined = Refine(full, frame);
+    const Refined refined = Refine(full, evidence.paper, frame);
 #ifdef FINDER_TRACE
     std::fprintf(stderr, "cand c=(%.0f,%.0f) %.0fx%.0f a=%.2f -> sides %d straight %.2f reach %.0f %.0f %.0f %.0f a=%.2f ink %.2f\n", frame.cx, frame.cy, w, h, angle, refined.sidesWithEdge, refined.straightness, refined.frame.reach[0], refined.frame.reach[1], refined.frame.reach[2], refined.frame.reach[3], refined.frame.angle*180/kPi, BroadInk(broadInk, refined.frame));
 #endif
