@@ -109,6 +109,11 @@ class GreySampler {
  public:
   explicit GreySampler(const cv::Mat& sheet) : sheet_(sheet) {}
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < sheet_.cols && y < sheet_.rows; }
+  // Beyond the sheet, the nearest pixel on it: a profile crossing the
+  // sheet's edge sees whatever lies at the edge continue.
+  int AtClamped(int x, int y) const {
+    return At(std::clamp(x, 0, sheet_.cols - 1), std::clamp(y, 0, sheet_.rows - 1));
+  }
   int At(int x, int y) const {
     const uchar* p = sheet_.ptr<uchar>(y);
     if (sheet_.channels() == 1) return p[x];
@@ -121,42 +126,39 @@ class GreySampler {
 };
 
 // The grey profile across a stretch of a side, averaged along it, for
-// offsets -kSearch..kSearch from the side (positive into the photo). Returns
-// nothing when the stretch leaves the sheet.
-std::optional<std::array<double, 2 * kSearch + 1>> Profile(const GreySampler& grey,
-                                                           const Side& side, double from,
-                                                           double to, int step) {
-  std::array<double, 2 * kSearch + 1> sum = {};
+// offsets -kSearch..kSearch from the side (positive into the photo).
+using SideProfile = std::array<double, 2 * kSearch + 1>;
+
+SideProfile Profile(const GreySampler& grey, const Side& side, double from, double to) {
+  SideProfile sum = {};
   int count = 0;
-  for (double s = from; s < to; s += step) {
+  for (double s = from; s < to; s += 1) {
     const double px = side.start.X + s * side.ux;
     const double py = side.start.Y + s * side.uy;
-    const int x0 = static_cast<int>(std::lround(px - kSearch * side.nx));
-    const int y0 = static_cast<int>(std::lround(py - kSearch * side.ny));
-    const int x1 = static_cast<int>(std::lround(px + kSearch * side.nx));
-    const int y1 = static_cast<int>(std::lround(py + kSearch * side.ny));
-    if (!grey.Inside(x0, y0) || !grey.Inside(x1, y1)) return std::nullopt;
     for (int d = -kSearch; d <= kSearch; ++d) {
       const int x = static_cast<int>(std::lround(px + d * side.nx));
       const int y = static_cast<int>(std::lround(py + d * side.ny));
-      sum[static_cast<std::size_t>(d + kSearch)] += grey.At(x, y);
+      sum[static_cast<std::size_t>(d + kSearch)] += grey.AtClamped(x, y);
     }
     ++count;
   }
-  if (count == 0) return std::nullopt;
-  for (double& v : sum) v /= count;
+  if (count > 0) {
+    for (double& v : sum) v /= count;
+  }
   return sum;
 }
 
 // Where the photo's paper begins on a profile: the first clear departure
 // from the paper outside, then the steepest change close after it, which is
 // the paper's edge whether the photo shows as a step, a grey line or a
-// shadow ending at the edge. Nothing when the profile stays paper.
-std::optional<double> EdgeOffset(const std::array<double, 2 * kSearch + 1>& p, double threshold) {
+// shadow ending at the edge. Nothing when the profile stays paper, or when
+// it does not start on paper (the paper's grey there is given).
+std::optional<double> EdgeOffset(const SideProfile& p, double threshold, double paperGrey) {
   std::array<double, 6> outside;
   std::copy(p.begin(), p.begin() + 6, outside.begin());
   std::nth_element(outside.begin(), outside.begin() + 3, outside.end());
   const double paper = outside[3];
+  if (std::abs(paper - paperGrey) > 20) return std::nullopt;
   int first = -1;
   for (int i = 4; i < static_cast<int>(p.size()); ++i) {
     if (std::abs(p[static_cast<std::size_t>(i)] - paper) > threshold) {
@@ -208,26 +210,27 @@ double TheilSen(const std::vector<std::pair<double, double>>& points) {
   return slopes[slopes.size() / 2];
 }
 
+// Whether the side runs along an edge of the sheet.
 bool AtSheetBorder(const Side& side, int width, int height) {
   const SheetPoint a = side.start;
   const SheetPoint b{a.X + side.length * side.ux, a.Y + side.length * side.uy};
-  auto near = [&](const SheetPoint& q) {
-    return q.X < kSearch || q.Y < kSearch || q.X > width - kSearch || q.Y > height - kSearch;
-  };
-  return near(a) || near(b);
+  const double m = kSearch;
+  return (a.X < m && b.X < m) || (a.Y < m && b.Y < m) || (a.X > width - m && b.X > width - m) ||
+         (a.Y > height - m && b.Y > height - m);
 }
 
 // How far the side search looks either way from a candidate's side, in
 // sheet pixels: far enough to step over a label written under a photo or a
 // shadow taken into the candidate.
-constexpr int kWide = 64;
+constexpr int kWide = 96;
 
 // The photo's edge near a side: of the steep changes across the side (a
 // step, a grey line, the end of a shadow) that have paper outside them,
 // the one found along most of the side's length; among near equals, the
 // nearest. A photo's edge runs straight along the whole side, while text
 // beside it, or the ragged outline of its content, shows in some stretches
-// only. Returns the offset into the photo, or nothing.
+// only. Gives the offset into the photo and the share of the side that
+// shows it.
 struct WideFind {
   double offset;
   double share;  // of the side's stretches that show it
@@ -306,6 +309,9 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
     // Off the sheet beyond the edge counts as paper: the photo runs to the edge.
     if (outsideKnown > 0 && paperOutside * 10 < outsideKnown * 6) continue;
     edges.emplace_back(i, double(support) / valid);
+#ifdef FINDER_TRACE
+    std::fprintf(stderr, "    edge at %d slope %.1f share %.2f paper-out %d/%d\n", i - kWide, g, double(support) / valid, paperOutside, outsideKnown);
+#endif
   }
   double top = 0;
   for (const auto& e : edges) top = std::max(top, e.second);
@@ -336,18 +342,28 @@ struct Refined {
 
 constexpr int kStretch = 48;
 
-// The share of a side's stretches whose edge lies on the side itself; a
-// side off the sheet counts as straight.
-double SideAgreement(const GreySampler& grey, const Side& side, int width, int height) {
+// The share of a side's stretches whose edge lies on the side itself. A
+// side along the sheet's edge where no edge shows counts as straight: the
+// photo runs off the sheet there.
+double SideAgreement(const GreySampler& grey, const Side& side, double paper, int width,
+                     int height) {
   int total = 0, agree = 0;
   for (double s = side.length * 0.05; s + kStretch < side.length * 0.95; s += kStretch / 2) {
-    const auto profile = Profile(grey, side, s, s + kStretch, 1);
-    if (!profile) continue;
+    const SideProfile profile = Profile(grey, side, s, s + kStretch);
     ++total;
-    if (const auto edge = EdgeOffset(*profile, 4.0)) agree += std::abs(*edge) <= 3 ? 1 : 0;
+    if (const auto edge = EdgeOffset(profile, 4.0, paper)) agree += std::abs(*edge) <= 3 ? 1 : 0;
   }
-  if (total == 0) return AtSheetBorder(side, width, height) ? 1.0 : 0.0;
-  return double(agree) / total;
+  const double share = total ? double(agree) / total : 0.0;
+  return share < 0.5 && AtSheetBorder(side, width, height) ? 1.0 : share;
+}
+
+// The paper's grey just outside a side's middle, from the quarter-size map.
+double PaperNear(const cv::Mat& paperLevel, const Side& side) {
+  const double mx = side.start.X + side.length / 2 * side.ux - 24 * side.nx;
+  const double my = side.start.Y + side.length / 2 * side.uy - 24 * side.ny;
+  const int sx = std::clamp(static_cast<int>(mx / kScale), 0, paperLevel.cols - 1);
+  const int sy = std::clamp(static_cast<int>(my / kScale), 0, paperLevel.rows - 1);
+  return paperLevel.at<float>(sy, sx);
 }
 
 // Fits the photo's turn to the edges found along its sides, then moves each
@@ -359,9 +375,10 @@ Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
     const Side side = SideOf(frame, k);
     std::vector<std::pair<double, double>> points;
     for (double s = side.length * 0.08; s + kStretch < side.length * 0.92; s += kStretch) {
-      const auto profile = Profile(grey, side, s, s + kStretch, 1);
-      if (!profile) continue;
-      if (const auto edge = EdgeOffset(*profile, 4.0)) points.emplace_back(s + kStretch / 2, *edge);
+      const SideProfile profile = Profile(grey, side, s, s + kStretch);
+      if (const auto edge = EdgeOffset(profile, 4.0, PaperNear(paperLevel, side))) {
+        points.emplace_back(s + kStretch / 2, *edge);
+      }
     }
     if (points.size() < 4) continue;
     const double slope = TheilSen(points);
@@ -386,15 +403,12 @@ Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
     refined.sidesWithEdge = 0;
     for (int k = 0; k < 4; ++k) {
       const Side side = SideOf(refined.frame, k);
-      const auto profile = Profile(grey, side, side.length * 0.1, side.length * 0.9, 1);
-      if (!profile) {
-        // The photo runs off the sheet here: its side is the sheet's edge.
-        if (AtSheetBorder(side, sheet.cols, sheet.rows)) ++refined.sidesWithEdge;
-        continue;
-      }
-      if (const auto edge = EdgeOffset(*profile, 3.0)) {
+      const SideProfile profile = Profile(grey, side, side.length * 0.1, side.length * 0.9);
+      if (const auto edge = EdgeOffset(profile, 3.0, PaperNear(paperLevel, side))) {
         refined.frame.reach[static_cast<std::size_t>(k)] -= *edge;
         ++refined.sidesWithEdge;
+      } else if (AtSheetBorder(side, sheet.cols, sheet.rows)) {
+        ++refined.sidesWithEdge;  // the photo runs off the sheet here
       }
     }
   }
@@ -402,21 +416,22 @@ Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
   // with the photo, or on the photo's content: look further either way.
   for (int k = 0; k < 4; ++k) {
     const Side side = SideOf(refined.frame, k);
-    const double agreement = SideAgreement(grey, side, sheet.cols, sheet.rows);
+    const double paper = PaperNear(paperLevel, side);
+    const double agreement = SideAgreement(grey, side, paper, sheet.cols, sheet.rows);
     if (agreement >= 0.6) continue;
-    // The paper's grey just outside the side's middle.
-    const double mx = side.start.X + side.length / 2 * side.ux - 24 * side.nx;
-    const double my = side.start.Y + side.length / 2 * side.uy - 24 * side.ny;
-    const int sx = std::clamp(static_cast<int>(mx / kScale), 0, paperLevel.cols - 1);
-    const int sy = std::clamp(static_cast<int>(my / kScale), 0, paperLevel.rows - 1);
-    const auto wide = WideEdge(grey, side, paperLevel.at<float>(sy, sx));
+    const auto wide = WideEdge(grey, side, paper);
+#ifdef FINDER_TRACE
+    std::fprintf(stderr, "  side %d agreement %.2f wide %s %.1f share %.2f\n", k, agreement, wide ? "yes" : "no", wide ? wide->offset : 0.0, wide ? wide->share : 0.0);
+#endif
     if (wide && wide->share > agreement + 0.2) {
       refined.frame.reach[static_cast<std::size_t>(k)] -= wide->offset;
     }
   }
   double sum = 0, weakest = 1;
   for (int k = 0; k < 4; ++k) {
-    const double a = SideAgreement(grey, SideOf(refined.frame, k), sheet.cols, sheet.rows);
+    const Side side = SideOf(refined.frame, k);
+    const double a =
+        SideAgreement(grey, side, PaperNear(paperLevel, side), sheet.cols, sheet.rows);
     sum += a;
     weakest = std::min(weakest, a);
   }
@@ -723,6 +738,11 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   }
   candidates = std::move(kept);
   std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+    // Straightness in tenths, so that near equals go by size.
+    const auto tenths = [](double v) { return std::lround(v * 10); };
+    if (tenths(a.straightness) != tenths(b.straightness)) {
+      return tenths(a.straightness) > tenths(b.straightness);
+    }
     return area(a.box) > area(b.box);
   });
   std::vector<PixelRect> taken;
