@@ -183,7 +183,8 @@ void BM_FindPhotos(benchmark::State& state) {
   state.counters["photos"] = figures.truths;
   state.counters["found"] = figures.found;
 }
-BENCHMARK(BM_FindPhotos)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Every kept sheet once a repetition.
+BENCHMARK(BM_FindPhotos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
 
 // The least a search can cost: one pass over the sheet's bytes.
 void BM_OnePass(benchmark::State& state) {

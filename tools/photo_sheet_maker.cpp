@@ -26,13 +26,13 @@ class Dice {
  public:
   explicit Dice(std::uint32_t seed) : engine_(seed) {}
   double Uniform(double low, double high) {
-    return low + (high - low) * static_cast<double>(engine_() >> 8) / 16777216.0;
+    return low + (high - low) * static_cast<double>(Raw() >> 8) / 16777216.0;
   }
   int Int(int low, int high) {  // both included
-    return low + static_cast<int>(engine_() % static_cast<std::uint32_t>(high - low + 1));
+    return low + static_cast<int>(Raw() % static_cast<std::uint32_t>(high - low + 1));
   }
   bool Chance(double p) { return Uniform(0, 1) < p; }
-  std::uint32_t Raw() { return engine_(); }
+  std::uint32_t Raw() { return static_cast<std::uint32_t>(engine_()); }
 
  private:
   std::mt19937 engine_;

@@ -104,7 +104,7 @@ Side SideOf(const Frame& f, int k) {
   return side;
 }
 
-// Samples one channel mix (a grey) of the full-size sheet; outside it, NaN.
+// Reads the full-size sheet's grey.
 class GreySampler {
  public:
   explicit GreySampler(const cv::Mat& sheet) : sheet_(sheet) {}
@@ -114,16 +114,15 @@ class GreySampler {
   int AtClamped(int x, int y) const {
     return At(std::clamp(x, 0, sheet_.cols - 1), std::clamp(y, 0, sheet_.rows - 1));
   }
-  int At(int x, int y) const {
-    const uchar* p = sheet_.ptr<uchar>(y);
-    if (sheet_.channels() == 1) return p[x];
-    p += 3 * x;
-    return (77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8;
-  }
+  int At(int x, int y) const { return sheet_.ptr<uchar>(y)[x]; }
 
  private:
   const cv::Mat& sheet_;
 };
+
+// Rounds a sheet coordinate to the nearest pixel. Cheaper than lround, and
+// as good for every place on the sheet; places far off it are clamped anyway.
+int Nearest(double v) { return static_cast<int>(v + 0.5); }
 
 // The grey profile across a stretch of a side, averaged along it, for
 // offsets -kSearch..kSearch from the side (positive into the photo).
@@ -136,8 +135,8 @@ SideProfile Profile(const GreySampler& grey, const Side& side, double from, doub
     const double px = side.start.X + s * side.ux;
     const double py = side.start.Y + s * side.uy;
     for (int d = -kSearch; d <= kSearch; ++d) {
-      const int x = static_cast<int>(std::lround(px + d * side.nx));
-      const int y = static_cast<int>(std::lround(py + d * side.ny));
+      const int x = Nearest(px + d * side.nx);
+      const int y = Nearest(py + d * side.ny);
       sum[static_cast<std::size_t>(d + kSearch)] += grey.AtClamped(x, y);
     }
     ++count;
@@ -251,8 +250,8 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
         std::min(segments - 1, static_cast<int>((s - from) / kSegment)));
     const double px = side.start.X + s * side.ux, py = side.start.Y + s * side.uy;
     for (int d = -kWide; d <= kWide; ++d) {
-      const int x = static_cast<int>(std::lround(px + d * side.nx));
-      const int y = static_cast<int>(std::lround(py + d * side.ny));
+      const int x = Nearest(px + d * side.nx);
+      const int y = Nearest(py + d * side.ny);
       if (!grey.Inside(x, y)) continue;
       const auto i = static_cast<std::size_t>(d + kWide);
       sums[j][i] += static_cast<float>(grey.At(x, y));
@@ -348,7 +347,7 @@ constexpr int kStretch = 48;
 double SideAgreement(const GreySampler& grey, const Side& side, double paper, int width,
                      int height) {
   int total = 0, agree = 0;
-  for (double s = side.length * 0.05; s + kStretch < side.length * 0.95; s += kStretch / 2) {
+  for (double s = side.length * 0.05; s + kStretch < side.length * 0.95; s += kStretch) {
     const SideProfile profile = Profile(grey, side, s, s + kStretch);
     ++total;
     if (const auto edge = EdgeOffset(profile, 4.0, paper)) agree += std::abs(*edge) <= 3 ? 1 : 0;
@@ -414,26 +413,21 @@ Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
   }
   // A side that is not straight may sit on a label or a shadow taken in
   // with the photo, or on the photo's content: look further either way.
-  for (int k = 0; k < 4; ++k) {
-    const Side side = SideOf(refined.frame, k);
-    const double paper = PaperNear(paperLevel, side);
-    const double agreement = SideAgreement(grey, side, paper, sheet.cols, sheet.rows);
-    if (agreement >= 0.6) continue;
-    const auto wide = WideEdge(grey, side, paper);
-#ifdef FINDER_TRACE
-    std::fprintf(stderr, "  side %d agreement %.2f wide %s %.1f share %.2f\n", k, agreement, wide ? "yes" : "no", wide ? wide->offset : 0.0, wide ? wide->share : 0.0);
-#endif
-    if (wide && wide->share > agreement + 0.2) {
-      refined.frame.reach[static_cast<std::size_t>(k)] -= wide->offset;
-    }
-  }
   double sum = 0, weakest = 1;
   for (int k = 0; k < 4; ++k) {
     const Side side = SideOf(refined.frame, k);
-    const double a =
-        SideAgreement(grey, side, PaperNear(paperLevel, side), sheet.cols, sheet.rows);
-    sum += a;
-    weakest = std::min(weakest, a);
+    const double paper = PaperNear(paperLevel, side);
+    double agreement = SideAgreement(grey, side, paper, sheet.cols, sheet.rows);
+    if (agreement < 0.6) {
+      const auto wide = WideEdge(grey, side, paper);
+      if (wide && wide->share > agreement + 0.2) {
+        refined.frame.reach[static_cast<std::size_t>(k)] -= wide->offset;
+        agreement =
+            SideAgreement(grey, SideOf(refined.frame, k), paper, sheet.cols, sheet.rows);
+      }
+    }
+    sum += agreement;
+    weakest = std::min(weakest, agreement);
   }
   refined.straightness = (sum + weakest) / 5;
   return refined;
@@ -635,6 +629,13 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
 
   cv::Mat small;
   cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
+  // The edges are measured on the full-size grey, made once.
+  cv::Mat fullGrey;
+  if (full.channels() == 3) {
+    cv::cvtColor(full, fullGrey, cv::COLOR_RGB2GRAY);
+  } else {
+    fullGrey = full;
+  }
   const Evidence evidence = MarkEvidence(small);
 
   // Close the outlines, fill what they enclose, and keep only broad shapes.
@@ -670,6 +671,15 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     PixelRect box;
   };
   std::vector<Candidate> candidates;
+  const auto overlap = [](const PixelRect& a, const PixelRect& b) {
+    const std::int64_t ix = std::max<std::int64_t>(
+        0, std::int64_t{std::min(a.Right, b.Right)} - std::max(a.Left, b.Left));
+    const std::int64_t iy = std::max<std::int64_t>(
+        0, std::int64_t{std::min(a.Bottom, b.Bottom)} - std::max(a.Top, b.Top));
+    return ix * iy;
+  };
+  const auto area = [](const PixelRect& r) { return r.Width() * r.Height(); };
+  std::vector<PixelRect> tried;
   for (const auto& contour : contours) {
     const cv::RotatedRect r = cv::minAreaRect(contour);
     // Put the rectangle's own horizontal within 45 degrees of the sheet's.
@@ -690,7 +700,17 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     frame.cy = (r.center.y + 0.5) * kScale;
     frame.angle = angle * kPi / 180;
     frame.reach = {h / 2, w / 2, h / 2, w / 2};
-    const Refined refined = Refine(full, evidence.paper, frame);
+    // The shapes and the outlines often give the same rectangle.
+    const PixelRect coarse = ToFound(frame, full.cols, full.rows).Box;
+    bool seen = false;
+    for (const PixelRect& other : tried) {
+      seen = seen || overlap(coarse, other) * 20 > std::max(area(coarse), area(other)) * 19;
+    }
+    if (seen) continue;
+    tried.push_back(coarse);
+    // Text and rules hold no broad printed areas: no need to look closer.
+    if (BroadInk(broadInk, frame) < 0.06) continue;
+    const Refined refined = Refine(fullGrey, evidence.paper, frame);
 #ifdef FINDER_TRACE
     std::fprintf(stderr, "cand c=(%.0f,%.0f) %.0fx%.0f a=%.2f -> sides %d straight %.2f reach %.0f %.0f %.0f %.0f a=%.2f ink %.2f\n", frame.cx, frame.cy, w, h, angle, refined.sidesWithEdge, refined.straightness, refined.frame.reach[0], refined.frame.reach[1], refined.frame.reach[2], refined.frame.reach[3], refined.frame.angle*180/kPi, BroadInk(broadInk, refined.frame));
 #endif
@@ -710,14 +730,6 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   // head) may be, or two photos may make one candidate. A candidate holding
   // two separate straight candidates is two photos; of the rest the larger
   // wins.
-  const auto overlap = [](const PixelRect& a, const PixelRect& b) {
-    const std::int64_t ix = std::max<std::int64_t>(
-        0, std::int64_t{std::min(a.Right, b.Right)} - std::max(a.Left, b.Left));
-    const std::int64_t iy = std::max<std::int64_t>(
-        0, std::int64_t{std::min(a.Bottom, b.Bottom)} - std::max(a.Top, b.Top));
-    return ix * iy;
-  };
-  const auto area = [](const PixelRect& r) { return r.Width() * r.Height(); };
   std::vector<Candidate> kept;
   for (const Candidate& c : candidates) {
     std::vector<PixelRect> parts;
@@ -764,9 +776,9 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     bool placed = false;
     if (!rows.empty()) {
       const FoundPhoto& first = rows.back().front();
-      const std::int64_t overlap = std::int64_t{std::min(first.Box.Bottom, photo.Box.Bottom)} -
-                                   std::max(first.Box.Top, photo.Box.Top);
-      if (overlap * 2 >= std::min(first.Box.Height(), photo.Box.Height())) {
+      const std::int64_t shared = std::int64_t{std::min(first.Box.Bottom, photo.Box.Bottom)} -
+                                  std::max(first.Box.Top, photo.Box.Top);
+      if (shared * 2 >= std::min(first.Box.Height(), photo.Box.Height())) {
         rows.back().push_back(photo);
         placed = true;
       }
@@ -782,13 +794,80 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   return found;
 }
 
+namespace {
+
+// The widest whole-pixel span of `length` pixels inside [low, high], as near
+// the middle as whole pixels allow; nothing when it does not fit.
+std::optional<std::int32_t> PlaceSpan(double low, double high, std::int64_t length) {
+  constexpr double kSlack = 1e-9;
+  const auto first = static_cast<std::int64_t>(std::ceil(low - kSlack));
+  const auto last = static_cast<std::int64_t>(std::floor(high + kSlack)) - length;
+  if (length < 1 || last < first) return std::nullopt;
+  const auto centred = static_cast<std::int64_t>(std::lround((low + high - double(length)) / 2));
+  return static_cast<std::int32_t>(std::clamp(centred, first, last));
+}
+
+}  // namespace
+
 PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight,
                            int ratioWidth, int ratioHeight) {
-  (void)photo;
-  (void)sheetWidth;
-  (void)sheetHeight;
-  (void)ratioWidth;
-  (void)ratioHeight;
+  const double turn = photo.AngleDegrees * kPi / 180;
+  const double c = std::abs(std::cos(turn)), s = std::abs(std::sin(turn));
+  const double a = photo.Width / 2, b = photo.Height / 2;
+  if (!(a > 0) || !(b > 0)) return {};
+  // A centred axis-aligned rectangle of half sides (x, y) lies inside the
+  // photo when its corners do: x c + y s <= a and x s + y c <= b. The best
+  // is where the two bounds cross, or where one bound alone allows most.
+  double x = 0, y = 0;
+  const auto consider = [&](double cx, double cy) {
+    if (cx < 0 || cy < 0 || cx * c + cy * s > a * (1 + 1e-12) || cx * s + cy * c > b * (1 + 1e-12)) {
+      return;
+    }
+    if (cx * cy > x * y) {
+      x = cx;
+      y = cy;
+    }
+  };
+  const bool ratio = ratioWidth > 0 && ratioHeight > 0;
+  if (ratio) {
+    const double r = double(ratioWidth) / ratioHeight;
+    y = std::min(a / (r * c + s), b / (r * s + c));
+    x = r * y;
+  } else {
+    const double det = c * c - s * s;
+    if (std::abs(det) > 1e-12) consider((a * c - b * s) / det, (b * c - a * s) / det);
+    if (s > 1e-12) {
+      consider(a / (2 * c), a / (2 * s));
+      consider(b / (2 * s), b / (2 * c));
+    } else {
+      consider(a, b);
+    }
+  }
+  // The sheet cuts a photo that runs off it.
+  const double left = std::max(photo.Centre.X - x, 0.0);
+  const double right = std::min(photo.Centre.X + x, double(sheetWidth));
+  const double top = std::max(photo.Centre.Y - y, 0.0);
+  const double bottom = std::min(photo.Centre.Y + y, double(sheetHeight));
+  if (right <= left || bottom <= top) return {};
+  constexpr double kSlack = 1e-9;
+  const auto l = static_cast<std::int32_t>(std::ceil(left - kSlack));
+  const auto r = static_cast<std::int32_t>(std::floor(right + kSlack));
+  const auto t = static_cast<std::int32_t>(std::ceil(top - kSlack));
+  const auto bt = static_cast<std::int32_t>(std::floor(bottom + kSlack));
+  if (r <= l || bt <= t) return {};
+  if (!ratio) return {l, t, r, bt};
+  // The tallest whole-pixel rectangle of the ratio (its width rounded down)
+  // that fits, placed as near the middle as whole pixels allow.
+  for (std::int64_t height = std::min<std::int64_t>(bt - t, std::int64_t{r - l} * ratioHeight / ratioWidth);
+       height > 0; --height) {
+    const std::int64_t width = height * ratioWidth / ratioHeight;
+    const auto across = PlaceSpan(left, right, width);
+    const auto down = PlaceSpan(top, bottom, height);
+    if (across && down) {
+      return {*across, *down, static_cast<std::int32_t>(*across + width),
+              static_cast<std::int32_t>(*down + height)};
+    }
+  }
   return {};
 }
 

@@ -39,12 +39,10 @@ struct FoundPhoto {
 // call from any thread.
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet);
 
-// The largest axis-aligned rectangle of whole pixels inside the photo and the
-// sheet, centred on the photo. With ratioWidth and ratioHeight both above 0
-// its sides keep that ratio (to the pixel: width * ratioHeight <= height *
-// ratioWidth < (width + 1) * ratioHeight is not promised, the rectangle is
-// the largest one whose width is ratioWidth/ratioHeight of its height
-// rounded down). Empty when nothing fits.
+// The largest axis-aligned rectangle of whole pixels inside the photo (and
+// the sheet), centred on it to the pixel. With ratioWidth and ratioHeight
+// above 0 it is the tallest that keeps the ratio, its width being
+// height * ratioWidth / ratioHeight rounded down. Empty when nothing fits.
 PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight,
                            int ratioWidth = 0, int ratioHeight = 0);
 
