@@ -414,6 +414,7 @@ Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
   // A side that is not straight may sit on a label or a shadow taken in
   // with the photo, or on the photo's content: look further either way.
   double sum = 0, weakest = 1;
+  int straightSides = 0;
   for (int k = 0; k < 4; ++k) {
     const Side side = SideOf(refined.frame, k);
     const double paper = PaperNear(paperLevel, side);
@@ -428,7 +429,9 @@ Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
     }
     sum += agreement;
     weakest = std::min(weakest, agreement);
+    if (agreement >= 0.4) ++straightSides;
   }
+  refined.sidesWithEdge = std::max(refined.sidesWithEdge, straightSides);
   refined.straightness = (sum + weakest) / 5;
   return refined;
 }
@@ -619,6 +622,47 @@ void FillPhotoHoles(cv::Mat& shapes) {
   }
 }
 
+// The shapes cut along every band, across or down, where no ink is: the
+// paper between two photos that were taken as one. A band must leave a
+// photo's width either side.
+std::vector<std::vector<cv::Point>> SplitAtPaperBands(
+    const cv::Mat& shapes, const std::vector<std::vector<cv::Point>>& contours,
+    const cv::Mat& ink) {
+  const int minPiece = static_cast<int>(kMinSide / kScale);
+  cv::Mat cut = shapes.clone();
+  bool anyCut = false;
+  for (const auto& contour : contours) {
+    const cv::Rect box = cv::boundingRect(contour);
+    for (int across = 0; across < 2; ++across) {
+      // across == 0: columns free of ink; 1: rows.
+      const int length = across == 0 ? box.width : box.height;
+      const int thickness = across == 0 ? box.height : box.width;
+      if (length < 2 * minPiece) continue;
+      cv::Mat counts;
+      cv::reduce(ink(box) / 255, counts, across == 0 ? 0 : 1, cv::REDUCE_SUM, CV_32S);
+      const int* c = counts.ptr<int>();
+      int runStart = -1;
+      for (int i = minPiece; i <= length - minPiece; ++i) {
+        const bool clear = i < length - minPiece && c[i] * 50 <= thickness;
+        if (clear && runStart < 0) runStart = i;
+        if (!clear && runStart >= 0) {
+          if (i - runStart >= 2) {
+            const int middle = (runStart + i) / 2;
+            const cv::Rect band = across == 0 ? cv::Rect(box.x + middle - 1, box.y, 3, box.height)
+                                              : cv::Rect(box.x, box.y + middle - 1, box.width, 3);
+            cut(band).setTo(0);
+            anyCut = true;
+          }
+          runStart = -1;
+        }
+      }
+    }
+  }
+  std::vector<std::vector<cv::Point>> pieces;
+  if (anyCut) cv::findContours(cut, pieces, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  return pieces;
+}
+
 }  // namespace
 
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
@@ -650,6 +694,11 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(21, 21)));
   contours.clear();
   cv::findContours(shapes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  // Two photos laid close may still be one shape: the pieces either side of
+  // a clear band of paper across it are candidates too.
+  const std::vector<std::vector<cv::Point>> pieces =
+      SplitAtPaperBands(shapes, contours, evidence.ink);
+  contours.insert(contours.end(), pieces.begin(), pieces.end());
 
   cv::Mat broadInk;
   cv::morphologyEx(evidence.ink, broadInk, cv::MORPH_OPEN,
