@@ -741,12 +741,24 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
       angle += 90;
       std::swap(w, h);
     }
+    cv::Point2f centre = r.center;
+    if (std::abs(angle) > 8) {
+      // Photos lie nearly square to the sheet: a shape turned further is a
+      // photo with something attached at a corner, such as a label. Its
+      // upright bounds are nearer the photo, and the sides are found later.
+      const cv::Rect upright = cv::boundingRect(contour);
+      w = upright.width;
+      h = upright.height;
+      angle = 0;
+      centre = {static_cast<float>(upright.x + upright.width / 2.0 - 0.5),
+                static_cast<float>(upright.y + upright.height / 2.0 - 0.5)};
+    }
     w *= kScale;
     h *= kScale;
     if (std::min(w, h) < kMinSide * 0.8 || std::max(w, h) > kMaxSide * 1.2) continue;
     Frame frame;
-    frame.cx = (r.center.x + 0.5) * kScale;
-    frame.cy = (r.center.y + 0.5) * kScale;
+    frame.cx = (centre.x + 0.5) * kScale;
+    frame.cy = (centre.y + 0.5) * kScale;
     frame.angle = angle * kPi / 180;
     frame.reach = {h / 2, w / 2, h / 2, w / 2};
     // The shapes and the outlines often give the same rectangle.
