@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -308,9 +310,6 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
     // Off the sheet beyond the edge counts as paper: the photo runs to the edge.
     if (outsideKnown > 0 && paperOutside * 10 < outsideKnown * 6) continue;
     edges.emplace_back(i, double(support) / valid);
-#ifdef FINDER_TRACE
-    std::fprintf(stderr, "    edge at %d slope %.1f share %.2f paper-out %d/%d\n", i - kWide, g, double(support) / valid, paperOutside, outsideKnown);
-#endif
   }
   double top = 0;
   for (const auto& e : edges) top = std::max(top, e.second);
@@ -365,8 +364,9 @@ double PaperNear(const cv::Mat& paperLevel, const Side& side) {
   return paperLevel.at<float>(sy, sx);
 }
 
-// Fits the photo's turn to the edges found along its sides, then moves each
-// side onto the edge found along its whole length.
+// Fits the photo's turn to the edges found along its sides, moves each side
+// onto the edge found along its middle, and measures how straight the
+// sides then are.
 Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
   const GreySampler grey(sheet);
   double turnSum = 0, turnWeight = 0;
@@ -772,9 +772,6 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     // Text and rules hold no broad printed areas: no need to look closer.
     if (BroadInk(broadInk, frame) < 0.06) continue;
     const Refined refined = Refine(fullGrey, evidence.paper, frame);
-#ifdef FINDER_TRACE
-    std::fprintf(stderr, "cand c=(%.0f,%.0f) %.0fx%.0f a=%.2f -> sides %d straight %.2f reach %.0f %.0f %.0f %.0f a=%.2f ink %.2f\n", frame.cx, frame.cy, w, h, angle, refined.sidesWithEdge, refined.straightness, refined.frame.reach[0], refined.frame.reach[1], refined.frame.reach[2], refined.frame.reach[3], refined.frame.angle*180/kPi, BroadInk(broadInk, refined.frame));
-#endif
     if (refined.sidesWithEdge < 3 || refined.straightness < 0.5) continue;
     const Frame& f = refined.frame;
     const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
