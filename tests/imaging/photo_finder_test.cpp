@@ -231,7 +231,20 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LargestInnerRectCase,
                                            InnerCase{400, 500, 3, 3, 4},
                                            InnerCase{400, 500, -2.5, 4, 3},
                                            InnerCase{600, 350, 1, 3, 4},
-                                           InnerCase{350, 480, 1, 1, 1}));
+                                           InnerCase{350, 480, 1, 1, 1}),
+                         [](const ::testing::TestParamInfo<InnerCase>& info) {
+                           const InnerCase& c = info.param;
+                           const int tenths = static_cast<int>(std::lround(c.angle * 10));
+                           std::string name = std::to_string(static_cast<int>(c.width)) + "x" +
+                                              std::to_string(static_cast<int>(c.height)) +
+                                              (tenths < 0 ? "_TurnedBack" : "_Turned") +
+                                              std::to_string(std::abs(tenths)) + "Tenths";
+                           if (c.ratioWidth > 0) {
+                             name += "_Ratio" + std::to_string(c.ratioWidth) + "to" +
+                                     std::to_string(c.ratioHeight);
+                           }
+                           return name;
+                         });
 
 TEST(LargestInnerRect, StaysOnTheSheetWhenThePhotoRunsOffIt) {
   const FoundPhoto photo = Tilted(150, 300, 400, 500, 1);
