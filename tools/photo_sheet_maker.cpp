@@ -46,11 +46,14 @@ QColor Jitter(Dice& dice, int r, int g, int b, int spread) {
 
 QColor BackdropColour(Backdrop backdrop, Dice& dice) {
   switch (backdrop) {
-    case Backdrop::White: return Jitter(dice, 251, 251, 251, 4);
+    case Backdrop::White:
+      return Jitter(dice, 251, 251, 251, 4);
     case Backdrop::LightBlue:
       return QColor(dice.Int(198, 224), dice.Int(220, 236), dice.Int(238, 252));
-    case Backdrop::Blue: return Jitter(dice, 70, 140, 212, 15);
-    case Backdrop::Red: return Jitter(dice, 200, 40, 45, 14);
+    case Backdrop::Blue:
+      return Jitter(dice, 70, 140, 212, 15);
+    case Backdrop::Red:
+      return Jitter(dice, 200, 40, 45, 14);
     case Backdrop::Dark: {
       const int v = dice.Int(22, 62);
       return QColor(v, v + dice.Int(0, 8), v + dice.Int(0, 25));
@@ -78,9 +81,9 @@ void DrawPortrait(QPainter& p, int w, int h, Backdrop backdrop, std::uint32_t lo
                                   QColor(246, 218, 196)};
   static const QColor kHair[] = {QColor(22, 18, 16), QColor(58, 40, 26), QColor(92, 64, 36),
                                  QColor(12, 12, 14), QColor(150, 110, 60)};
-  static const QColor kShirts[] = {QColor(250, 250, 250), QColor(30, 40, 90), QColor(20, 20, 24),
-                                   QColor(180, 40, 40), QColor(60, 110, 70), QColor(230, 230, 215),
-                                   QColor(90, 90, 100)};
+  static const QColor kShirts[] = {
+      QColor(250, 250, 250), QColor(30, 40, 90),    QColor(20, 20, 24), QColor(180, 40, 40),
+      QColor(60, 110, 70),   QColor(230, 230, 215), QColor(90, 90, 100)};
   const QColor skin = kSkins[dice.Int(0, 4)];
   const QColor hair = kHair[dice.Int(0, 4)];
   const QColor shirt = kShirts[dice.Int(0, 6)];
@@ -352,8 +355,9 @@ void PlanGrid(SheetPlan& plan, Dice& dice, double lightDx, double lightDy) {
     const double marginX = touching ? dice.Uniform(-12, 35) : dice.Uniform(60, 300);
     const double marginY = touching ? dice.Uniform(-12, 35) : dice.Uniform(60, 300);
     const double top = marginY + (plan.header ? 200 : 0);
-    const double maxW = std::min((plan.width - 2 * marginX - (cols - 1) * gapX) / cols,
-                                 ((plan.height - top - marginY - (rows - 1) * gapY) / rows) / aspect);
+    const double maxW =
+        std::min((plan.width - 2 * marginX - (cols - 1) * gapX) / cols,
+                 ((plan.height - top - marginY - (rows - 1) * gapY) / rows) / aspect);
     if (maxW < 295) continue;
     const double w = dice.Uniform(295, std::min(590.0, maxW));
     const double h = w * aspect;
@@ -484,10 +488,14 @@ const std::vector<QImage>& Photographs() {
 
 const char* KindName(SheetKind kind) {
   switch (kind) {
-    case SheetKind::Grid: return "grid";
-    case SheetKind::Random: return "random";
-    case SheetKind::Blank: return "blank";
-    case SheetKind::Form: return "form";
+    case SheetKind::Grid:
+      return "grid";
+    case SheetKind::Random:
+      return "random";
+    case SheetKind::Blank:
+      return "blank";
+    case SheetKind::Form:
+      return "form";
   }
   return "?";
 }
@@ -497,8 +505,8 @@ SheetPlan PlanSheet(std::uint32_t seed, int index) {
   SheetPlan plan;
   plan.seed = dice.Raw();
   const int slot = index % 20;
-  plan.kind = slot == 0    ? SheetKind::Blank
-              : slot == 10 ? SheetKind::Form
+  plan.kind = slot == 0          ? SheetKind::Blank
+              : slot == 10       ? SheetKind::Form
               : dice.Chance(0.6) ? SheetKind::Grid
                                  : SheetKind::Random;
   const int base = dice.Int(236, 250);
@@ -568,7 +576,8 @@ Sheet RenderSheet(const SheetPlan& plan) {
     for (int y = 0; y < coarse.rows; ++y) {
       for (int x = 0; x < coarse.cols; ++x) {
         const double u = double(x) / (coarse.cols - 1) - cx, v = double(y) / (coarse.rows - 1) - cy;
-        coarse.at<float>(y, x) = static_cast<float>(1.0 - plan.lightFall * std::min(1.0, (u * u + v * v)));
+        coarse.at<float>(y, x) =
+            static_cast<float>(1.0 - plan.lightFall * std::min(1.0, (u * u + v * v)));
       }
     }
     cv::Mat light;

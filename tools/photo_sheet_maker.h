@@ -13,7 +13,7 @@
 
 namespace zubrelt::sheets {
 
-inline constexpr int kA4Width = 2480;   // 300 dpi
+inline constexpr int kA4Width = 2480;  // 300 dpi
 inline constexpr int kA4Height = 3508;
 
 enum class Backdrop { White, LightBlue, Blue, Red, Dark, Grey };

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "--one") {
     if (argc < 4) return Usage(argv[0]);
     const int index = std::atoi(argv[2]);
-    const auto seed = argc > 4 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))
-                               : kDefaultSeed;
+    const auto seed =
+        argc > 4 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : kDefaultSeed;
     const Sheet sheet = RenderSheet(PlanSheet(seed, index));
     return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.image)) ? 0 : 1;
   }
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     const SheetPlan plan = PlanSheet(seed, i);
     const Sheet sheet = RenderSheet(plan);
-    const QString stem = QDir(folder).filePath(QStringLiteral("sheet-%1").arg(i, 3, 10, QLatin1Char('0')));
+    const QString stem =
+        QDir(folder).filePath(QStringLiteral("sheet-%1").arg(i, 3, 10, QLatin1Char('0')));
     const std::string json = TruthJson(plan, sheet.truth);
     if (!WriteFile(stem + QStringLiteral(".jpg"), zubrelt::EncodeJpeg(sheet.image, 95)) ||
         !WriteFile(stem + QStringLiteral(".json"),

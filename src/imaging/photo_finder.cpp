@@ -73,7 +73,7 @@ struct Frame {
 };
 
 struct Side {
-  SheetPoint start;  // the side's first corner, walking clockwise
+  SheetPoint start;       // the side's first corner, walking clockwise
   double ux = 0, uy = 0;  // along the side
   double nx = 0, ny = 0;  // across it, into the photo
   double length = 0;
@@ -82,8 +82,8 @@ struct Side {
 Side SideOf(const Frame& f, int k) {
   const double c = std::cos(f.angle), s = std::sin(f.angle);
   // Unit vectors of the photo's own axes on the sheet.
-  const double ax = c, ay = s;    // its horizontal
-  const double bx = -s, by = c;   // its vertical, downwards
+  const double ax = c, ay = s;   // its horizontal
+  const double bx = -s, by = c;  // its vertical, downwards
   const double top = f.reach[0], right = f.reach[1], bottom = f.reach[2], left = f.reach[3];
   auto at = [&](double u, double v) {
     return SheetPoint{f.cx + u * ax + v * bx, f.cy + u * ay + v * by};
@@ -248,8 +248,8 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
   for (auto& a : sums) a.fill(0);
   for (auto& a : counts) a.fill(0);
   for (double s = from; s < to; s += kAlong) {
-    const auto j = static_cast<std::size_t>(
-        std::min(segments - 1, static_cast<int>((s - from) / kSegment)));
+    const auto j =
+        static_cast<std::size_t>(std::min(segments - 1, static_cast<int>((s - from) / kSegment)));
     const double px = side.start.X + s * side.ux, py = side.start.Y + s * side.uy;
     for (int d = -kWide; d <= kWide; ++d) {
       const int x = Nearest(px + d * side.nx);
@@ -423,8 +423,7 @@ Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
       const auto wide = WideEdge(grey, side, paper);
       if (wide && wide->share > agreement + 0.2) {
         refined.frame.reach[static_cast<std::size_t>(k)] -= wide->offset;
-        agreement =
-            SideAgreement(grey, SideOf(refined.frame, k), paper, sheet.cols, sheet.rows);
+        agreement = SideAgreement(grey, SideOf(refined.frame, k), paper, sheet.cols, sheet.rows);
       }
     }
     sum += agreement;
@@ -595,9 +594,11 @@ double BroadInk(const cv::Mat& broadInk, const Frame& f) {
   inner.cx = f.cx / kScale;
   inner.cy = f.cy / kScale;
   const int x0 = std::max(0, static_cast<int>(inner.cx - std::max(inner.reach[1], inner.reach[3])));
-  const int x1 = std::min(broadInk.cols, static_cast<int>(inner.cx + std::max(inner.reach[1], inner.reach[3])));
+  const int x1 = std::min(broadInk.cols,
+                          static_cast<int>(inner.cx + std::max(inner.reach[1], inner.reach[3])));
   const int y0 = std::max(0, static_cast<int>(inner.cy - std::max(inner.reach[0], inner.reach[2])));
-  const int y1 = std::min(broadInk.rows, static_cast<int>(inner.cy + std::max(inner.reach[0], inner.reach[2])));
+  const int y1 = std::min(broadInk.rows,
+                          static_cast<int>(inner.cy + std::max(inner.reach[0], inner.reach[2])));
   if (x1 <= x0 || y1 <= y0) return 0;
   const cv::Mat window = broadInk(cv::Range(y0, y1), cv::Range(x0, x1));
   return cv::countNonZero(window) / static_cast<double>(window.total());
@@ -867,8 +868,8 @@ std::optional<std::int32_t> PlaceSpan(double low, double high, std::int64_t leng
 
 }  // namespace
 
-PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight,
-                           int ratioWidth, int ratioHeight) {
+PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight, int ratioWidth,
+                           int ratioHeight) {
   const double turn = photo.AngleDegrees * kPi / 180;
   const double c = std::abs(std::cos(turn)), s = std::abs(std::sin(turn));
   const double a = photo.Width / 2, b = photo.Height / 2;
@@ -878,7 +879,8 @@ PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHei
   // is where the two bounds cross, or where one bound alone allows most.
   double x = 0, y = 0;
   const auto consider = [&](double cx, double cy) {
-    if (cx < 0 || cy < 0 || cx * c + cy * s > a * (1 + 1e-12) || cx * s + cy * c > b * (1 + 1e-12)) {
+    if (cx < 0 || cy < 0 || cx * c + cy * s > a * (1 + 1e-12) ||
+        cx * s + cy * c > b * (1 + 1e-12)) {
       return;
     }
     if (cx * cy > x * y) {
@@ -916,7 +918,8 @@ PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHei
   if (!ratio) return {l, t, r, bt};
   // The tallest whole-pixel rectangle of the ratio (its width rounded down)
   // that fits, placed as near the middle as whole pixels allow.
-  for (std::int64_t height = std::min<std::int64_t>(bt - t, std::int64_t{r - l} * ratioHeight / ratioWidth);
+  for (std::int64_t height =
+           std::min<std::int64_t>(bt - t, std::int64_t{r - l} * ratioHeight / ratioWidth);
        height > 0; --height) {
     const std::int64_t width = height * ratioWidth / ratioHeight;
     const auto across = PlaceSpan(left, right, width);

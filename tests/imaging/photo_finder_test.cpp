@@ -131,11 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         OnePhotoCase{"RunningOffTheLeftEdge", Photo(172, 550, 0.0, Backdrop::Blue)},
         OnePhotoCase{"ThreeMillimetresFromTheTop", Photo(520, 35 + 235, 0.0, Backdrop::White)},
         OnePhotoCase{"AgainstTheRightEdge", Photo(1000 - 181, 520, 0.0, Backdrop::LightBlue)}),
-    [](const ::testing::TestParamInfo<OnePhotoCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OnePhotoCase>& each) {
+      return std::string(each.param.name);
+    });
 
 TEST(FindPhotos, FindsNoneOnABlankSheet) {
-  const sheets::Sheet sheet =
-      sheets::RenderSheet(Plan(1240, 1754, {}, sheets::SheetKind::Blank));
+  const sheets::Sheet sheet = sheets::RenderSheet(Plan(1240, 1754, {}, sheets::SheetKind::Blank));
   EXPECT_EQ(FindPhotos(sheet.image).size(), 0u);
 }
 
@@ -215,36 +216,32 @@ TEST_P(LargestInnerRectCase, IsInsideCentredLargestAndHoldsTheRatio) {
     EXPECT_EQ(r.Width(), r.Height() * c.ratioWidth / c.ratioHeight);
     // Two pixels taller, at the ratio, no longer fits.
     const std::int64_t taller = r.Height() + 2;
-    EXPECT_FALSE(CentredRectFits(photo, double(taller * c.ratioWidth / c.ratioHeight), double(taller)));
+    EXPECT_FALSE(
+        CentredRectFits(photo, double(taller * c.ratioWidth / c.ratioHeight), double(taller)));
   } else {
     EXPECT_GE(double(r.Width() * r.Height()), 0.98 * LargestAreaBySearch(photo));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LargestInnerRectCase,
-                         ::testing::Values(InnerCase{400, 500, 0, 0, 0},
-                                           InnerCase{400, 500, 3, 0, 0},
-                                           InnerCase{400, 500, -3, 0, 0},
-                                           InnerCase{600, 300, 2, 0, 0},
-                                           InnerCase{500, 200, 20, 0, 0},
-                                           InnerCase{400, 400, 45, 0, 0},
-                                           InnerCase{400, 500, 3, 3, 4},
-                                           InnerCase{400, 500, -2.5, 4, 3},
-                                           InnerCase{600, 350, 1, 3, 4},
-                                           InnerCase{350, 480, 1, 1, 1}),
-                         [](const ::testing::TestParamInfo<InnerCase>& info) {
-                           const InnerCase& c = info.param;
-                           const int tenths = static_cast<int>(std::lround(c.angle * 10));
-                           std::string name = std::to_string(static_cast<int>(c.width)) + "x" +
-                                              std::to_string(static_cast<int>(c.height)) +
-                                              (tenths < 0 ? "_TurnedBack" : "_Turned") +
-                                              std::to_string(std::abs(tenths)) + "Tenths";
-                           if (c.ratioWidth > 0) {
-                             name += "_Ratio" + std::to_string(c.ratioWidth) + "to" +
-                                     std::to_string(c.ratioHeight);
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LargestInnerRectCase,
+    ::testing::Values(InnerCase{400, 500, 0, 0, 0}, InnerCase{400, 500, 3, 0, 0},
+                      InnerCase{400, 500, -3, 0, 0}, InnerCase{600, 300, 2, 0, 0},
+                      InnerCase{500, 200, 20, 0, 0}, InnerCase{400, 400, 45, 0, 0},
+                      InnerCase{400, 500, 3, 3, 4}, InnerCase{400, 500, -2.5, 4, 3},
+                      InnerCase{600, 350, 1, 3, 4}, InnerCase{350, 480, 1, 1, 1}),
+    [](const ::testing::TestParamInfo<InnerCase>& each) {
+      const InnerCase& c = each.param;
+      const int tenths = static_cast<int>(std::lround(c.angle * 10));
+      std::string name = std::to_string(static_cast<int>(c.width)) + "x" +
+                         std::to_string(static_cast<int>(c.height)) +
+                         (tenths < 0 ? "_TurnedBack" : "_Turned") +
+                         std::to_string(std::abs(tenths)) + "Tenths";
+      if (c.ratioWidth > 0) {
+        name += "_Ratio" + std::to_string(c.ratioWidth) + "to" + std::to_string(c.ratioHeight);
+      }
+      return name;
+    });
 
 TEST(LargestInnerRect, StaysOnTheSheetWhenThePhotoRunsOffIt) {
   const FoundPhoto photo = Tilted(150, 300, 400, 500, 1);
