@@ -32,9 +32,10 @@ struct FoundPhoto {
 
 // Finds the printed photos on a scanned sheet (paper white, photos anywhere,
 // tilted by a few degrees, possibly touching the sheet's edge) and returns
-// them in reading order: rows from the top, left to right within a row, two
-// photos sharing a row when their boxes overlap by at least half the smaller
-// one's height. A sheet without photos gives none. The sheet is RGB888 or
+// them in reading order: rows from the top, left to right within a row. A
+// photo joins a row when its box overlaps the row's first box, top to
+// bottom, by at least half the smaller height; so a row survives photos
+// laid unevenly or turned. A sheet without photos gives none. The sheet is RGB888 or
 // grey Indexed8 (anything else is converted first). Holds no state: safe to
 // call from any thread.
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet);
