@@ -1,0 +1,212 @@
+// How well and how fast the photos on a scanned sheet are found, on the set of
+// generated A4 sheets (tools/photo_sheet_maker, fixed seed): recall,
+// precision and the overlap of each found box with the true photo's box over
+// the whole set, and the time to search one sheet beside the bare cost of one
+// pass over its pixels.
+//
+// ZUBRELT_PHOTO_SHEETS=N measures the first N sheets only (default 200);
+// ZUBRELT_PHOTO_REPORT=N prints the N worst sheets to stderr.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include "imaging/photo_finder.h"
+#include "photo_sheet_maker.h"
+
+namespace {
+
+namespace sheets = zubrelt::sheets;
+
+constexpr std::uint32_t kSeed = 20240614;
+
+int EnvInt(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atoi(value) : fallback;
+}
+
+double Iou(const zubrelt::PixelRect& a, const sheets::TruePhoto& t) {
+  const double ix = std::max(0, std::min(a.Right, t.right) - std::max(a.Left, t.left));
+  const double iy = std::max(0, std::min(a.Bottom, t.bottom) - std::max(a.Top, t.top));
+  const double inter = ix * iy;
+  const double uni = double(a.Width()) * double(a.Height()) +
+                     double(t.right - t.left) * double(t.bottom - t.top) - inter;
+  return uni > 0 ? inter / uni : 0;
+}
+
+struct SheetScore {
+  int index = 0;
+  sheets::SheetKind kind = sheets::SheetKind::Grid;
+  int truths = 0;
+  int found = 0;
+  int matched = 0;
+  std::vector<double> ious;  // one a true photo, 0 when it was missed
+  double worst = 1;
+};
+
+// Pairs found and true photos greedily by overlap; a pair counts when the
+// boxes overlap by at least half their union.
+SheetScore Score(const std::vector<zubrelt::FoundPhoto>& found,
+                 const std::vector<sheets::TruePhoto>& truth) {
+  SheetScore score;
+  score.truths = static_cast<int>(truth.size());
+  score.found = static_cast<int>(found.size());
+  struct Pair {
+    double iou;
+    std::size_t f, t;
+  };
+  std::vector<Pair> pairs;
+  for (std::size_t f = 0; f < found.size(); ++f) {
+    for (std::size_t t = 0; t < truth.size(); ++t) {
+      const double iou = Iou(found[f].Box, truth[t]);
+      if (iou >= 0.5) pairs.push_back({iou, f, t});
+    }
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.iou > b.iou; });
+  std::vector<bool> usedF(found.size()), usedT(truth.size());
+  std::vector<double> best(truth.size(), 0.0);
+  for (const Pair& p : pairs) {
+    if (usedF[p.f] || usedT[p.t]) continue;
+    usedF[p.f] = usedT[p.t] = true;
+    best[p.t] = p.iou;
+    ++score.matched;
+  }
+  score.ious = best;
+  for (double iou : best) score.worst = std::min(score.worst, iou);
+  if (score.found > score.matched) score.worst = std::min(score.worst, 0.0);
+  return score;
+}
+
+double Percentile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const double at = q * double(values.size() - 1);
+  const auto lo = static_cast<std::size_t>(at);
+  const std::size_t hi = std::min(lo + 1, values.size() - 1);
+  return values[lo] + (values[hi] - values[lo]) * (at - double(lo));
+}
+
+struct SetFigures {
+  double recall = 0, precision = 0, iouMedian = 0, iouP5 = 0;
+  int sheets = 0, truths = 0, found = 0;
+  std::vector<QImage> timed;  // a share of the sheets, kept to time the search
+};
+
+// Draws every sheet (two at a time), searches it once and scores it. Done
+// once for the whole program.
+const SetFigures& Figures() {
+  static const SetFigures figures = [] {
+    SetFigures out;
+    const int count = EnvInt("ZUBRELT_PHOTO_SHEETS", 200);
+    std::vector<SheetScore> scores(static_cast<std::size_t>(count));
+    std::vector<QImage> kept(static_cast<std::size_t>(count));
+    std::mutex progress;
+    auto work = [&](int first) {
+      for (int i = first; i < count; i += 2) {
+        const sheets::SheetPlan plan = sheets::PlanSheet(kSeed, i);
+        sheets::Sheet sheet = sheets::RenderSheet(plan);
+        SheetScore score = Score(zubrelt::FindPhotos(sheet.image), sheet.truth);
+        score.index = i;
+        score.kind = plan.kind;
+        scores[static_cast<std::size_t>(i)] = std::move(score);
+        // Every kind of sheet among the timed ones.
+        if (i % 10 == 0 || i % 10 == 3 || i % 10 == 7) {
+          kept[static_cast<std::size_t>(i)] = std::move(sheet.image);
+        }
+      }
+    };
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    std::vector<double> ious;
+    for (const SheetScore& s : scores) {
+      out.truths += s.truths;
+      out.found += s.found;
+      ious.insert(ious.end(), s.ious.begin(), s.ious.end());
+    }
+    int matched = 0;
+    for (const SheetScore& s : scores) matched += s.matched;
+    out.sheets = count;
+    out.recall = out.truths ? double(matched) / out.truths : 1;
+    out.precision = out.found ? double(matched) / out.found : 1;
+    out.iouMedian = Percentile(ious, 0.5);
+    out.iouP5 = Percentile(ious, 0.05);
+    for (QImage& image : kept) {
+      if (!image.isNull() && out.timed.size() < 24) out.timed.push_back(std::move(image));
+    }
+    const int report = EnvInt("ZUBRELT_PHOTO_REPORT", 0);
+    if (report > 0) {
+      std::vector<SheetScore> worst = scores;
+      std::sort(worst.begin(), worst.end(),
+                [](const SheetScore& a, const SheetScore& b) { return a.worst < b.worst; });
+      for (int i = 0; i < report && i < count; ++i) {
+        const SheetScore& s = worst[static_cast<std::size_t>(i)];
+        std::fprintf(stderr, "sheet %d (%s): %d true, %d found, %d matched, worst overlap %.3f\n",
+                     s.index, sheets::KindName(s.kind), s.truths, s.found, s.matched, s.worst);
+      }
+    }
+    return out;
+  }();
+  return figures;
+}
+
+void BM_FindPhotos(benchmark::State& state) {
+  const SetFigures& figures = Figures();
+  if (figures.timed.empty()) {
+    state.SkipWithError("no sheets");
+    return;
+  }
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const QImage& sheet = figures.timed[next++ % figures.timed.size()];
+    const auto start = std::chrono::steady_clock::now();
+    auto found = zubrelt::FindPhotos(sheet);
+    benchmark::DoNotOptimize(found.data());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+  }
+  state.counters["recall"] = figures.recall;
+  state.counters["precision"] = figures.precision;
+  state.counters["iou_median"] = figures.iouMedian;
+  state.counters["iou_p5"] = figures.iouP5;
+  state.counters["sheets"] = figures.sheets;
+  state.counters["photos"] = figures.truths;
+  state.counters["found"] = figures.found;
+}
+// Every kept sheet once a repetition.
+BENCHMARK(BM_FindPhotos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
+
+// The least a search can cost: one pass over the sheet's bytes.
+void BM_OnePass(benchmark::State& state) {
+  const SetFigures& figures = Figures();
+  if (figures.timed.empty()) {
+    state.SkipWithError("no sheets");
+    return;
+  }
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const QImage& sheet = figures.timed[next++ % figures.timed.size()];
+    std::uint64_t sum = 0;
+    for (int y = 0; y < sheet.height(); ++y) {
+      const uchar* row = sheet.constScanLine(y);
+      const int bytes = sheet.width() * 3;
+      for (int x = 0; x < bytes; ++x) sum += row[x];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,935 @@
+#include "imaging/photo_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace zubrelt {
+namespace {
+
+// The sheet is searched at a quarter of its size: a 300 dpi photo is still
+// 70 pixels or more across there, and the pass costs a sixteenth.
+constexpr int kScale = 4;
+
+// Sizes at 300 dpi. ID photos are 2.5 to 5 cm wide; the bounds leave room
+// for other prints while keeping out text lines and whole tables.
+constexpr double kMinSide = 200;
+constexpr double kMaxSide = 1000;
+constexpr double kMaxElongation = 2.4;
+
+// How far the edge search looks either side of the coarse border, in sheet
+// pixels: the coarse border is a few quarter-size pixels off at most.
+constexpr int kSearch = 20;
+
+constexpr double kPi = std::numbers::pi;
+
+// The sheet's pixels as OpenCV sees them, without a copy when the format
+// allows: three channels in R, G, B order or one grey channel.
+struct SheetPixels {
+  QImage keep;  // owns the pixels when the sheet had to be converted
+  cv::Mat mat;
+};
+
+bool IsGreyPalette(const QImage& sheet) {
+  const QList<QRgb> table = sheet.colorTable();
+  if (table.size() != 256) return false;
+  for (int i = 0; i < 256; ++i) {
+    const QRgb c = table[i];
+    if (qRed(c) != i || qGreen(c) != i || qBlue(c) != i) return false;
+  }
+  return true;
+}
+
+SheetPixels Wrap(const QImage& sheet) {
+  SheetPixels pixels;
+  pixels.keep = sheet;
+  if (sheet.format() == QImage::Format_Grayscale8 ||
+      (sheet.format() == QImage::Format_Indexed8 && IsGreyPalette(sheet))) {
+    // Scanners in grey mode leave a palette of 256 greys: the indexes are the greys.
+  } else if (sheet.format() != QImage::Format_RGB888) {
+    pixels.keep = sheet.convertToFormat(QImage::Format_RGB888);
+  }
+  const int type = pixels.keep.format() == QImage::Format_RGB888 ? CV_8UC3 : CV_8UC1;
+  // constBits keeps the shared QImage from detaching; OpenCV only reads.
+  pixels.mat = cv::Mat(pixels.keep.height(), pixels.keep.width(), type,
+                       const_cast<uchar*>(pixels.keep.constBits()),
+                       static_cast<std::size_t>(pixels.keep.bytesPerLine()));
+  return pixels;
+}
+
+// A rotated rectangle kept as its centre, its turn and the distance from the
+// centre to each side, so that one side can move without the others.
+struct Frame {
+  double cx = 0, cy = 0;
+  double angle = 0;                  // radians, clockwise on the screen
+  std::array<double, 4> reach = {};  // top, right, bottom, left
+};
+
+struct Side {
+  SheetPoint start;       // the side's first corner, walking clockwise
+  double ux = 0, uy = 0;  // along the side
+  double nx = 0, ny = 0;  // across it, into the photo
+  double length = 0;
+};
+
+Side SideOf(const Frame& f, int k) {
+  const double c = std::cos(f.angle), s = std::sin(f.angle);
+  // Unit vectors of the photo's own axes on the sheet.
+  const double ax = c, ay = s;   // its horizontal
+  const double bx = -s, by = c;  // its vertical, downwards
+  const double top = f.reach[0], right = f.reach[1], bottom = f.reach[2], left = f.reach[3];
+  auto at = [&](double u, double v) {
+    return SheetPoint{f.cx + u * ax + v * bx, f.cy + u * ay + v * by};
+  };
+  Side side;
+  switch (k) {
+    case 0:
+      side = {at(-left, -top), ax, ay, bx, by, left + right};
+      break;
+    case 1:
+      side = {at(right, -top), bx, by, -ax, -ay, top + bottom};
+      break;
+    case 2:
+      side = {at(right, bottom), -ax, -ay, -bx, -by, left + right};
+      break;
+    default:
+      side = {at(-left, bottom), -bx, -by, ax, ay, top + bottom};
+      break;
+  }
+  return side;
+}
+
+// Reads the full-size sheet's grey.
+class GreySampler {
+ public:
+  explicit GreySampler(const cv::Mat& sheet) : sheet_(sheet) {}
+  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < sheet_.cols && y < sheet_.rows; }
+  // Beyond the sheet, the nearest pixel on it: a profile crossing the
+  // sheet's edge sees whatever lies at the edge continue.
+  int AtClamped(int x, int y) const {
+    return At(std::clamp(x, 0, sheet_.cols - 1), std::clamp(y, 0, sheet_.rows - 1));
+  }
+  int At(int x, int y) const { return sheet_.ptr<uchar>(y)[x]; }
+
+ private:
+  const cv::Mat& sheet_;
+};
+
+// Rounds a sheet coordinate to the nearest pixel. Cheaper than lround, and
+// as good for every place on the sheet; places far off it are clamped anyway.
+int Nearest(double v) { return static_cast<int>(v + 0.5); }
+
+// The grey profile across a stretch of a side, averaged along it, for
+// offsets -kSearch..kSearch from the side (positive into the photo).
+using SideProfile = std::array<double, 2 * kSearch + 1>;
+
+SideProfile Profile(const GreySampler& grey, const Side& side, double from, double to) {
+  SideProfile sum = {};
+  int count = 0;
+  for (double s = from; s < to; s += 1) {
+    const double px = side.start.X + s * side.ux;
+    const double py = side.start.Y + s * side.uy;
+    for (int d = -kSearch; d <= kSearch; ++d) {
+      const int x = Nearest(px + d * side.nx);
+      const int y = Nearest(py + d * side.ny);
+      sum[static_cast<std::size_t>(d + kSearch)] += grey.AtClamped(x, y);
+    }
+    ++count;
+  }
+  if (count > 0) {
+    for (double& v : sum) v /= count;
+  }
+  return sum;
+}
+
+// Where the photo's paper begins on a profile: the first clear departure
+// from the paper outside, then the steepest change close after it, which is
+// the paper's edge whether the photo shows as a step, a grey line or a
+// shadow ending at the edge. Nothing when the profile stays paper, or when
+// it does not start on paper (the paper's grey there is given).
+std::optional<double> EdgeOffset(const SideProfile& p, double threshold, double paperGrey) {
+  std::array<double, 6> outside;
+  std::copy(p.begin(), p.begin() + 6, outside.begin());
+  std::nth_element(outside.begin(), outside.begin() + 3, outside.end());
+  const double paper = outside[3];
+  if (std::abs(paper - paperGrey) > 20) return std::nullopt;
+  int first = -1;
+  for (int i = 4; i < static_cast<int>(p.size()); ++i) {
+    if (std::abs(p[static_cast<std::size_t>(i)] - paper) > threshold) {
+      first = i;
+      break;
+    }
+  }
+  if (first < 0) return std::nullopt;
+  const int last = std::min(static_cast<int>(p.size()) - 2, first + 5);
+  int best = -1;
+  double bestSlope = 0;
+  for (int i = std::max(1, first - 2); i <= last; ++i) {
+    const double slope =
+        std::abs(p[static_cast<std::size_t>(i + 1)] - p[static_cast<std::size_t>(i - 1)]);
+    if (slope > bestSlope) {
+      bestSlope = slope;
+      best = i;
+    }
+  }
+  if (best < 0) return std::nullopt;
+  // The slope's peak between samples, from a parabola through three.
+  double offset = best;
+  if (best >= 2 && best <= static_cast<int>(p.size()) - 3) {
+    const auto slopeAt = [&](int i) {
+      return std::abs(p[static_cast<std::size_t>(i + 1)] - p[static_cast<std::size_t>(i - 1)]);
+    };
+    const double a = slopeAt(best - 1), b = slopeAt(best), c = slopeAt(best + 1);
+    const double den = a - 2 * b + c;
+    if (den < 0) offset += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+  }
+  // An edge is the boundary between two pixels: the photo starts half a
+  // pixel inside the steepest sample pair's middle.
+  return offset - kSearch + 0.5;
+}
+
+// The slope of a line through the points, robust to a few wild ones: the
+// median of the slopes between every pair.
+double TheilSen(const std::vector<std::pair<double, double>>& points) {
+  std::vector<double> slopes;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t j = i + 1; j < points.size(); ++j) {
+      const double dx = points[j].first - points[i].first;
+      if (std::abs(dx) > 1e-9) slopes.push_back((points[j].second - points[i].second) / dx);
+    }
+  }
+  if (slopes.empty()) return 0;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2),
+                   slopes.end());
+  return slopes[slopes.size() / 2];
+}
+
+// Whether the side runs along an edge of the sheet.
+bool AtSheetBorder(const Side& side, int width, int height) {
+  const SheetPoint a = side.start;
+  const SheetPoint b{a.X + side.length * side.ux, a.Y + side.length * side.uy};
+  const double m = kSearch;
+  return (a.X < m && b.X < m) || (a.Y < m && b.Y < m) || (a.X > width - m && b.X > width - m) ||
+         (a.Y > height - m && b.Y > height - m);
+}
+
+// How far the side search looks either way from a candidate's side, in
+// sheet pixels: far enough to step over a label written under a photo or a
+// shadow taken into the candidate.
+constexpr int kWide = 96;
+
+// The photo's edge near a side: of the steep changes across the side (a
+// step, a grey line, the end of a shadow) that have paper outside them,
+// the one found along most of the side's length; among near equals, the
+// nearest. A photo's edge runs straight along the whole side, while text
+// beside it, or the ragged outline of its content, shows in some stretches
+// only. Gives the offset into the photo and the share of the side that
+// shows it.
+struct WideFind {
+  double offset;
+  double share;  // of the side's stretches that show it
+};
+
+std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, double paper) {
+  constexpr int kSpan = 2 * kWide + 1;
+  constexpr int kAlong = 2;
+  constexpr double kSegment = 48;
+  const double from = side.length * 0.08, to = side.length * 0.92;
+  const int segments = std::max(1, static_cast<int>((to - from) / kSegment));
+  std::vector<std::array<float, kSpan>> sums(static_cast<std::size_t>(segments));
+  std::vector<std::array<std::uint16_t, kSpan>> counts(static_cast<std::size_t>(segments));
+  for (auto& a : sums) a.fill(0);
+  for (auto& a : counts) a.fill(0);
+  for (double s = from; s < to; s += kAlong) {
+    const auto j =
+        static_cast<std::size_t>(std::min(segments - 1, static_cast<int>((s - from) / kSegment)));
+    const double px = side.start.X + s * side.ux, py = side.start.Y + s * side.uy;
+    for (int d = -kWide; d <= kWide; ++d) {
+      const int x = Nearest(px + d * side.nx);
+      const int y = Nearest(py + d * side.ny);
+      if (!grey.Inside(x, y)) continue;
+      const auto i = static_cast<std::size_t>(d + kWide);
+      sums[j][i] += static_cast<float>(grey.At(x, y));
+      ++counts[j][i];
+    }
+  }
+  const double kNone = -1;
+  std::array<double, kSpan> whole;
+  for (std::size_t i = 0; i < kSpan; ++i) {
+    double sum = 0;
+    int count = 0;
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+      sum += sums[j][i];
+      count += counts[j][i];
+    }
+    whole[i] = count ? sum / count : kNone;
+  }
+  const auto segmentAt = [&](std::size_t j, int i) {
+    const auto u = static_cast<std::size_t>(i);
+    return counts[j][u] ? double(sums[j][u]) / counts[j][u] : kNone;
+  };
+  const auto slope = [](double a, double b) { return a < 0 || b < 0 ? 0.0 : std::abs(b - a); };
+  const auto wholeSlope = [&](int i) {
+    return slope(whole[static_cast<std::size_t>(i - 1)], whole[static_cast<std::size_t>(i + 1)]);
+  };
+
+  std::vector<std::pair<int, double>> edges;  // position, share of the side
+  for (int i = 2; i < kSpan - 2; ++i) {
+    const double g = wholeSlope(i);
+    if (g < 1.0 || g < wholeSlope(i - 1) || g <= wholeSlope(i + 1)) continue;
+    const double enough = std::max(2.0, 0.5 * g);
+    int valid = 0, support = 0, paperOutside = 0, outsideKnown = 0;
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+      if (segmentAt(j, i) < 0) continue;
+      ++valid;
+      double peak = 0;
+      for (int k = std::max(1, i - 1); k <= std::min(kSpan - 2, i + 1); ++k) {
+        peak = std::max(peak, slope(segmentAt(j, k - 1), segmentAt(j, k + 1)));
+      }
+      support += peak >= enough ? 1 : 0;
+      double outside = 0;
+      int n = 0;
+      for (int k = i - 16; k <= i - 8; ++k) {
+        if (k < 0 || segmentAt(j, k) < 0) continue;
+        outside += segmentAt(j, k);
+        ++n;
+      }
+      if (n > 0) {
+        ++outsideKnown;
+        paperOutside += std::abs(outside / n - paper) <= 15 ? 1 : 0;
+      }
+    }
+    if (valid == 0) continue;
+    // Off the sheet beyond the edge counts as paper: the photo runs to the edge.
+    if (outsideKnown > 0 && paperOutside * 10 < outsideKnown * 6) continue;
+    edges.emplace_back(i, double(support) / valid);
+  }
+  double top = 0;
+  for (const auto& e : edges) top = std::max(top, e.second);
+  if (top < 0.3) return std::nullopt;
+  int best = -1;
+  double bestShare = 0;
+  for (const auto& [i, share] : edges) {
+    if (share >= top - 0.1 && (best < 0 || std::abs(i - kWide) < std::abs(best - kWide))) {
+      best = i;
+      bestShare = share;
+    }
+  }
+  double offset = best;
+  const double a = wholeSlope(best - 1), b = wholeSlope(best), c = wholeSlope(best + 1);
+  const double den = a - 2 * b + c;
+  if (den < 0) offset += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+  return WideFind{offset - kWide + 0.5, bestShare};
+}
+
+struct Refined {
+  Frame frame;
+  int sidesWithEdge = 0;
+  // How much of the sides' length shows an edge right on the side, the
+  // weakest side counted twice: near 1 for photo paper, low for the outline
+  // of a shirt or a head, or for two photos taken as one.
+  double straightness = 0;
+};
+
+constexpr int kStretch = 48;
+
+// The share of a side's stretches whose edge lies on the side itself. A
+// side along the sheet's edge where no edge shows counts as straight: the
+// photo runs off the sheet there.
+double SideAgreement(const GreySampler& grey, const Side& side, double paper, int width,
+                     int height) {
+  int total = 0, agree = 0;
+  for (double s = side.length * 0.05; s + kStretch < side.length * 0.95; s += kStretch) {
+    const SideProfile profile = Profile(grey, side, s, s + kStretch);
+    ++total;
+    if (const auto edge = EdgeOffset(profile, 4.0, paper)) agree += std::abs(*edge) <= 3 ? 1 : 0;
+  }
+  const double share = total ? double(agree) / total : 0.0;
+  return share < 0.5 && AtSheetBorder(side, width, height) ? 1.0 : share;
+}
+
+// The paper's grey just outside a side's middle, from the quarter-size map.
+double PaperNear(const cv::Mat& paperLevel, const Side& side) {
+  const double mx = side.start.X + side.length / 2 * side.ux - 24 * side.nx;
+  const double my = side.start.Y + side.length / 2 * side.uy - 24 * side.ny;
+  const int sx = std::clamp(static_cast<int>(mx / kScale), 0, paperLevel.cols - 1);
+  const int sy = std::clamp(static_cast<int>(my / kScale), 0, paperLevel.rows - 1);
+  return paperLevel.at<float>(sy, sx);
+}
+
+// Fits the photo's turn to the edges found along its sides, moves each side
+// onto the edge found along its middle, and measures how straight the
+// sides then are.
+Refined Refine(const cv::Mat& sheet, const cv::Mat& paperLevel, Frame frame) {
+  const GreySampler grey(sheet);
+  double turnSum = 0, turnWeight = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Side side = SideOf(frame, k);
+    std::vector<std::pair<double, double>> points;
+    for (double s = side.length * 0.08; s + kStretch < side.length * 0.92; s += kStretch) {
+      const SideProfile profile = Profile(grey, side, s, s + kStretch);
+      if (const auto edge = EdgeOffset(profile, 4.0, PaperNear(paperLevel, side))) {
+        points.emplace_back(s + kStretch / 2, *edge);
+      }
+    }
+    if (points.size() < 4) continue;
+    const double slope = TheilSen(points);
+    int agree = 0;
+    // Only sides whose edges lie on one line vouch for the turn.
+    std::vector<double> residuals;
+    for (const auto& [s, e] : points) residuals.push_back(e - slope * s);
+    std::nth_element(residuals.begin(),
+                     residuals.begin() + static_cast<std::ptrdiff_t>(residuals.size() / 2),
+                     residuals.end());
+    const double middle = residuals[residuals.size() / 2];
+    for (const auto& [s, e] : points) agree += std::abs(e - slope * s - middle) < 2.5 ? 1 : 0;
+    if (agree * 10 < static_cast<int>(points.size()) * 7) continue;
+    turnSum += std::atan(slope) * agree;
+    turnWeight += agree;
+  }
+  if (turnWeight > 0) frame.angle += turnSum / turnWeight;
+
+  Refined refined;
+  refined.frame = frame;
+  for (int pass = 0; pass < 2; ++pass) {
+    refined.sidesWithEdge = 0;
+    for (int k = 0; k < 4; ++k) {
+      const Side side = SideOf(refined.frame, k);
+      const SideProfile profile = Profile(grey, side, side.length * 0.1, side.length * 0.9);
+      if (const auto edge = EdgeOffset(profile, 3.0, PaperNear(paperLevel, side))) {
+        refined.frame.reach[static_cast<std::size_t>(k)] -= *edge;
+        ++refined.sidesWithEdge;
+      } else if (AtSheetBorder(side, sheet.cols, sheet.rows)) {
+        ++refined.sidesWithEdge;  // the photo runs off the sheet here
+      }
+    }
+  }
+  // A side that is not straight may sit on a label or a shadow taken in
+  // with the photo, or on the photo's content: look further either way.
+  double sum = 0, weakest = 1;
+  int straightSides = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Side side = SideOf(refined.frame, k);
+    const double paper = PaperNear(paperLevel, side);
+    double agreement = SideAgreement(grey, side, paper, sheet.cols, sheet.rows);
+    if (agreement < 0.6) {
+      const auto wide = WideEdge(grey, side, paper);
+      if (wide && wide->share > agreement + 0.2) {
+        refined.frame.reach[static_cast<std::size_t>(k)] -= wide->offset;
+        agreement = SideAgreement(grey, SideOf(refined.frame, k), paper, sheet.cols, sheet.rows);
+      }
+    }
+    sum += agreement;
+    weakest = std::min(weakest, agreement);
+    if (agreement >= 0.4) ++straightSides;
+  }
+  refined.sidesWithEdge = std::max(refined.sidesWithEdge, straightSides);
+  refined.straightness = (sum + weakest) / 5;
+  return refined;
+}
+
+FoundPhoto ToFound(const Frame& f, int width, int height) {
+  FoundPhoto photo;
+  // Recentre so that the photo's own axes are symmetric about the centre.
+  const double c = std::cos(f.angle), s = std::sin(f.angle);
+  const double du = (f.reach[1] - f.reach[3]) / 2, dv = (f.reach[2] - f.reach[0]) / 2;
+  photo.Centre = {f.cx + du * c - dv * s, f.cy + du * s + dv * c};
+  photo.Width = f.reach[1] + f.reach[3];
+  photo.Height = f.reach[0] + f.reach[2];
+  photo.AngleDegrees = f.angle * 180 / kPi;
+  const double hx = photo.Width / 2, hy = photo.Height / 2;
+  const double local[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+  double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const SheetPoint q{photo.Centre.X + local[i][0] * c - local[i][1] * s,
+                       photo.Centre.Y + local[i][0] * s + local[i][1] * c};
+    photo.Corners[i] = q;
+    x0 = std::min(x0, q.X);
+    y0 = std::min(y0, q.Y);
+    x1 = std::max(x1, q.X);
+    y1 = std::max(y1, q.Y);
+  }
+  auto clampTo = [](double v, int hi) {
+    return static_cast<std::int32_t>(std::clamp(std::lround(v), 0L, static_cast<long>(hi)));
+  };
+  photo.Box = {clampTo(x0, width), clampTo(y0, height), clampTo(x1, width), clampTo(y1, height)};
+  return photo;
+}
+
+// Where the sheet is not bare paper, at a quarter of its size: darker or
+// more coloured than the paper nearby (the paper's own level is found around
+// each place, so uneven light does not count), or crossed by a faint
+// straight line, as the edge of photo paper shows in a scan.
+struct Evidence {
+  cv::Mat marked;  // 255 where something is printed or drawn
+  cv::Mat ink;     // 255 where the colour departs from the paper
+  cv::Mat paper;   // the paper's grey, as floats
+};
+
+// The most common grey of a region, from its histogram smoothed a little so
+// that noise does not split the paper's peak.
+int Mode(const cv::Mat& grey) {
+  const int channels[] = {0};
+  const int bins[] = {256};
+  const float range[] = {0, 256};
+  const float* ranges[] = {range};
+  cv::Mat hist;
+  cv::calcHist(&grey, 1, channels, cv::Mat(), hist, 1, bins, ranges);
+  cv::blur(hist, hist, cv::Size(1, 5));
+  cv::Point peak;
+  cv::minMaxLoc(hist, nullptr, nullptr, nullptr, &peak);
+  return peak.y;
+}
+
+// The paper's grey at every place of the small sheet. Uneven light makes it
+// drift slowly, so it is the most common grey of each tile, smoothed and
+// spread; a tile taken up by a photo, whose commonest grey is not paper,
+// takes the sheet's paper instead.
+cv::Mat PaperLevel(const cv::Mat& grey) {
+  constexpr int kTile = 64;
+  const int paper = Mode(grey);
+  const int cols = std::max(1, grey.cols / kTile), rows = std::max(1, grey.rows / kTile);
+  cv::Mat tiles(rows, cols, CV_32F);
+  for (int ty = 0; ty < rows; ++ty) {
+    for (int tx = 0; tx < cols; ++tx) {
+      const cv::Range ys(ty * grey.rows / rows, (ty + 1) * grey.rows / rows);
+      const cv::Range xs(tx * grey.cols / cols, (tx + 1) * grey.cols / cols);
+      const int mode = Mode(grey(ys, xs));
+      tiles.at<float>(ty, tx) = static_cast<float>(std::abs(mode - paper) <= 20 ? mode : paper);
+    }
+  }
+  cv::Mat level;
+  cv::resize(tiles, level, grey.size(), 0, 0, cv::INTER_LINEAR);
+  return level;
+}
+
+Evidence MarkEvidence(const cv::Mat& small) {
+  Evidence evidence;
+  cv::Mat grey;
+  if (small.channels() == 3) {
+    cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
+  } else {
+    grey = small;
+  }
+  const cv::Mat paper = PaperLevel(grey);
+  evidence.paper = paper;
+  cv::Mat g32;
+  grey.convertTo(g32, CV_32F);
+  cv::Mat darker = paper - g32;
+  cv::Mat ink = darker > 28;
+  if (small.channels() == 3) {
+    // Colour: how far the largest channel is from the smallest, beyond the
+    // paper's own tint.
+    std::vector<cv::Mat> rgb;
+    cv::split(small, rgb);
+    cv::Mat hi, lo, chroma;
+    cv::max(rgb[0], rgb[1], hi);
+    cv::max(hi, rgb[2], hi);
+    cv::min(rgb[0], rgb[1], lo);
+    cv::min(lo, rgb[2], lo);
+    cv::subtract(hi, lo, chroma);
+    const int tint = Mode(chroma);
+    ink |= chroma > tint + 12;
+  }
+  evidence.ink = ink;
+
+  // Faint straight lines across or along the sheet: a thin-line response,
+  // averaged along the line's direction so that noise cancels and a line a
+  // couple of levels deep stands out.
+  // Lines count only on bare paper: the steep border of anything printed
+  // answers a line filter too, most of all where a turned border steps from
+  // one row to the next. So printed places become paper before filtering.
+  cv::Mat nearInk;
+  cv::dilate(evidence.ink, nearInk, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  cv::Mat g = g32.clone();
+  paper.copyTo(g, nearInk);
+  cv::Mat lineH, lineV;
+  // Dark thin line: the mean of two rows either side minus the middle rows.
+  const cv::Mat ridge = (cv::Mat_<float>(5, 1) << 0.5f, -0.25f, -0.5f, -0.25f, 0.5f);
+  const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
+  cv::sepFilter2D(g, lineH, CV_32F, one, ridge);
+  cv::sepFilter2D(g, lineV, CV_32F, ridge, one);
+  cv::blur(lineH, lineH, cv::Size(21, 1));
+  cv::blur(lineV, lineV, cv::Size(1, 21));
+  // Averaging smears a line's end out along its direction by half the
+  // window, which would join photos across a narrow gap: a line holds only
+  // where it keeps half the strength it has nearby.
+  const auto keepLines = [](const cv::Mat& response, cv::Size along) {
+    cv::Mat nearby, lines;
+    cv::dilate(response, nearby, cv::getStructuringElement(cv::MORPH_RECT, along * 2));
+    lines = (response > 0.8) & (response >= nearby * 0.5);
+    // A lone dark speck, smeared by the averaging, is shorter than the
+    // window; a side of a photo is longer.
+    cv::morphologyEx(lines, lines, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, along + along / 4));
+    return lines;
+  };
+  const cv::Mat linesH = keepLines(lineH, cv::Size(21, 1));
+  const cv::Mat linesV = keepLines(lineV, cv::Size(1, 21));
+  // Close the corners, where two sides each fade a little before meeting:
+  // each line grows along itself only, so that it does not reach across
+  // the gap to the next photo.
+  cv::Mat longH, longV;
+  cv::dilate(linesH, longH, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 1)));
+  cv::dilate(linesV, longV, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 9)));
+  cv::bitwise_or(longH, longV, evidence.marked);
+  evidence.marked.setTo(0, nearInk);
+  cv::bitwise_or(evidence.marked, evidence.ink, evidence.marked);
+  return evidence;
+}
+
+// How much of the rectangle's inside holds broad printed areas, as a photo
+// does even on a white backdrop, rather than strokes and lines, as text and
+// forms do.
+double BroadInk(const cv::Mat& broadInk, const Frame& f) {
+  Frame inner = f;
+  for (double& r : inner.reach) r = r * 0.85 / kScale;
+  inner.cx = f.cx / kScale;
+  inner.cy = f.cy / kScale;
+  const int x0 = std::max(0, static_cast<int>(inner.cx - std::max(inner.reach[1], inner.reach[3])));
+  const int x1 = std::min(broadInk.cols,
+                          static_cast<int>(inner.cx + std::max(inner.reach[1], inner.reach[3])));
+  const int y0 = std::max(0, static_cast<int>(inner.cy - std::max(inner.reach[0], inner.reach[2])));
+  const int y1 = std::min(broadInk.rows,
+                          static_cast<int>(inner.cy + std::max(inner.reach[0], inner.reach[2])));
+  if (x1 <= x0 || y1 <= y0) return 0;
+  const cv::Mat window = broadInk(cv::Range(y0, y1), cv::Range(x0, x1));
+  return cv::countNonZero(window) / static_cast<double>(window.total());
+}
+
+// Fills what outlines enclose, except a long straight narrow strip: that is
+// the paper between two photos whose outlines touch at both ends, and
+// filling it would join them.
+void FillPhotoHoles(cv::Mat& shapes) {
+  std::vector<std::vector<cv::Point>> contours;
+  std::vector<cv::Vec4i> hierarchy;
+  cv::findContours(shapes, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+  const double minInside = kMinSide * 0.6 / kScale;
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    if (hierarchy[i][3] < 0) continue;  // an outer boundary, not a hole
+    const cv::RotatedRect r = cv::minAreaRect(contours[i]);
+    const double narrow = std::min(r.size.width, r.size.height);
+    const double along = std::max(r.size.width, r.size.height);
+    const bool straight = cv::contourArea(contours[i]) >= 0.7 * r.size.area();
+    if (narrow < minInside && along >= minInside && straight) continue;
+    cv::drawContours(shapes, contours, static_cast<int>(i), cv::Scalar(255), cv::FILLED);
+  }
+}
+
+// The shapes cut along every band, across or down, where no ink is: the
+// paper between two photos that were taken as one. A band must leave a
+// photo's width either side.
+std::vector<std::vector<cv::Point>> SplitAtPaperBands(
+    const cv::Mat& shapes, const std::vector<std::vector<cv::Point>>& contours,
+    const cv::Mat& ink) {
+  const int minPiece = static_cast<int>(kMinSide / kScale);
+  cv::Mat cut = shapes.clone();
+  bool anyCut = false;
+  for (const auto& contour : contours) {
+    const cv::Rect box = cv::boundingRect(contour);
+    for (int across = 0; across < 2; ++across) {
+      // across == 0: columns free of ink; 1: rows.
+      const int length = across == 0 ? box.width : box.height;
+      const int thickness = across == 0 ? box.height : box.width;
+      if (length < 2 * minPiece) continue;
+      cv::Mat counts;
+      cv::reduce(ink(box) / 255, counts, across == 0 ? 0 : 1, cv::REDUCE_SUM, CV_32S);
+      const int* c = counts.ptr<int>();
+      int runStart = -1;
+      for (int i = minPiece; i <= length - minPiece; ++i) {
+        const bool clear = i < length - minPiece && c[i] * 50 <= thickness;
+        if (clear && runStart < 0) runStart = i;
+        if (!clear && runStart >= 0) {
+          if (i - runStart >= 2) {
+            const int middle = (runStart + i) / 2;
+            const cv::Rect band = across == 0 ? cv::Rect(box.x + middle - 1, box.y, 3, box.height)
+                                              : cv::Rect(box.x, box.y + middle - 1, box.width, 3);
+            cut(band).setTo(0);
+            anyCut = true;
+          }
+          runStart = -1;
+        }
+      }
+    }
+  }
+  std::vector<std::vector<cv::Point>> pieces;
+  if (anyCut) cv::findContours(cut, pieces, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  return pieces;
+}
+
+}  // namespace
+
+std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
+  std::vector<FoundPhoto> found;
+  if (sheet.width() < 4 * kScale || sheet.height() < 4 * kScale) return found;
+  const SheetPixels pixels = Wrap(sheet);
+  const cv::Mat& full = pixels.mat;
+
+  cv::Mat small;
+  cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
+  // The edges are measured on the full-size grey, made once.
+  cv::Mat fullGrey;
+  if (full.channels() == 3) {
+    cv::cvtColor(full, fullGrey, cv::COLOR_RGB2GRAY);
+  } else {
+    fullGrey = full;
+  }
+  const Evidence evidence = MarkEvidence(small);
+
+  // Close the outlines, fill what they enclose, and keep only broad shapes.
+  cv::Mat closed;
+  cv::morphologyEx(evidence.marked, closed, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  cv::Mat shapes = closed.clone();
+  FillPhotoHoles(shapes);
+  std::vector<std::vector<cv::Point>> contours;
+  // Cut what still joins two photos; a photo is far broader than the cut.
+  cv::morphologyEx(shapes, shapes, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(21, 21)));
+  contours.clear();
+  cv::findContours(shapes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  // Two photos laid close may still be one shape: the pieces either side of
+  // a clear band of paper across it are candidates too.
+  const std::vector<std::vector<cv::Point>> pieces =
+      SplitAtPaperBands(shapes, contours, evidence.ink);
+  contours.insert(contours.end(), pieces.begin(), pieces.end());
+
+  cv::Mat broadInk;
+  cv::morphologyEx(evidence.ink, broadInk, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+
+  // Candidates: the broad shapes, and every outline as drawn, which keeps a
+  // white photo whole when its inside did not fill.
+  std::vector<std::vector<cv::Point>> outlines;
+  cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  contours.insert(contours.end(), outlines.begin(), outlines.end());
+  cv::morphologyEx(evidence.marked, closed, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  contours.insert(contours.end(), outlines.begin(), outlines.end());
+
+  struct Candidate {
+    Frame frame;
+    double straightness;
+    PixelRect box;
+  };
+  std::vector<Candidate> candidates;
+  const auto overlap = [](const PixelRect& a, const PixelRect& b) {
+    const std::int64_t ix = std::max<std::int64_t>(
+        0, std::int64_t{std::min(a.Right, b.Right)} - std::max(a.Left, b.Left));
+    const std::int64_t iy = std::max<std::int64_t>(
+        0, std::int64_t{std::min(a.Bottom, b.Bottom)} - std::max(a.Top, b.Top));
+    return ix * iy;
+  };
+  const auto area = [](const PixelRect& r) { return r.Width() * r.Height(); };
+  std::vector<PixelRect> tried;
+  for (const auto& contour : contours) {
+    const cv::RotatedRect r = cv::minAreaRect(contour);
+    // Put the rectangle's own horizontal within 45 degrees of the sheet's.
+    double w = r.size.width, h = r.size.height, angle = r.angle;
+    while (angle > 45) {
+      angle -= 90;
+      std::swap(w, h);
+    }
+    while (angle <= -45) {
+      angle += 90;
+      std::swap(w, h);
+    }
+    cv::Point2f centre = r.center;
+    if (std::abs(angle) > 8) {
+      // Photos lie nearly square to the sheet: a shape turned further is a
+      // photo with something attached at a corner, such as a label. Its
+      // upright bounds are nearer the photo, and the sides are found later.
+      const cv::Rect upright = cv::boundingRect(contour);
+      w = upright.width;
+      h = upright.height;
+      angle = 0;
+      centre = {static_cast<float>(upright.x + upright.width / 2.0 - 0.5),
+                static_cast<float>(upright.y + upright.height / 2.0 - 0.5)};
+    }
+    w *= kScale;
+    h *= kScale;
+    if (std::min(w, h) < kMinSide * 0.8 || std::max(w, h) > kMaxSide * 1.2) continue;
+    Frame frame;
+    frame.cx = (centre.x + 0.5) * kScale;
+    frame.cy = (centre.y + 0.5) * kScale;
+    frame.angle = angle * kPi / 180;
+    frame.reach = {h / 2, w / 2, h / 2, w / 2};
+    // The shapes and the outlines often give the same rectangle.
+    const PixelRect coarse = ToFound(frame, full.cols, full.rows).Box;
+    bool seen = false;
+    for (const PixelRect& other : tried) {
+      seen = seen || overlap(coarse, other) * 20 > std::max(area(coarse), area(other)) * 19;
+    }
+    if (seen) continue;
+    tried.push_back(coarse);
+    // Text and rules hold no broad printed areas: no need to look closer.
+    if (BroadInk(broadInk, frame) < 0.06) continue;
+    const Refined refined = Refine(fullGrey, evidence.paper, frame);
+    if (refined.sidesWithEdge < 3 || refined.straightness < 0.5) continue;
+    const Frame& f = refined.frame;
+    const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
+    if (std::min(fw, fh) < kMinSide || std::max(fw, fh) > kMaxSide ||
+        std::max(fw, fh) > kMaxElongation * std::min(fw, fh)) {
+      continue;
+    }
+    if (std::abs(f.angle) > 6 * kPi / 180) continue;
+    if (BroadInk(broadInk, f) < 0.12) continue;
+    candidates.push_back({f, refined.straightness, ToFound(f, full.cols, full.rows).Box});
+  }
+
+  // One photo may be a candidate several times, or a part of it (a shirt, a
+  // head) may be, or two photos may make one candidate. A candidate holding
+  // two separate straight candidates is two photos; of the rest the larger
+  // wins.
+  std::vector<Candidate> kept;
+  for (const Candidate& c : candidates) {
+    std::vector<PixelRect> parts;
+    for (const Candidate& o : candidates) {
+      if (o.straightness < 0.75 || area(o.box) * 10 > area(c.box) * 7 ||
+          overlap(o.box, c.box) * 10 < area(o.box) * 8) {
+        continue;
+      }
+      parts.push_back(o.box);
+    }
+    bool twoPhotos = false;
+    for (std::size_t i = 0; i < parts.size() && !twoPhotos; ++i) {
+      for (std::size_t j = i + 1; j < parts.size() && !twoPhotos; ++j) {
+        twoPhotos = overlap(parts[i], parts[j]) * 10 < std::min(area(parts[i]), area(parts[j]));
+      }
+    }
+    if (!twoPhotos) kept.push_back(c);
+  }
+  candidates = std::move(kept);
+  std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+    // Straightness in tenths, so that near equals go by size.
+    const auto tenths = [](double v) { return std::lround(v * 10); };
+    if (tenths(a.straightness) != tenths(b.straightness)) {
+      return tenths(a.straightness) > tenths(b.straightness);
+    }
+    return area(a.box) > area(b.box);
+  });
+  std::vector<PixelRect> taken;
+  for (const Candidate& c : candidates) {
+    bool clash = false;
+    for (const PixelRect& t : taken) {
+      if (overlap(c.box, t) * 10 > std::min(area(c.box), area(t)) * 3) clash = true;
+    }
+    if (clash) continue;
+    taken.push_back(c.box);
+    found.push_back(ToFound(c.frame, full.cols, full.rows));
+  }
+
+  // Reading order: rows from the top, each left to right.
+  std::sort(found.begin(), found.end(),
+            [](const FoundPhoto& a, const FoundPhoto& b) { return a.Box.Top < b.Box.Top; });
+  std::vector<std::vector<FoundPhoto>> rows;
+  for (const FoundPhoto& photo : found) {
+    bool placed = false;
+    if (!rows.empty()) {
+      const FoundPhoto& first = rows.back().front();
+      const std::int64_t shared = std::int64_t{std::min(first.Box.Bottom, photo.Box.Bottom)} -
+                                  std::max(first.Box.Top, photo.Box.Top);
+      if (shared * 2 >= std::min(first.Box.Height(), photo.Box.Height())) {
+        rows.back().push_back(photo);
+        placed = true;
+      }
+    }
+    if (!placed) rows.push_back({photo});
+  }
+  found.clear();
+  for (auto& row : rows) {
+    std::sort(row.begin(), row.end(),
+              [](const FoundPhoto& a, const FoundPhoto& b) { return a.Box.Left < b.Box.Left; });
+    found.insert(found.end(), row.begin(), row.end());
+  }
+  return found;
+}
+
+namespace {
+
+// The widest whole-pixel span of `length` pixels inside [low, high], as near
+// the middle as whole pixels allow; nothing when it does not fit.
+std::optional<std::int32_t> PlaceSpan(double low, double high, std::int64_t length) {
+  constexpr double kSlack = 1e-9;
+  const auto first = static_cast<std::int64_t>(std::ceil(low - kSlack));
+  const auto last = static_cast<std::int64_t>(std::floor(high + kSlack)) - length;
+  if (length < 1 || last < first) return std::nullopt;
+  const auto centred = static_cast<std::int64_t>(std::lround((low + high - double(length)) / 2));
+  return static_cast<std::int32_t>(std::clamp(centred, first, last));
+}
+
+}  // namespace
+
+PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight, int ratioWidth,
+                           int ratioHeight) {
+  const double turn = photo.AngleDegrees * kPi / 180;
+  const double c = std::abs(std::cos(turn)), s = std::abs(std::sin(turn));
+  const double a = photo.Width / 2, b = photo.Height / 2;
+  if (!(a > 0) || !(b > 0)) return {};
+  // A centred axis-aligned rectangle of half sides (x, y) lies inside the
+  // photo when its corners do: x c + y s <= a and x s + y c <= b. The best
+  // is where the two bounds cross, or where one bound alone allows most.
+  double x = 0, y = 0;
+  const auto consider = [&](double cx, double cy) {
+    if (cx < 0 || cy < 0 || cx * c + cy * s > a * (1 + 1e-12) ||
+        cx * s + cy * c > b * (1 + 1e-12)) {
+      return;
+    }
+    if (cx * cy > x * y) {
+      x = cx;
+      y = cy;
+    }
+  };
+  const bool ratio = ratioWidth > 0 && ratioHeight > 0;
+  if (ratio) {
+    const double r = double(ratioWidth) / ratioHeight;
+    y = std::min(a / (r * c + s), b / (r * s + c));
+    x = r * y;
+  } else {
+    const double det = c * c - s * s;
+    if (std::abs(det) > 1e-12) consider((a * c - b * s) / det, (b * c - a * s) / det);
+    if (s > 1e-12) {
+      consider(a / (2 * c), a / (2 * s));
+      consider(b / (2 * s), b / (2 * c));
+    } else {
+      consider(a, b);
+    }
+  }
+  // The sheet cuts a photo that runs off it.
+  const double left = std::max(photo.Centre.X - x, 0.0);
+  const double right = std::min(photo.Centre.X + x, double(sheetWidth));
+  const double top = std::max(photo.Centre.Y - y, 0.0);
+  const double bottom = std::min(photo.Centre.Y + y, double(sheetHeight));
+  if (right <= left || bottom <= top) return {};
+  constexpr double kSlack = 1e-9;
+  const auto l = static_cast<std::int32_t>(std::ceil(left - kSlack));
+  const auto r = static_cast<std::int32_t>(std::floor(right + kSlack));
+  const auto t = static_cast<std::int32_t>(std::ceil(top - kSlack));
+  const auto bt = static_cast<std::int32_t>(std::floor(bottom + kSlack));
+  if (r <= l || bt <= t) return {};
+  if (!ratio) return {l, t, r, bt};
+  // The tallest whole-pixel rectangle of the ratio (its width rounded down)
+  // that fits, placed as near the middle as whole pixels allow.
+  for (std::int64_t height =
+           std::min<std::int64_t>(bt - t, std::int64_t{r - l} * ratioHeight / ratioWidth);
+       height > 0; --height) {
+    const std::int64_t width = height * ratioWidth / ratioHeight;
+    const auto across = PlaceSpan(left, right, width);
+    const auto down = PlaceSpan(top, bottom, height);
+    if (across && down) {
+      return {*across, *down, static_cast<std::int32_t>(*across + width),
+              static_cast<std::int32_t>(*down + height)};
+    }
+  }
+  return {};
+}
+
+}  // namespace zubrelt

@@ -1,0 +1,80 @@
+// Writes the photo finder's benchmark set: scanned A4 sheets of printed photos
+// drawn from a fixed seed, each as a high-quality JPEG with its truth beside it
+// in a small JSON file (every photo's corners and axis-aligned box). Also
+// writes one sheet as a 24-bit BMP, the way the records application leaves a
+// scan, for the demo.
+//
+// Usage: zubrelt_photo_sheets FOLDER [COUNT [SEED]]
+//        zubrelt_photo_sheets --one INDEX OUTPUT.bmp [SEED]
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "bmp_writer.h"
+#include "imaging/jpeg_codec.h"
+#include "photo_sheet_maker.h"
+
+namespace {
+
+constexpr std::uint32_t kDefaultSeed = 20240614;
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
+    return true;
+  }
+  std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  return false;
+}
+
+int Usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s FOLDER [COUNT [SEED]]\n"
+               "       %s --one INDEX OUTPUT.bmp [SEED]\n",
+               program, program);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zubrelt::sheets;
+  if (argc < 2) return Usage(argv[0]);
+  if (Photographs().empty()) {
+    std::fprintf(stderr, "no photographs in %s (scripts/install-deps installs them)\n",
+                 qPrintable(PhotographFolder()));
+    return 1;
+  }
+  if (std::string(argv[1]) == "--one") {
+    if (argc < 4) return Usage(argv[0]);
+    const int index = std::atoi(argv[2]);
+    const auto seed =
+        argc > 4 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : kDefaultSeed;
+    const Sheet sheet = RenderSheet(PlanSheet(seed, index));
+    return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.image)) ? 0 : 1;
+  }
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const int count = argc > 2 ? std::atoi(argv[2]) : 200;
+  const auto seed =
+      argc > 3 ? static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)) : kDefaultSeed;
+  if (count < 1 || !QDir().mkpath(folder)) return Usage(argv[0]);
+  for (int i = 0; i < count; ++i) {
+    const SheetPlan plan = PlanSheet(seed, i);
+    const Sheet sheet = RenderSheet(plan);
+    const QString stem =
+        QDir(folder).filePath(QStringLiteral("sheet-%1").arg(i, 3, 10, QLatin1Char('0')));
+    const std::string json = TruthJson(plan, sheet.truth);
+    if (!WriteFile(stem + QStringLiteral(".jpg"), zubrelt::EncodeJpeg(sheet.image, 95)) ||
+        !WriteFile(stem + QStringLiteral(".json"),
+                   QByteArray(json.data(), static_cast<qsizetype>(json.size())))) {
+      return 1;
+    }
+    std::printf("%s: %s, %zu photos\n", qPrintable(stem), KindName(plan.kind), sheet.truth.size());
+  }
+  return 0;
+}
