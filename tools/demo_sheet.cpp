@@ -1,5 +1,7 @@
 // Draws a scanned sheet of student portraits, as the records office's scanner
-// would leave it, and writes it as a 24-bit BMP (or a JPEG).
+// would leave it, and writes it as a 24-bit BMP (or a JPEG). With six photos
+// or more, the fifth lies turned by 3 degrees and the sixth has a white
+// backdrop, the two a photo search finds hardest.
 //
 // Usage: zubrelt_demo_sheet OUTPUT.bmp|OUTPUT.jpg [WIDTH HEIGHT [COLUMNS ROWS]]
 
@@ -34,12 +36,19 @@ const Look kLooks[] = {
      true},
     {QColor(240, 210, 120), QColor(235, 195, 160), QColor(40, 30, 30), QColor(30, 120, 80), false,
      false},
-    {QColor(150, 120, 200), QColor(230, 190, 160), QColor(15, 15, 15), QColor(180, 150, 60), true,
+    // A white backdrop, barely apart from the paper: only the print's edge
+    // tells where the photo ends.
+    {QColor(251, 251, 251), QColor(230, 190, 160), QColor(15, 15, 15), QColor(180, 150, 60), true,
      false},
 };
 
-void DrawPortrait(QPainter& p, const QRectF& box, const Look& look, int number) {
+// The fifth photo lies turned, as a hand lays a print on the glass.
+constexpr int kTiltedPhoto = 4;
+constexpr double kTiltDegrees = 3;
+
+void DrawPortrait(QPainter& p, const QRectF& box, const Look& look) {
   p.save();
+  p.setClipRect(box);
   p.setPen(Qt::NoPen);
   p.fillRect(box, look.background);
   const double w = box.width(), h = box.height();
@@ -91,13 +100,34 @@ void DrawPortrait(QPainter& p, const QRectF& box, const Look& look, int number) 
   p.setBrush(Qt::NoBrush);
   p.drawArc(QRectF(cx - w * 0.07, eyeY + h * 0.07, w * 0.14, h * 0.06), 200 * 16, 140 * 16);
   p.restore();
-  // The number under the photo, as the office writes it on the sheet.
+}
+
+// A print on the scanner's glass: its paper throws a faint shadow and its
+// edge shows as a thin grey line, turned by `degrees` about its centre.
+void DrawPrint(QPainter& p, const QRectF& box, const Look& look, double degrees) {
+  p.save();
+  p.translate(box.center());
+  p.rotate(degrees);
+  const QRectF paper(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 22));
+  p.drawRect(paper.translated(1.5, 1.5));
+  DrawPortrait(p, paper, look);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0, 0, 0, 40), 1.0));
+  p.drawRect(paper);
+  p.restore();
+}
+
+// The number under the photo, as the office writes it on the sheet.
+void DrawNumber(QPainter& p, const QRectF& box, int number) {
+  const double w = box.width(), h = box.height();
   p.save();
   QFont font = p.font();
   font.setPixelSize(std::max(8, static_cast<int>(h * 0.08)));
   p.setFont(font);
   p.setPen(Qt::black);
-  p.drawText(QRectF(box.left(), box.bottom() + h * 0.02, w, h * 0.12),
+  p.drawText(QRectF(box.left(), box.bottom() + h * 0.05, w, h * 0.12),
              Qt::AlignHCenter | Qt::AlignTop, QString::number(number));
   p.restore();
 }
@@ -132,7 +162,9 @@ int main(int argc, char** argv) {
       for (int c = 0; c < columns; ++c, ++index) {
         const double x = c * cellW + (cellW - photoW) / 2 + ((index * 37) % 17) - 8;
         const double y = cellH * 0.3 + r * cellH + (cellH - photoH) / 3 + ((index * 53) % 13) - 6;
-        DrawPortrait(p, QRectF(x, y, photoW, photoH), kLooks[index % 6], 1001 + index);
+        const QRectF box(x, y, photoW, photoH);
+        DrawPrint(p, box, kLooks[index % 6], index == kTiltedPhoto ? kTiltDegrees : 0);
+        DrawNumber(p, box, 1001 + index);
       }
     }
   }

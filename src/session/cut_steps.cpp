@@ -71,4 +71,14 @@ PixelRect ResizedCut(const PixelRect& cut, CutResize how, std::optional<LockRati
                    static_cast<std::int32_t>(top + height)};
 }
 
+PixelRect CutOfFoundPhoto(const FoundPhoto& photo, std::optional<LockRatio> ratio, QSize sheet) {
+  if (!ratio) return LargestInnerRect(photo, sheet.width(), sheet.height());
+  // A found photo is turned a few degrees at most: its own width lies
+  // across the sheet.
+  const bool landscape = photo.Width > photo.Height;
+  return LargestInnerRect(photo, sheet.width(), sheet.height(),
+                          landscape ? ratio->longer : ratio->shorter,
+                          landscape ? ratio->shorter : ratio->longer);
+}
+
 }  // namespace zubrelt

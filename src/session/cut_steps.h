@@ -4,6 +4,7 @@
 
 #include <QSize>
 
+#include "imaging/photo_finder.h"
 #include "imaging/pixel_rect.h"
 #include "session/photo_rules.h"
 
@@ -26,5 +27,10 @@ enum class CutResize { Grow, Shrink };
 // sides change by kResizeStep.
 PixelRect ResizedCut(const PixelRect& cut, CutResize how, std::optional<LockRatio> ratio,
                      QSize sheet);
+
+// The cut a found photo gives: the largest upright rectangle inside it (and
+// the sheet), centred. With a ratio, the photo's longer side takes the
+// ratio's longer side, a square photo counting as portrait, as for a drag.
+PixelRect CutOfFoundPhoto(const FoundPhoto& photo, std::optional<LockRatio> ratio, QSize sheet);
 
 }  // namespace zubrelt

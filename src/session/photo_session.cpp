@@ -15,6 +15,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "session/photo_search.h"
 #include "session/prepared_preview.h"
 #include "session/selection.h"
 #include "session/sheet_prefetch.h"
@@ -109,6 +110,10 @@ void PhotoSession::Start() {
   swallowNextPreviewRequest_ = true;
   drag_.reset();
   frame_.reset();
+  // Photos found on another sheet are not on this one.
+  search_.reset();
+  found_.reset();
+  taken_.reset();
 
   startup_ = ReadStartupSettings(*settings_);
   mode_ = ConversionSourcePresent(startup_) ? SessionMode::Conversion : SessionMode::Student;
@@ -203,6 +208,10 @@ void PhotoSession::ReleaseSheet(QPoint view) {
   const PixelRect rect =
       NormalizeSelection(from.x(), from.y(), to.x(), to.y(), aspectLocked_, rules_.Ratio());
   if (rect.IsEmpty()) return;
+  TakeNewCut(rect);
+}
+
+void PhotoSession::TakeNewCut(const PixelRect& rect) {
   TakeCut(rect, 0);
   quarterTurns_ = 0;
   settings_->Write(setting::kQuarterTurns, 0);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include "imaging/frame.h"
+#include "imaging/photo_finder.h"
 #include "imaging/pixel_rect.h"
 #include "session/cut_steps.h"
 #include "session/photo_rules.h"
@@ -24,6 +26,7 @@
 namespace zubrelt {
 
 class JpegPicture;
+class PhotoSearch;
 class Prompts;
 class SheetPrefetch;
 
@@ -169,6 +172,34 @@ class PhotoSession {
   bool HasPhoto(const QByteArray& entry) const;
   int PhotoCount() const;
 
+  // --- Photos found on the sheet (photo_session_fast_path.cpp) ------------
+  // Starts finding the printed photos on the sheet, on a thread of its own,
+  // once a session: the window asks for it after its first frame. `finished`
+  // is called on that thread when they are there; the window then collects
+  // them on its event loop. Nothing without a sheet.
+  void FindPhotosLater(std::function<void()> finished);
+  // Takes what the search found, once it has finished; never waits, and a
+  // search that failed is left for TakeFoundPhoto to tell.
+  void CollectFoundPhotos();
+  // Waits for a search under way, so that its `finished` has run.
+  void FinishPhotoSearch();
+  // The photos on the sheet in reading order, once known: collected from the
+  // search, or given here.
+  void SetFoundPhotos(std::vector<FoundPhoto> photos);
+  const std::optional<std::vector<FoundPhoto>>& FoundPhotos() const { return found_; }
+  // The found photo last taken, an index into FoundPhotos().
+  const std::optional<std::size_t>& TakenPhoto() const { return taken_; }
+  // Whether the window outlines the found photos: once the clerk has taken
+  // one (or tried to). Until then the sheet looks as it always has.
+  bool FoundPhotosShown() const { return foundPhotosShown_; }
+  // Takes the next found photo in reading order (step 1), or the previous
+  // one (step -1), round from the last to the first and back: the cut
+  // becomes the largest rectangle inside it, held to the lock's ratio when
+  // the lock is on, and then all happens as after a release. Waits for the
+  // search when it has not finished; says so when the sheet holds no photo.
+  // Ignored while a drag is on.
+  void TakeFoundPhoto(int step);
+
  private:
   void Refuse();
   void RemoveStaleFilesLater();
@@ -183,6 +214,8 @@ class PhotoSession {
   // Cuts rect from the sheet, gives it that many clockwise turns, previews
   // it and stores the rectangle.
   void TakeCut(const PixelRect& rect, int turns);
+  // A new rectangle as a release takes it: cut unturned, the turns stored as 0.
+  void TakeNewCut(const PixelRect& rect);
   bool ConfirmSizeOutsideRange();
 
   Prompts& prompts_;
@@ -231,6 +264,11 @@ class PhotoSession {
   PhotoRules rules_;
   bool fastPathUsed_ = false;
   QString notice_;
+
+  std::unique_ptr<PhotoSearch> search_;
+  std::optional<std::vector<FoundPhoto>> found_;
+  std::optional<std::size_t> taken_;
+  bool foundPhotosShown_ = false;
 };
 
 }  // namespace zubrelt

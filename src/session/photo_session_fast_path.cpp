@@ -1,7 +1,8 @@
-// The clerk's fast path: keyboard steps of the cut, saving and moving on to
-// the next student, the quality search for the size range, the roster, the
-// help box. Nothing here runs unless the clerk uses a shortcut, or changes
-// what a session does unless the [photo] section sets a rule.
+// The clerk's fast path: keyboard steps of the cut, the photos found on the
+// sheet, saving and moving on to the next student, the quality search for
+// the size range, the roster, the help box. Nothing here changes what a
+// session does unless the clerk uses a shortcut or the [photo] section sets
+// a rule; the search for photos only reads the sheet.
 
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "session/photo_search.h"
 #include "session/photo_session.h"
 #include "session/roster.h"
 
@@ -47,6 +49,57 @@ void PhotoSession::ResizeCut(CutResize how) {
       aspectLocked_ ? std::optional<LockRatio>(rules_.Ratio()) : std::nullopt;
   const PixelRect resized = ResizedCut(selection_, how, ratio, sheet_.size());
   if (resized != selection_) TakeCut(resized, cutTurns_);
+}
+
+// ---------------------------------------------------------------------------
+// Photos found on the sheet
+
+void PhotoSession::FindPhotosLater(std::function<void()> finished) {
+  if (search_ || found_ || sheet_.isNull()) return;
+  search_ = std::make_unique<PhotoSearch>(sheet_, std::move(finished));
+}
+
+void PhotoSession::CollectFoundPhotos() {
+  if (found_ || !search_ || !search_->Finished() || search_->Failed()) return;
+  SetFoundPhotos(search_->Take());
+  search_.reset();
+}
+
+void PhotoSession::FinishPhotoSearch() {
+  if (search_) search_->Wait();
+}
+
+void PhotoSession::SetFoundPhotos(std::vector<FoundPhoto> photos) {
+  found_ = std::move(photos);
+  taken_.reset();
+}
+
+void PhotoSession::TakeFoundPhoto(int step) {
+  fastPathUsed_ = true;
+  foundPhotosShown_ = true;
+  notice_.clear();
+  if (Dragging() || sheet_.isNull()) return;
+  if (!found_) {
+    // Not found yet: wait for the search, or search now. A failed search is
+    // dropped, so the next press tries again.
+    std::unique_ptr<PhotoSearch> search = std::move(search_);
+    if (!search) search = std::make_unique<PhotoSearch>(sheet_, nullptr);
+    SetFoundPhotos(search->Take());
+  }
+  const auto count = static_cast<std::int64_t>(found_->size());
+  if (count == 0) {
+    notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
+    return;
+  }
+  // The first press of either key starts at its end of the order.
+  const std::int64_t from = taken_ ? static_cast<std::int64_t>(*taken_) : (step > 0 ? -1 : count);
+  const auto index = static_cast<std::size_t>(((from + step) % count + count) % count);
+  taken_ = index;
+  const std::optional<LockRatio> ratio =
+      aspectLocked_ ? std::optional<LockRatio>(rules_.Ratio()) : std::nullopt;
+  const PixelRect cut = CutOfFoundPhoto((*found_)[index], ratio, sheet_.size());
+  if (!cut.IsEmpty()) TakeNewCut(cut);
+  notice_ = QStringLiteral("纸上的第 %1 张相片，共 %2 张。").arg(index + 1).arg(count);
 }
 
 // ---------------------------------------------------------------------------
@@ -139,6 +192,8 @@ void PhotoSession::ShowShortcutHelp() {
       QStringLiteral("快捷键（焦点在任何控件上都可用）："),
       QStringLiteral("Ctrl+←/→/↑/↓：切取框移动 1 个像素，加按 Shift 移动 10 个像素"),
       QStringLiteral("Ctrl+= 或 Ctrl++：切取框放大；Ctrl+-：缩小"),
+      QStringLiteral("Ctrl+N：切取纸上的下一张相片；Ctrl+Shift+N：上一张"
+                     "（从上到下、从左到右，到头后从另一头接着）"),
       QStringLiteral("Ctrl+S：相片存盘，然后选择名单中下一个还没有相片的学生"),
       QStringLiteral("Ctrl+F：选择使相片文件符合规定大小的最高质量"),
       QStringLiteral("F1：本说明"),

@@ -1,5 +1,8 @@
 #include "ui/crop_window.h"
 
+#include <functional>
+#include <utility>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -29,9 +32,11 @@ const QColor kRed(255, 0, 0);
 // Marks the first frame that shows the preview, once that frame has gone out
 // to the display: the paint comes first, the flush of the window's pixels
 // follows in the same turn of the event loop, and the queued mark after it.
+// Then starts the work that frame must not wait for.
 class FirstFrameMark : public QObject {
  public:
-  explicit FirstFrameMark(PhotoView* view) : QObject(view), view_(view) {
+  FirstFrameMark(PhotoView* view, std::function<void()> then)
+      : QObject(view), view_(view), then_(std::move(then)) {
     view->installEventFilter(this);
   }
 
@@ -43,6 +48,7 @@ class FirstFrameMark : public QObject {
           this,
           [this] {
             MarkStartup("frame");
+            then_();
             deleteLater();
           },
           Qt::QueuedConnection);
@@ -52,6 +58,7 @@ class FirstFrameMark : public QObject {
 
  private:
   PhotoView* view_;
+  std::function<void()> then_;
 };
 
 // Locked, the caption names the ratio the lock holds: the photo office's
@@ -82,6 +89,8 @@ CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
 }
 
 CropWindow::~CropWindow() {
+  // A search still running would tell a window that is gone.
+  session_.FinishPhotoSearch();
   try {
     session_.FinishSettingsWrites();
   } catch (const std::exception&) {
@@ -132,7 +141,7 @@ void CropWindow::Start() {
 }
 
 void CropWindow::ShowCentred() {
-  new FirstFrameMark(previewView);
+  new FirstFrameMark(previewView, [this] { StartPhotoSearch(); });
   // Without a window manager X puts a new window at (0, 0).
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen) {

@@ -96,6 +96,9 @@ class CropWindow : public QWidget {
   void OnSaveAndMoveOnPressed();
   void OnFitQualityPressed();
   void OnHelpPressed();
+  void OnFoundPhotoTaken(int step);
+  // The search for photos on the sheet has finished (on the event loop).
+  void OnPhotosFound();
 
   // Runs one call of a handler; an error becomes the error box.
   template <class Call>
@@ -129,6 +132,10 @@ class CropWindow : public QWidget {
   // roster's marks and count as well when `roster` is set or they were not
   // shown yet.
   void ShowFastPath(bool roster = false);
+  // Searches the sheet for photos off the event loop, once the window is up.
+  void StartPhotoSearch();
+  // The found photos' outlines over the sheet, once the session shows them.
+  void ShowFoundPhotos();
   void ShowError(const QString& text);
   static QString ErrorText(const std::exception& error);
   void SetLabelText(QLabel* label, const QString& text);

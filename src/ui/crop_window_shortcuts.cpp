@@ -1,8 +1,12 @@
 // The clerk's fast path in the window: its shortcuts, which act from
 // whichever control has the focus and never while a box is open (a box is
 // then the active window, and window shortcuts only fire in their own), and
-// the readout, the roster's marks and count and the notice, which stay hidden
-// until the session shows them.
+// the readout, the roster's marks and count, the notice and the outlines of
+// the photos found on the sheet, which stay hidden until the session shows
+// them.
+
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -106,6 +110,8 @@ void CropWindow::ConnectShortcuts() {
   bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { OnCutResized(CutResize::Shrink); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { OnSaveAndMoveOnPressed(); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OnFitQualityPressed(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnFoundPhotoTaken(1); });
+  bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { OnFoundPhotoTaken(-1); });
   bind(QKeySequence(Qt::Key_F1), [this] { OnHelpPressed(); });
 }
 
@@ -167,6 +173,45 @@ void CropWindow::OnFitQualityPressed() {
 void CropWindow::OnHelpPressed() {
   Guard([&] { session_.ShowShortcutHelp(); });
   ShowFastPath();
+}
+
+void CropWindow::OnFoundPhotoTaken(int step) {
+  Guard([&] { session_.TakeFoundPhoto(step); });
+  ShowPreview();
+  ShowOutline();
+  ShowFoundPhotos();
+}
+
+void CropWindow::StartPhotoSearch() {
+  Guard([&] {
+    session_.FindPhotosLater([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { OnPhotosFound(); }, Qt::QueuedConnection);
+    });
+  });
+}
+
+void CropWindow::OnPhotosFound() {
+  Guard([&] { session_.CollectFoundPhotos(); });
+  ShowFoundPhotos();
+}
+
+void CropWindow::ShowFoundPhotos() {
+  std::vector<FoundMark> marks;
+  const auto& found = session_.FoundPhotos();
+  if (session_.FoundPhotosShown() && found) {
+    for (std::size_t i = 0; i < found->size(); ++i) {
+      const FoundPhoto& photo = (*found)[i];
+      FoundMark mark;
+      for (std::size_t k = 0; k < 4; ++k) {
+        mark.corners[k] = QPointF(photo.Corners[k].X, photo.Corners[k].Y);
+      }
+      mark.number = static_cast<int>(i + 1);
+      mark.taken = session_.TakenPhoto() == i;
+      marks.push_back(mark);
+    }
+  }
+  sheetView->SetFoundMarks(std::move(marks));
 }
 
 }  // namespace zubrelt

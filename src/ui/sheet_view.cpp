@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <utility>
+
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -91,6 +94,51 @@ void SheetView::SetOutline(const std::optional<PixelRect>& cut) {
   outlined_ = cut;
   RebuildOutline();
   UpdateOutline();
+}
+
+void SheetView::SetFoundMarks(std::vector<FoundMark> marks) {
+  if (marks.empty() && foundMarks_.empty()) return;
+  foundMarks_ = std::move(marks);
+  // Rare (a found photo taken), so the whole view rather than the marks' areas.
+  update();
+}
+
+QPointF SheetView::ToView(QPointF sheet) const {
+  if (actual_ || fitted_.isNull()) return sheet;
+  return QPointF(sheet.x() * fitted_.width() / picture_.width(),
+                 sheet.y() * fitted_.height() / picture_.height());
+}
+
+void SheetView::PaintFoundMarks(QPainter& painter, const QRect& painted) const {
+  if (foundMarks_.empty()) return;
+  const QColor ink(20, 90, 230);
+  QFont font = painter.font();
+  font.setPixelSize(12);
+  font.setBold(true);
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const FoundMark& mark : foundMarks_) {
+    QPolygonF outline;
+    for (const QPointF& corner : mark.corners) outline << ToView(corner);
+    const QString number = QString::number(mark.number);
+    // The number in a small tag inside the photo's top-left corner.
+    const QRectF tag(outline[0] + QPointF(4, 4),
+                     QSizeF(metrics.horizontalAdvance(number) + 8, metrics.height() + 2));
+    if (!(outline.boundingRect() | tag).adjusted(-2, -2, 2, 2).intersects(painted)) continue;
+    QColor line = ink;
+    line.setAlpha(mark.taken ? 255 : 120);
+    painter.setPen(QPen(line, mark.taken ? 2.0 : 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(outline);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark.taken ? QColor(ink) : QColor(255, 255, 255, 170));
+    painter.drawRoundedRect(tag, 3, 3);
+    painter.setPen(mark.taken ? QColor(Qt::white) : line);
+    painter.drawText(tag, Qt::AlignCenter, number);
+  }
+  painter.restore();
 }
 
 void SheetView::SetActualSize(bool actual, QSize fitArea) {
@@ -240,6 +288,7 @@ void SheetView::paintEvent(QPaintEvent* event) {
   for (const QRect& dash : outlineDashes_) {
     if (dash.intersects(painted)) painter.fillRect(dash, QColor(kOutlineColour));
   }
+  PaintFoundMarks(painter, painted);
 }
 
 void SheetView::mousePressEvent(QMouseEvent* event) {

@@ -1,16 +1,31 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
+#include <QPolygonF>
 #include <QVector>
 #include <QWidget>
 
 #include "imaging/frame.h"
 #include "imaging/pixel_rect.h"
 
+class QPainter;
+
 namespace zubrelt {
+
+// A photo found on the sheet, as the view outlines it: its corners in sheet
+// coordinates (top-left, top-right, bottom-right, bottom-left), its number in
+// reading order, and whether it is the one last taken.
+struct FoundMark {
+  std::array<QPointF, 4> corners;
+  int number = 0;
+  bool taken = false;
+};
 
 // The sheet, shown 1:1 (actual size, in a scrolling box) or fitted into the
 // box's client area, with the drag frame and the current cut's outline drawn
@@ -41,6 +56,11 @@ class SheetView : public QWidget {
   void SetOutline(const std::optional<PixelRect>& cut);
   // The outline's dashes in view pixels, within the shown sheet.
   const QVector<QRect>& OutlineDashes() const { return outlineDashes_; }
+
+  // The found photos, outlined faintly with their numbers over either view
+  // (the taken one plainly), or none.
+  void SetFoundMarks(std::vector<FoundMark> marks);
+  const std::vector<FoundMark>& FoundMarks() const { return foundMarks_; }
 
   // Where the whole picture lands in fit view (0, 0, dw, dh).
   QRect FittedRect() const { return QRect(QPoint(0, 0), fitted_.size()); }
@@ -74,6 +94,9 @@ class SheetView : public QWidget {
   QRect OutlineRing(const PixelRect& cut) const;
   void RebuildOutline();
   void UpdateOutline();
+  // Sheet coordinates to the view's, in either view.
+  QPointF ToView(QPointF sheet) const;
+  void PaintFoundMarks(QPainter& painter, const QRect& painted) const;
 
   QImage picture_;
   QImage fitted_;  // the fitted view's pixels, without the frame
@@ -83,6 +106,7 @@ class SheetView : public QWidget {
   QVector<QRect> frameAreas_;
   std::optional<PixelRect> outlined_;
   QVector<QRect> outlineDashes_;
+  std::vector<FoundMark> foundMarks_;
   bool leftHeld_ = false;
 };
 
