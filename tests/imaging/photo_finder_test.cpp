@@ -11,44 +11,19 @@
 #include <QImage>
 
 #include "photo_sheet_maker.h"
+#include "support/photo_sheet.h"
 
 namespace zubrelt {
 namespace {
 
 namespace sheets = zubrelt::sheets;
 
-// A photo as the scanner shows photo paper: a grey edge line, a soft shadow
-// towards the bottom right.
-sheets::PhotoPlan Photo(double cx, double cy, double angle, sheets::Backdrop backdrop,
-                        double width = 360, double height = 470) {
-  sheets::PhotoPlan photo;
-  photo.centre = {cx, cy};
-  photo.width = width;
-  photo.height = height;
-  photo.angle = angle;
-  photo.backdrop = backdrop;
-  photo.look = static_cast<std::uint32_t>(cx * 7 + cy * 13);
-  photo.edgeLine = 9;
-  photo.shadowDx = 1.5;
-  photo.shadowDy = 1.5;
-  photo.shadowStrength = 22;
-  return photo;
-}
-
-sheets::SheetPlan Plan(int width, int height, std::vector<sheets::PhotoPlan> photos,
-                       sheets::SheetKind kind = sheets::SheetKind::Random) {
-  sheets::SheetPlan plan;
-  plan.kind = kind;
-  plan.width = width;
-  plan.height = height;
-  plan.seed = 7;
-  plan.paper = {242, 242, 238};
-  plan.lightFall = 0.05;
-  plan.noise = 3;
-  plan.blur = 0.9;
-  plan.photos = std::move(photos);
-  return plan;
-}
+using test::CentredRectFits;
+using test::InPhoto;
+using test::LargestAreaBySearch;
+using test::PrintedPhoto;
+using test::SheetPlanOf;
+using test::Tilted;
 
 double Iou(const PixelRect& a, const sheets::TruePhoto& t) {
   const double ix = std::max(0, std::min(a.Right, t.right) - std::max(a.Left, t.left));
@@ -71,10 +46,12 @@ std::string Describe(const std::vector<FoundPhoto>& found) {
 // turned a little: found left to right, top row first.
 sheets::SheetPlan GridPlan() {
   using sheets::Backdrop;
-  return Plan(1500, 1300,
-              {Photo(260, 330, 1.5, Backdrop::White), Photo(740, 310, -2.0, Backdrop::Red),
-               Photo(1230, 345, 0.5, Backdrop::LightBlue), Photo(250, 930, -1.0, Backdrop::Dark),
-               Photo(745, 975, 2.5, Backdrop::Blue), Photo(1240, 900, -0.4, Backdrop::White)});
+  return SheetPlanOf(
+      1500, 1300,
+      {PrintedPhoto(260, 330, 1.5, Backdrop::White), PrintedPhoto(740, 310, -2.0, Backdrop::Red),
+       PrintedPhoto(1230, 345, 0.5, Backdrop::LightBlue),
+       PrintedPhoto(250, 930, -1.0, Backdrop::Dark), PrintedPhoto(745, 975, 2.5, Backdrop::Blue),
+       PrintedPhoto(1240, 900, -0.4, Backdrop::White)});
 }
 
 void ExpectFoundInOrder(const std::vector<FoundPhoto>& found,
@@ -113,7 +90,7 @@ class FindsOnePhoto : public ::testing::TestWithParam<OnePhotoCase> {};
 
 TEST_P(FindsOnePhoto, WithItsBoxAndTurn) {
   const sheets::PhotoPlan& photo = GetParam().photo;
-  const sheets::Sheet sheet = sheets::RenderSheet(Plan(1000, 1100, {photo}));
+  const sheets::Sheet sheet = sheets::RenderSheet(SheetPlanOf(1000, 1100, {photo}));
   const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
   ASSERT_EQ(found.size(), 1u) << Describe(found);
   EXPECT_GE(Iou(found[0].Box, sheet.truth[0]), 0.95) << Describe(found);
@@ -124,25 +101,28 @@ using sheets::Backdrop;
 INSTANTIATE_TEST_SUITE_P(
     Photos, FindsOnePhoto,
     ::testing::Values(
-        OnePhotoCase{"WhiteBackdrop", Photo(500, 550, 1.2, Backdrop::White)},
-        OnePhotoCase{"LightBlueBackdrop", Photo(480, 560, -1.7, Backdrop::LightBlue)},
-        OnePhotoCase{"TurnedThreeDegrees", Photo(510, 540, 3.0, Backdrop::Red)},
-        OnePhotoCase{"TurnedBackThreeDegrees", Photo(500, 530, -3.0, Backdrop::Dark)},
-        OnePhotoCase{"RunningOffTheLeftEdge", Photo(172, 550, 0.0, Backdrop::Blue)},
-        OnePhotoCase{"ThreeMillimetresFromTheTop", Photo(520, 35 + 235, 0.0, Backdrop::White)},
-        OnePhotoCase{"AgainstTheRightEdge", Photo(1000 - 181, 520, 0.0, Backdrop::LightBlue)}),
+        OnePhotoCase{"WhiteBackdrop", PrintedPhoto(500, 550, 1.2, Backdrop::White)},
+        OnePhotoCase{"LightBlueBackdrop", PrintedPhoto(480, 560, -1.7, Backdrop::LightBlue)},
+        OnePhotoCase{"TurnedThreeDegrees", PrintedPhoto(510, 540, 3.0, Backdrop::Red)},
+        OnePhotoCase{"TurnedBackThreeDegrees", PrintedPhoto(500, 530, -3.0, Backdrop::Dark)},
+        OnePhotoCase{"RunningOffTheLeftEdge", PrintedPhoto(172, 550, 0.0, Backdrop::Blue)},
+        OnePhotoCase{"ThreeMillimetresFromTheTop",
+                     PrintedPhoto(520, 35 + 235, 0.0, Backdrop::White)},
+        OnePhotoCase{"AgainstTheRightEdge",
+                     PrintedPhoto(1000 - 181, 520, 0.0, Backdrop::LightBlue)}),
     [](const ::testing::TestParamInfo<OnePhotoCase>& each) {
       return std::string(each.param.name);
     });
 
 TEST(FindPhotos, FindsNoneOnABlankSheet) {
-  const sheets::Sheet sheet = sheets::RenderSheet(Plan(1240, 1754, {}, sheets::SheetKind::Blank));
+  const sheets::Sheet sheet =
+      sheets::RenderSheet(SheetPlanOf(1240, 1754, {}, sheets::SheetKind::Blank));
   EXPECT_EQ(FindPhotos(sheet.image).size(), 0u);
 }
 
 TEST(FindPhotos, FindsNoneOnAFormWithAnEmptyPhotoBox) {
   for (std::uint32_t seed : {3u, 4u}) {
-    sheets::SheetPlan plan = Plan(1240, 1754, {}, sheets::SheetKind::Form);
+    sheets::SheetPlan plan = SheetPlanOf(1240, 1754, {}, sheets::SheetKind::Form);
     plan.seed = seed;
     const sheets::Sheet sheet = sheets::RenderSheet(plan);
     const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
@@ -151,47 +131,6 @@ TEST(FindPhotos, FindsNoneOnAFormWithAnEmptyPhotoBox) {
 }
 
 // --- The largest rectangle inside a found photo ------------------------------
-
-FoundPhoto Tilted(double cx, double cy, double width, double height, double angle) {
-  FoundPhoto photo;
-  photo.Centre = {cx, cy};
-  photo.Width = width;
-  photo.Height = height;
-  photo.AngleDegrees = angle;
-  return photo;
-}
-
-// Whether a point lies in the photo, by its own axes.
-bool InPhoto(const FoundPhoto& photo, double x, double y) {
-  const double a = photo.AngleDegrees * std::numbers::pi / 180;
-  const double dx = x - photo.Centre.X, dy = y - photo.Centre.Y;
-  const double u = dx * std::cos(a) + dy * std::sin(a);
-  const double v = -dx * std::sin(a) + dy * std::cos(a);
-  constexpr double kSlack = 1e-6;
-  return std::abs(u) <= photo.Width / 2 + kSlack && std::abs(v) <= photo.Height / 2 + kSlack;
-}
-
-bool CentredRectFits(const FoundPhoto& photo, double w, double h) {
-  const double cx = photo.Centre.X, cy = photo.Centre.Y;
-  return InPhoto(photo, cx - w / 2, cy - h / 2) && InPhoto(photo, cx + w / 2, cy - h / 2) &&
-         InPhoto(photo, cx + w / 2, cy + h / 2) && InPhoto(photo, cx - w / 2, cy + h / 2);
-}
-
-// The largest area of a centred rectangle in the photo, by trying every
-// whole height and the widest width that fits it.
-double LargestAreaBySearch(const FoundPhoto& photo) {
-  double best = 0;
-  for (int h = 1; h <= static_cast<int>(photo.Height + photo.Width); ++h) {
-    double lo = 0, hi = photo.Width + photo.Height;
-    if (!CentredRectFits(photo, 0.001, h)) break;
-    for (int i = 0; i < 50; ++i) {
-      const double mid = (lo + hi) / 2;
-      (CentredRectFits(photo, mid, h) ? lo : hi) = mid;
-    }
-    best = std::max(best, lo * h);
-  }
-  return best;
-}
 
 struct InnerCase {
   double width, height, angle;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/photo_sheet.h"
+
 namespace zubrelt {
 namespace {
 
@@ -63,6 +65,32 @@ TEST(ResizedCut, GrowsAndShrinksAboutTheCentreWithinTheSheet) {
     SCOPED_TRACE(c.name);
     const PixelRect resized = ResizedCut(c.cut, c.how, c.ratio, kSheet);
     EXPECT_EQ(resized, c.resized) << Text(resized);
+  }
+}
+
+TEST(CutOfFoundPhoto, HoldsTheRatioTheWayThePhotoLies) {
+  // The ratio's sides across and down the sheet, as a drag of the photo's
+  // shape would get them; 0 for none.
+  const struct {
+    const char* name;
+    double width, height, angle;
+    std::optional<LockRatio> ratio;
+    int across, down;
+  } cases[] = {
+      {"upright, unlocked", 300, 400, 1.5, std::nullopt, 0, 0},
+      {"upright, 3:4", 300, 400, 1.5, LockRatio{3, 4}, 3, 4},
+      {"landscape, 3:4", 400, 300, -2, LockRatio{3, 4}, 4, 3},
+      {"square, 3:4", 300, 300, 0, LockRatio{3, 4}, 3, 4},
+      {"upright, the office's size", 300, 400, -3, LockRatio{358, 441}, 358, 441},
+      {"landscape, the office's size", 400, 300, 0.5, LockRatio{358, 441}, 441, 358},
+  };
+  const QSize sheet(1000, 900);
+  for (const auto& c : cases) {
+    const FoundPhoto photo = test::Tilted(300.4, 280.7, c.width, c.height, c.angle);
+    const PixelRect cut = CutOfFoundPhoto(photo, c.ratio, sheet);
+    EXPECT_FALSE(cut.IsEmpty()) << c.name;
+    EXPECT_EQ(cut, LargestInnerRect(photo, sheet.width(), sheet.height(), c.across, c.down))
+        << c.name;
   }
 }
 

@@ -62,12 +62,6 @@ class FastPathTest : public ::testing::Test {
     return ExpectedTurn(ExpectedCut(sheet_, r.Left, r.Top, r.Right, r.Bottom), turns);
   }
 
-  PixelRect StoredRect() const {
-    return PixelRect{
-        folder_.SettingInt("position", "mex1", -1), folder_.SettingInt("position", "mey1", -1),
-        folder_.SettingInt("position", "mex2", -1), folder_.SettingInt("position", "mey2", -1)};
-  }
-
   ProgramFolder folder_;
   ScriptedPrompts prompts_;
   PhotoSession session_{prompts_, folder_.ProgDirBytes()};
@@ -88,14 +82,7 @@ TEST_F(FastPathTest, WithoutRulesOrShortcutsEveryFileIsByteForByteAsBefore) {
     WriteStudentMode(photo);
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     session.Start();
-    session.PressSheet(QPoint(170, 200));
-    session.ReleaseSheet(QPoint(20, 30));
-    session.TurnByUser();
-    session.StepQuality(35);
-    session.ChooseStudent(Entry("1001 张三"));
-    session.Save();
-    session.ChooseStudent(Entry("1002 李四"));
-    session.Save();
+    WorkAsAlways(session);
     EXPECT_FALSE(session.FastPathShown());
     EXPECT_EQ(prompts_.shown.size(), 1u);
     return std::vector<QByteArray>{folder_.PreviewBytes(), ReadFileBytes(PhotoFile("1001")),
@@ -129,6 +116,7 @@ TEST_F(FastPathTest, TheFastPathShowsOnceARuleHoldsOrAShortcutIsUsed) {
       {"", [](PhotoSession& s) { s.FitQualityToRange(); }, true},
       {"", [](PhotoSession& s) { s.SaveAndMoveOn(); }, true},
       {"", [](PhotoSession& s) { s.ShowShortcutHelp(); }, true},
+      {"", [](PhotoSession& s) { s.TakeFoundPhoto(1); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.photo);
@@ -163,7 +151,7 @@ TEST_F(FastPathTest, EachStepCutsAgainKeepsTheTurnsAndStoresTheRectangle) {
     s.step();
     SCOPED_TRACE(std::to_string(s.rect.Left) + "," + std::to_string(s.rect.Top));
     EXPECT_EQ(session_.Selection(), s.rect);
-    EXPECT_EQ(StoredRect(), s.rect);
+    EXPECT_EQ(folder_.StoredRect(), s.rect);
     EXPECT_EQ(session_.CutOut(), ExpectedCutOut(s.rect, 1));
     EXPECT_EQ(session_.PreviewEncodeCount(), encodes + 1);
     EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutOut(), 80));
@@ -423,9 +411,9 @@ TEST_F(FastPathTest, TheHelpBoxListsTheShortcutsAndThePhotoKeysWithTheirValues) 
   ASSERT_EQ(prompts_.shown.size(), 1u);
   EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
   const QString& text = prompts_.shown[0].text;
-  for (const char* part :
-       {"Ctrl+←/→/↑/↓", "Shift", "Ctrl+=", "Ctrl+-", "Ctrl+S", "Ctrl+F", "F1", "[photo]",
-        "width、height", "358 × 441", "minkb、maxkb", "20–40 KB", "dpi", "未设定"}) {
+  for (const char* part : {"Ctrl+←/→/↑/↓", "Shift", "Ctrl+=", "Ctrl+-", "Ctrl+N", "Ctrl+Shift+N",
+                           "Ctrl+S", "Ctrl+F", "F1", "[photo]", "width、height", "358 × 441",
+                           "minkb、maxkb", "20–40 KB", "dpi", "未设定"}) {
     EXPECT_TRUE(text.contains(U(part))) << part;
   }
 }

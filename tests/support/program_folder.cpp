@@ -4,6 +4,7 @@
 
 #include "platform/gbk.h"
 #include "platform/profile_writer.h"
+#include "session/photo_session.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
 
@@ -40,6 +41,22 @@ int ProgramFolder::SettingInt(const char* section, const char* key, int fallback
   ProfileWriter::WaitForAll();
   const SettingsFile file(SettingsPath().toStdString());
   return file.Read(IntSetting{section, key, fallback});
+}
+
+PixelRect ProgramFolder::StoredRect() const {
+  return PixelRect{SettingInt("position", "mex1", -1), SettingInt("position", "mey1", -1),
+                   SettingInt("position", "mex2", -1), SettingInt("position", "mey2", -1)};
+}
+
+void WorkAsAlways(PhotoSession& session) {
+  session.PressSheet(QPoint(170, 200));
+  session.ReleaseSheet(QPoint(20, 30));
+  session.TurnByUser();
+  session.StepQuality(35);
+  session.ChooseStudent(ToGbk(QStringLiteral("1001 张三")));
+  session.Save();
+  session.ChooseStudent(ToGbk(QStringLiteral("1002 李四")));
+  session.Save();
 }
 
 }  // namespace zubrelt::test

@@ -5,6 +5,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "imaging/pixel_rect.h"
+
+namespace zubrelt {
+class PhotoSession;
+}
+
 namespace zubrelt::test {
 
 // A program folder (with its sysx folder) and a working directory in a
@@ -38,11 +44,18 @@ class ProgramFolder {
   QByteArray PreviewBytes() const;
   // Reads one integer back from the settings file as the tool would.
   int SettingInt(const char* section, const char* key, int fallback) const;
+  // The selection stored there (mex1, mey1, mex2, mey2; -1 for a key missing).
+  PixelRect StoredRect() const;
 
  private:
   QTemporaryDir root_;
   QString previousDir_;
   bool valid_ = false;
 };
+
+// Works a started session as the clerk always has, for the students
+// "1001 张三" and "1002 李四": a drag from (170, 200) to (20, 30), a turn, the
+// slider to 35, and a save for each.
+void WorkAsAlways(PhotoSession& session);
 
 }  // namespace zubrelt::test

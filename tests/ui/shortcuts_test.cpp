@@ -18,6 +18,7 @@
 #include "imaging/outline.h"
 #include "platform/gbk.h"
 #include "session/photo_rules.h"
+#include "support/photo_sheet.h"
 #include "ui/photo_view.h"
 #include "ui/qt_prompts.h"
 #include "ui/quality_slider.h"
@@ -150,7 +151,8 @@ TEST_F(ShortcutsTest, PlainKeysStayWithTheirControls) {
 }
 
 TEST_F(ShortcutsTest, NoShortcutActsWhileABoxIsOpen) {
-  WriteSheet(sheet_);
+  // Photos on the sheet, so that Ctrl+N would have one to take.
+  WriteSheet(FourPhotoSheet().image);
   WriteSettingsText(QStringLiteral("[position]\nmex1=20\nmey1=30\nmex2=170\nmey2=230\n"));
   QtPrompts boxes;
   SessionWindow form(boxes, folder_.ProgDirBytes());
@@ -164,7 +166,7 @@ TEST_F(ShortcutsTest, NoShortcutActsWhileABoxIsOpen) {
     QWidget* box = QApplication::activeModalWidget();
     ASSERT_NE(box, nullptr);
     ++boxesSeen;
-    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Equal, Qt::Key_S}) {
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Equal, Qt::Key_S, Qt::Key_N}) {
       QTest::keyClick(box, key, Qt::ControlModifier);
     }
     QTest::keyClick(box, Qt::Key_F1);
@@ -178,6 +180,7 @@ TEST_F(ShortcutsTest, NoShortcutActsWhileABoxIsOpen) {
   EXPECT_TRUE(helpText.contains(QStringLiteral("Ctrl+S")));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(form.Session().Selection(), (PixelRect{20, 30, 170, 230}));
+  EXPECT_FALSE(form.Session().FoundPhotosShown());
   // Back in the window, the keys act again.
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyClick(form.qualitySlider, Qt::Key_Right, Qt::ControlModifier);

@@ -1,0 +1,251 @@
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "imaging/photo_finder.h"
+#include "session/cut_steps.h"
+#include "session/photo_session.h"
+#include "support/photo_sheet.h"
+#include "support/program_folder.h"
+#include "support/test_support.h"
+
+// Taking the photos found on the sheet, on a session with no window: each
+// Ctrl+N's cut, in reading order and round again, with and without the lock;
+// waiting for the search; a sheet without photos; and that neither the search
+// nor its photos change a byte the tool writes while Ctrl+N is not used.
+
+namespace zubrelt::test {
+namespace {
+
+const sheets::Sheet& PhotoSheet() {
+  static const sheets::Sheet sheet = FourPhotoSheet();
+  return sheet;
+}
+
+// The largest area of a centred rectangle of that ratio in the photo.
+double LargestAreaAtRatio(const FoundPhoto& photo, int ratioWidth, int ratioHeight) {
+  double lo = 0, hi = photo.Width + photo.Height;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    (CentredRectFits(photo, mid * ratioWidth / ratioHeight, mid) ? lo : hi) = mid;
+  }
+  return lo * lo * ratioWidth / ratioHeight;
+}
+
+// The cut lies in the true photo (within the finder's two pixels) and is
+// nearly the largest centred one there can be.
+void ExpectInsideAndNearlyLargest(const PixelRect& cut, const sheets::TruePhoto& truth,
+                                  double largestArea) {
+  const FoundPhoto photo = FromTruth(truth);
+  for (const auto& [x, y] : {std::pair{cut.Left, cut.Top}, std::pair{cut.Right, cut.Top},
+                             std::pair{cut.Right, cut.Bottom}, std::pair{cut.Left, cut.Bottom}}) {
+    EXPECT_TRUE(InPhoto(photo, x, y, 2.0)) << "corner " << x << ", " << y;
+  }
+  EXPECT_GE(double(cut.Width() * cut.Height()), 0.96 * largestArea);
+}
+
+class FoundPhotosTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.Valid()); }
+
+  // Student mode on `sheet`: the cut (20, 30)-(170, 230) turned once,
+  // quality 80, the lock as given, `photo` the [photo] section.
+  void WriteStudentMode(const QImage& sheet, bool locked = false,
+                        const QString& photo = QString()) {
+    folder_.WriteSheet(sheet);
+    folder_.WriteSettingsText(
+        QStringLiteral("[student]\n1001 张三=\n1002 李四=\n[xppath]\npathx=") + folder_.PhotoDir() +
+        QStringLiteral("\n[position]\nxhrightlenx=4\nmex1=20\nmey1=30\nmex2=170\nmey2=230\n"
+                       "[rotat]\nrotatenum=1\nis3to4=%1\niscut=1\n[compres]\ncomprerate=20\n")
+            .arg(locked ? 1 : 0) +
+        photo);
+  }
+
+  ProgramFolder folder_;
+  ScriptedPrompts prompts_;
+};
+
+TEST_F(FoundPhotosTest, EachPressTakesTheNextPhotoInReadingOrderAsAReleaseWould) {
+  const QImage& sheet = PhotoSheet().image;
+  WriteStudentMode(sheet);
+  PhotoSession session(prompts_, folder_.ProgDirBytes());
+  session.Start();
+  session.SetFoundPhotos(FindPhotos(sheet));
+  ASSERT_EQ(session.FoundPhotos()->size(), PhotoSheet().truth.size());
+  const struct {
+    int step;
+    std::size_t photo;
+  } presses[] = {{-1, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 0}, {-1, 3}, {-1, 2}};
+  for (const auto& p : presses) {
+    SCOPED_TRACE(std::to_string(p.step) + " to " + std::to_string(p.photo));
+    // A turn first, which the press must undo as a release does.
+    session.TurnByUser();
+    const int encodes = session.PreviewEncodeCount();
+    session.TakeFoundPhoto(p.step);
+    ASSERT_EQ(session.TakenPhoto(), p.photo);
+    const PixelRect cut = session.Selection();
+    EXPECT_EQ(cut, CutOfFoundPhoto((*session.FoundPhotos())[p.photo], std::nullopt, sheet.size()));
+    const sheets::TruePhoto& truth = PhotoSheet().truth[p.photo];
+    ExpectInsideAndNearlyLargest(cut, truth, LargestAreaBySearch(FromTruth(truth)));
+    EXPECT_EQ(folder_.StoredRect(), cut);
+    EXPECT_EQ(session.QuarterTurns(), 0);
+    EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 0);
+    EXPECT_EQ(session.CutOut(), ExpectedCut(sheet, cut.Left, cut.Top, cut.Right, cut.Bottom));
+    EXPECT_EQ(session.PreviewEncodeCount(), encodes + 1);
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session.CutOut(), 80));
+    EXPECT_EQ(session.Notice(), QStringLiteral("纸上的第 %1 张相片，共 4 张。").arg(p.photo + 1));
+  }
+  EXPECT_TRUE(session.FastPathShown());
+  EXPECT_TRUE(session.FoundPhotosShown());
+  EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(FoundPhotosTest, LockedTheCutHoldsTheRatioTheWayEachPhotoLies) {
+  const struct {
+    const char* photo;
+    int shorter, longer;
+  } cases[] = {{"", 3, 4}, {"[photo]\nwidth=358\nheight=441\n", 358, 441}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.photo);
+    WriteStudentMode(PhotoSheet().image, true, QString::fromLatin1(c.photo));
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    session.SetFoundPhotos(FindPhotos(PhotoSheet().image));
+    for (std::size_t i = 0; i < PhotoSheet().truth.size(); ++i) {
+      SCOPED_TRACE(i);
+      session.TakeFoundPhoto(1);
+      const PixelRect cut = session.Selection();
+      const FoundPhoto& found = (*session.FoundPhotos())[i];
+      // The third print lies landscape.
+      const bool landscape = i == 2;
+      const int across = landscape ? c.longer : c.shorter;
+      const int down = landscape ? c.shorter : c.longer;
+      EXPECT_EQ(cut.Width(), cut.Height() * across / down);
+      EXPECT_LE(std::abs((cut.Left + cut.Right) / 2.0 - found.Centre.X), 1.0);
+      EXPECT_LE(std::abs((cut.Top + cut.Bottom) / 2.0 - found.Centre.Y), 1.0);
+      const sheets::TruePhoto& truth = PhotoSheet().truth[i];
+      ExpectInsideAndNearlyLargest(cut, truth, LargestAreaAtRatio(FromTruth(truth), across, down));
+    }
+  }
+}
+
+TEST_F(FoundPhotosTest, APressBeforeThePhotosAreThereWaitsForThem) {
+  const QImage& sheet = PhotoSheet().image;
+  const std::vector<FoundPhoto> expected = FindPhotos(sheet);
+  ASSERT_FALSE(expected.empty());
+  const struct {
+    const char* name;
+    std::function<void(PhotoSession&)> before;
+  } cases[] = {
+      {"no search started", [](PhotoSession&) {}},
+      {"a search under way", [](PhotoSession& s) { s.FindPhotosLater(nullptr); }},
+      {"a search finished and collected",
+       [](PhotoSession& s) {
+         std::promise<void> finished;
+         s.FindPhotosLater([&finished] { finished.set_value(); });
+         finished.get_future().wait();
+         s.CollectFoundPhotos();
+         ASSERT_TRUE(s.FoundPhotos());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteStudentMode(sheet);
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    c.before(session);
+    session.TakeFoundPhoto(1);
+    ASSERT_TRUE(session.FoundPhotos());
+    ASSERT_EQ(session.FoundPhotos()->size(), expected.size());
+    EXPECT_EQ(session.TakenPhoto(), 0u);
+    EXPECT_EQ(session.Selection(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
+  }
+}
+
+TEST_F(FoundPhotosTest, WithoutAPhotoToTakeAPressChangesNoFile) {
+  const sheets::Sheet blank =
+      sheets::RenderSheet(SheetPlanOf(1200, 1150, {}, sheets::SheetKind::Blank));
+  const struct {
+    const char* name;
+    const QImage& sheet;
+    bool dragging;
+    QString notice;
+  } cases[] = {
+      {"a blank sheet", blank.image, false, QStringLiteral("在扫描的纸上没有找到相片。")},
+      // While a drag is on, the keys wait for it, as the other steps do.
+      {"a drag on", PhotoSheet().image, true, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteStudentMode(c.sheet);
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    if (c.dragging) session.PressSheet(QPoint(5, 5));
+    const QByteArray settings = folder_.SettingsBytes();
+    const QByteArray preview = folder_.PreviewBytes();
+    const int encodes = session.PreviewEncodeCount();
+    session.TakeFoundPhoto(1);
+    session.TakeFoundPhoto(-1);
+    EXPECT_EQ(session.Notice(), c.notice);
+    EXPECT_EQ(session.Selection(), (PixelRect{20, 30, 170, 230}));
+    EXPECT_EQ(session.QuarterTurns(), 1);
+    EXPECT_FALSE(session.TakenPhoto());
+    EXPECT_EQ(session.PreviewEncodeCount(), encodes);
+    EXPECT_EQ(folder_.SettingsBytes(), settings);
+    EXPECT_EQ(folder_.PreviewBytes(), preview);
+    EXPECT_TRUE(prompts_.shown.empty());
+  }
+}
+
+TEST_F(FoundPhotosTest, WithoutAPressEveryFileIsByteForByteTheSameWhetherPhotosWereFoundOrNot) {
+  // A session as the clerk always worked: a drag, a turn, a quality step, two
+  // saves, one of them replacing a photo after the question.
+  auto run = [&](const std::function<void(PhotoSession&)>& find) {
+    prompts_.shown.clear();
+    prompts_.confirmAnswers = {Answer::Yes};
+    EXPECT_TRUE(QDir(folder_.PhotoDir()).removeRecursively() && QDir().mkpath(folder_.PhotoDir()));
+    WriteFileBytes(folder_.PhotoFile("1002"), CjpegOracle(MakeTestPicture(30, 40, 5), 60));
+    WriteStudentMode(PhotoSheet().image);
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    find(session);
+    WorkAsAlways(session);
+    session.CollectFoundPhotos();
+    EXPECT_FALSE(session.FastPathShown());
+    EXPECT_FALSE(session.FoundPhotosShown());
+    EXPECT_TRUE(session.Notice().isEmpty());
+    EXPECT_EQ(prompts_.shown.size(), 1u);
+    return std::vector<QByteArray>{folder_.PreviewBytes(), ReadFileBytes(folder_.PhotoFile("1001")),
+                                   ReadFileBytes(folder_.PhotoFile("1002")),
+                                   folder_.SettingsBytes()};
+  };
+  const std::vector<QByteArray> plain = run([](PhotoSession&) {});
+  ASSERT_FALSE(plain[1].isEmpty());
+  const struct {
+    const char* name;
+    std::function<void(PhotoSession&)> find;
+  } cases[] = {
+      {"photos given", [](PhotoSession& s) { s.SetFoundPhotos(FindPhotos(PhotoSheet().image)); }},
+      {"a search under way", [](PhotoSession& s) { s.FindPhotosLater(nullptr); }},
+      {"a search finished and collected",
+       [](PhotoSession& s) {
+         s.FindPhotosLater(nullptr);
+         s.FinishPhotoSearch();
+         s.CollectFoundPhotos();
+         EXPECT_TRUE(s.FoundPhotos());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.find), plain);
+  }
+}
+
+}  // namespace
+}  // namespace zubrelt::test
