@@ -5,6 +5,8 @@
 // the photos found on the sheet, which stay hidden until the session shows
 // them.
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QShortcut>
 
 #include "imaging/jpeg_picture.h"
@@ -180,6 +183,18 @@ void CropWindow::OnFoundPhotoTaken(int step) {
   ShowPreview();
   ShowOutline();
   ShowFoundPhotos();
+  // At actual size the photo taken may lie anywhere on the sheet: bring as
+  // much of it into the box as fits, from its centre. The box counts a
+  // margin's far end as just outside: hence the pixel more.
+  const PixelRect& cut = session_.Selection();
+  if (session_.ActualSizeView() && session_.TakenPhoto() && !cut.IsEmpty()) {
+    const QSize box = sheetBox->viewport()->size();
+    sheetBox->ensureVisible(
+        static_cast<int>((std::int64_t{cut.Left} + cut.Right) / 2),
+        static_cast<int>((std::int64_t{cut.Top} + cut.Bottom) / 2),
+        static_cast<int>(std::min<std::int64_t>(cut.Width() / 2 + 1, box.width() / 2)),
+        static_cast<int>(std::min<std::int64_t>(cut.Height() / 2 + 1, box.height() / 2)));
+  }
 }
 
 void CropWindow::StartPhotoSearch() {

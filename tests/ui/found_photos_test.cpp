@@ -109,6 +109,23 @@ TEST_F(FoundPhotosWindowTest, CtrlNAndCtrlShiftNActFromWhicheverControlHasTheFoc
   }
 }
 
+TEST_F(FoundPhotosWindowTest, AtActualSizeTheBoxScrollsToThePhotoTaken) {
+  auto form = Open(true);
+  const QRect box(QPoint(0, 0), form->sheetBox->viewport()->size());
+  for (int press = 0; press < 4; ++press) {
+    QTest::keyClick(form->qualitySlider, Qt::Key_N, Qt::ControlModifier);
+    const PixelRect& cut = form->Session().Selection();
+    SCOPED_TRACE(press);
+    // As much of the cut as the box can hold is in view.
+    const QRect shown =
+        QRect(form->sheetView->mapTo(form->sheetBox->viewport(), QPoint(cut.Left, cut.Top)),
+              QSize(static_cast<int>(cut.Width()), static_cast<int>(cut.Height())))
+            .intersected(box);
+    EXPECT_EQ(shown.width(), std::min(static_cast<int>(cut.Width()), box.width()));
+    EXPECT_EQ(shown.height(), std::min(static_cast<int>(cut.Height()), box.height()));
+  }
+}
+
 // Some pixel near `at` (view pixels) differs between the two pictures.
 bool ChangedNear(const QImage& a, const QImage& b, QPointF at) {
   for (int dy = -2; dy <= 2; ++dy) {
