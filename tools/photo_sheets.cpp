@@ -2,7 +2,8 @@
 // drawn from a fixed seed, each as a high-quality JPEG with its truth beside it
 // in a small JSON file (every photo's corners and axis-aligned box). Also
 // writes one sheet as a 24-bit BMP, the way the records application leaves a
-// scan, for the demo.
+// scan, with its truth beside it (OUTPUT less ".bmp", plus ".json"), for the
+// end-to-end tests.
 //
 // Usage: zubrelt_photo_sheets FOLDER [COUNT [SEED]]
 //        zubrelt_photo_sheets --one INDEX OUTPUT.bmp [SEED]
@@ -32,6 +33,12 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
   return false;
 }
 
+bool WriteTruth(const QString& path, const zubrelt::sheets::SheetPlan& plan,
+                const zubrelt::sheets::Sheet& sheet) {
+  const std::string json = TruthJson(plan, sheet.truth);
+  return WriteFile(path, QByteArray(json.data(), static_cast<qsizetype>(json.size())));
+}
+
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s FOLDER [COUNT [SEED]]\n"
@@ -55,8 +62,14 @@ int main(int argc, char** argv) {
     const int index = std::atoi(argv[2]);
     const auto seed =
         argc > 4 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : kDefaultSeed;
-    const Sheet sheet = RenderSheet(PlanSheet(seed, index));
-    return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.image)) ? 0 : 1;
+    const SheetPlan plan = PlanSheet(seed, index);
+    const Sheet sheet = RenderSheet(plan);
+    QString truth = QString::fromLocal8Bit(argv[3]);
+    if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
+    return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.image)) &&
+                   WriteTruth(truth + QStringLiteral(".json"), plan, sheet)
+               ? 0
+               : 1;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const int count = argc > 2 ? std::atoi(argv[2]) : 200;
@@ -68,10 +81,8 @@ int main(int argc, char** argv) {
     const Sheet sheet = RenderSheet(plan);
     const QString stem =
         QDir(folder).filePath(QStringLiteral("sheet-%1").arg(i, 3, 10, QLatin1Char('0')));
-    const std::string json = TruthJson(plan, sheet.truth);
     if (!WriteFile(stem + QStringLiteral(".jpg"), zubrelt::EncodeJpeg(sheet.image, 95)) ||
-        !WriteFile(stem + QStringLiteral(".json"),
-                   QByteArray(json.data(), static_cast<qsizetype>(json.size())))) {
+        !WriteTruth(stem + QStringLiteral(".json"), plan, sheet)) {
       return 1;
     }
     std::printf("%s: %s, %zu photos\n", qPrintable(stem), KindName(plan.kind), sheet.truth.size());

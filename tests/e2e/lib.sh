@@ -2,7 +2,7 @@
 # Shared by the end-to-end tests: the real program in its own Xvfb (no window
 # manager), driven by xdotool, checked by the files it writes.
 #
-#   source lib.sh ZUBRELT [DEMO_SHEET [TOKEN]]
+#   source lib.sh ZUBRELT [DEMO_SHEET [TOKEN [PHOTO_SHEETS]]]
 #
 # Every wait here is bounded; every process started here is stopped by its
 # own pid when the test ends; each test gets its own display and folder. A
@@ -11,10 +11,12 @@
 set -euo pipefail
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-ZUBRELT=$(realpath "${1:?usage: $0 PATH_TO_ZUBRELT [PATH_TO_DEMO_SHEET [LAUNCH_TOKEN]]}")
+ZUBRELT=$(realpath "${1:?usage: $0 PATH_TO_ZUBRELT [PATH_TO_DEMO_SHEET [LAUNCH_TOKEN [PATH_TO_PHOTO_SHEETS]]]}")
 # shellcheck disable=SC2034 # for the tests that source this
 DEMO_SHEET=${2:-}
 TOKEN=${3:-stuphoto}
+# shellcheck disable=SC2034 # for the tests that source this
+PHOTO_SHEETS=${4:-}
 # Debian's own interpreter when there is one: a version manager's shim in front
 # of python3 can cost a second a call, and the oracle is called often.
 PYTHON=/usr/bin/python3

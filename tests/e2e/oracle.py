@@ -13,6 +13,7 @@ Every command prints what it found and exits 0 on a match, 1 on a mismatch.
 
 import argparse
 import fractions
+import json
 import math
 import os
 import struct
@@ -327,11 +328,13 @@ def expected_selection(pic_w, pic_h, actual, lock, down, up):
     return x1, y1, x2, y2
 
 
+def rect_from_settings(ini):
+    return tuple(ini_int(ini, "position", key, default)
+                 for key, default in zip(("mex1", "mey1", "mex2", "mey2"), DEFAULT_RECT))
+
+
 def crop_from_settings(source, ini):
-    left = ini_int(ini, "position", "mex1", DEFAULT_RECT[0])
-    right = ini_int(ini, "position", "mex2", DEFAULT_RECT[2])
-    top = ini_int(ini, "position", "mey1", DEFAULT_RECT[1])
-    bottom = ini_int(ini, "position", "mey2", DEFAULT_RECT[3])
+    left, top, right, bottom = rect_from_settings(ini)
     turns = ini_int(ini, "rotat", "rotatenum", 0)
     if right - left < 1 or bottom - top < 1:
         picture = Picture(source.width, source.height, source.data)
@@ -528,6 +531,81 @@ def cmd_same_keys(args):
     return 1 if differences else 0
 
 
+def reading_order(boxes):
+    """The indexes of the boxes (left, top, right, bottom) in reading order: rows
+    from the top, a box joining a row when it shares at least half the smaller
+    height with the row's first box; left to right within a row."""
+    rows = []
+    for i in sorted(range(len(boxes)), key=lambda k: boxes[k][1]):
+        if rows:
+            first = boxes[rows[-1][0]]
+            shared = min(first[3], boxes[i][3]) - max(first[1], boxes[i][1])
+            if 2 * shared >= min(first[3] - first[1], boxes[i][3] - boxes[i][1]):
+                rows[-1].append(i)
+                continue
+        rows.append([i])
+    return [i for row in rows for i in sorted(row, key=lambda k: boxes[k][0])]
+
+
+def largest_inner(corners, sheet_w, sheet_h, across=0, down=0):
+    """The largest centred upright rectangle inside a turned photo, given by its
+    corners (top-left, top-right, bottom-right, bottom-left), cut by the sheet:
+    (left, top, right, bottom) in sheet coordinates, not rounded. With across and
+    down, its sides keep that ratio."""
+    (x0, y0), (x1, y1), _, (x3, y3) = corners
+    cx = sum(x for x, _ in corners) / 4
+    cy = sum(y for _, y in corners) / 4
+    a, b = math.hypot(x1 - x0, y1 - y0) / 2, math.hypot(x3 - x0, y3 - y0) / 2
+    turn = math.atan2(y1 - y0, x1 - x0)
+    c, s = abs(math.cos(turn)), abs(math.sin(turn))
+
+    def tallest(x):
+        """The greatest half height for half width x: every corner inside."""
+        limits = [(b - x * s) / c]
+        if s > 0:
+            limits.append((a - x * c) / s)
+        return min(limits) if x * c <= a else -1
+
+    if across and down:
+        # The ratio's half height grows until a corner reaches a side.
+        lo, hi = 0.0, a + b
+        for _ in range(100):
+            mid = (lo + hi) / 2
+            lo, hi = (mid, hi) if tallest(mid * across / down) >= mid else (lo, mid)
+        hx, hy = lo * across / down, lo
+    else:
+        samples = [a * k / 20000 for k in range(20001)]
+        hx = max(samples, key=lambda x: x * max(tallest(x), 0))
+        hy = tallest(hx)
+    return max(cx - hx, 0), max(cy - hy, 0), min(cx + hx, sheet_w), min(cy + hy, sheet_h)
+
+
+def cmd_found_cut(args):
+    """The cut the settings hold is the largest centred rectangle inside the
+    true photo numbered --photo in reading order, held to the lock's ratio when
+    the lock is on, within --tolerance pixels on every side."""
+    with open(args.truth) as f:
+        truth = json.load(f)
+    ini = read_ini(args.ini)
+    photos = truth["photos"]
+    photo = photos[reading_order([p["box"] for p in photos])[args.photo - 1]]
+    corners = photo["corners"]
+    across = down = 0
+    if ini_int(ini, "rotat", "is3to4", 1):
+        size = photo_rules(ini)[0] or (3, 4)
+        shorter, longer = min(size), max(size)
+        landscape = math.dist(corners[0], corners[1]) > math.dist(corners[0], corners[3])
+        across, down = (longer, shorter) if landscape else (shorter, longer)
+    expected = largest_inner(corners, truth["width"], truth["height"], across, down)
+    rect = rect_from_settings(ini)
+    worst = max(abs(r - e) for r, e in zip(rect, expected))
+    ratio_kept = not across or rect[2] - rect[0] == (rect[3] - rect[1]) * across // down
+    print(f"    photo {args.photo} of {len(photos)}: cut {rect}, expected "
+          f"({', '.join(f'{v:.1f}' for v in expected)})" + (f" at {across}:{down}" if across else "")
+          + f", {worst:.1f} pixels off at most" + ("" if ratio_kept else ", NOT at the ratio"))
+    return 0 if worst <= args.tolerance and ratio_kept else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -573,6 +651,14 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--ini", required=True)
     p.set_defaults(run=cmd_fitted_quality)
+
+    p = sub.add_parser("found-cut", help="check the cut the settings hold against a true photo's "
+                       "largest inner rectangle")
+    p.add_argument("--truth", required=True, help="the sheet's truth (zubrelt_photo_sheets --one)")
+    p.add_argument("--ini", required=True)
+    p.add_argument("--photo", type=int, required=True, help="its number in reading order, from 1")
+    p.add_argument("--tolerance", type=float, default=5)
+    p.set_defaults(run=cmd_found_cut)
 
     p = sub.add_parser("uniform", help="check that a screenshot area is plain background")
     p.add_argument("--shot", required=True)
