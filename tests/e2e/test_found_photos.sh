@@ -6,10 +6,10 @@
 # the largest centred rectangle inside the true photo next in reading order,
 # within 5 pixels (the finder's own error), held to 3:4 once the lock is on,
 # with the quarter turns reset to 0, and the preview must be cjpeg's file for
-# that cut. The window with the found photos outlined is kept as
-# window-found.png (with ZUBRELT_SCREENSHOTS_DIR set, as for
-# test_demo_screenshots.sh). Then the demo sheet: Ctrl+N steps through its six
-# portraits, the turned one and the one on white among them, row by row.
+# that cut. Then the demo sheet: Ctrl+N steps through its six portraits, the
+# turned one and the one on white among them, row by row; the window with the
+# fifth taken is kept as window-found.png (the README's picture, with
+# ZUBRELT_SCREENSHOTS_DIR set, as for test_demo_screenshots.sh).
 source "$(dirname "$0")/lib.sh" "$@"
 [ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
 start_xvfb
@@ -53,8 +53,6 @@ click_control 216 470 141 34
 check "the lock is stored as on" wait_until 5 ini_is rotat is3to4 1
 press ctrl+n 2 "held to 3:4"
 press ctrl+n 3 "held to 3:4"
-sleep 0.5
-window_png window-found
 
 key Escape
 check "Esc ends the tool" wait_app_exit 10
@@ -63,7 +61,10 @@ check "the photo folder is untouched" test -z "$(names_in "$PHOTOS")"
 
 note "the demo sheet: two rows of three portraits, the fifth turned, the sixth on white"
 QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
-write_ini '[position]' 'mex1=10' 'mey1=10' 'mex2=100' 'mey2=100' '[rotat]' 'is3to4=0' 'iscut=0'
+write_ini '[student]' '1001 张伟=' '1002 王芳=' '1003 李娜=' '1004 刘洋=' '1005 陈静=' '1006 杨磊=' \
+  '[xppath]' 'pathx=../photos/' 'pathy=' 'namex=' 'isonefile=0' \
+  '[position]' 'xhrightlenx=4' 'mex1=10' 'mey1=10' 'mex2=100' 'mey2=100' \
+  '[rotat]' 'is3to4=0' 'iscut=0'
 start_app
 wait_window '^Zubrelt$'
 rect_is_not() { [ "$(ini_rect)" != "$1" ]; }
@@ -77,6 +78,11 @@ for n in 1 2 3 4 5 6; do
   check "... and previews it" expect_photo "$WORK/tempyy.jpg" "$SHEET"
   last=$(ini_rect)
   rects+=("$last")
+  if [ "$n" = 5 ]; then
+    # Let the outlines and the notice settle before the picture.
+    sleep 0.5
+    window_png window-found
+  fi
 done
 note "the cuts: ${rects[*]}"
 # in_reading_order L1 T1 R1 B1 ... (six rectangles): left to right in each row
