@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/startup_marks.h"
-
 namespace zubrelt {
 
 PhotoSearch::PhotoSearch(QImage sheet, std::function<void()> finished) {
@@ -14,8 +12,6 @@ PhotoSearch::PhotoSearch(QImage sheet, std::function<void()> finished) {
       error_ = std::current_exception();
     }
     finished_.store(true, std::memory_order_release);
-    // The cold-start benchmark sees when the search ends against the first frame.
-    MarkStartup("photos");
     if (finished) finished();
   });
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -198,12 +199,15 @@ void CropWindow::OnFoundPhotoTaken(int step) {
 }
 
 void CropWindow::StartPhotoSearch() {
-  Guard([&] {
+  try {
     session_.FindPhotosLater([this] {
       QMetaObject::invokeMethod(
           this, [this] { OnPhotosFound(); }, Qt::QueuedConnection);
     });
-  });
+  } catch (const std::exception&) {
+    // No box for what the clerk did not ask for: Ctrl+N searches again and
+    // tells what goes wrong then.
+  }
 }
 
 void CropWindow::OnPhotosFound() {

@@ -112,12 +112,12 @@ QPointF SheetView::ToView(QPointF sheet) const {
 void SheetView::PaintFoundMarks(QPainter& painter, const QRect& painted) const {
   if (foundMarks_.empty()) return;
   const QColor ink(20, 90, 230);
+  painter.save();
   QFont font = painter.font();
   font.setPixelSize(12);
   font.setBold(true);
   painter.setFont(font);
   const QFontMetrics metrics(font);
-  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   for (const FoundMark& mark : foundMarks_) {
     QPolygonF outline;

@@ -69,6 +69,17 @@ QRect Visible(CropWindow& form, const QImage& plain) {
   return QRect(0, 0, std::min(plain.width(), box.width()), std::min(plain.height(), box.height()));
 }
 
+TEST_F(FoundPhotosWindowTest, TheSearchWaitsForTheWindowsFirstFrame) {
+  WriteSheet(PhotoSheet().image);
+  WriteSettingsText(QStringLiteral("[position]\nmex1=20\nmey1=30\nmex2=170\nmey2=230\n"));
+  auto form = Start();
+  // Started but not shown: long enough for a search of this sheet, had one begun.
+  QTest::qWait(300);
+  EXPECT_FALSE(form->Session().FoundPhotos());
+  ShowAndActivate(*form);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Session().FoundPhotos().has_value(); }, 10000));
+}
+
 TEST_F(FoundPhotosWindowTest, UntilCtrlNTheSheetLooksAsItAlwaysHas) {
   for (const bool actualSize : {true, false}) {
     SCOPED_TRACE(actualSize ? "actual size" : "fit");
