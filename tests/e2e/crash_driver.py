@@ -180,11 +180,16 @@ def main():
     end = time.time() + 30
     while not {"cleaned", "frame"} <= marks() and time.time() < end:
         time.sleep(0.02)
-    # Closed as a clerk closes it, which finishes every write first.
-    subprocess.run(["xdotool", "key", "Escape"], check=False)
-    try:
-        app.wait(timeout=15)
-    except subprocess.TimeoutExpired:
+    # Closed as a clerk closes it, which finishes every write first. The
+    # window may not have the keyboard yet when the first Esc goes out.
+    end = time.time() + 15
+    while app.poll() is None and time.time() < end:
+        subprocess.run(["xdotool", "key", "Escape"], check=False)
+        try:
+            app.wait(timeout=0.5)
+        except subprocess.TimeoutExpired:
+            pass
+    if app.poll() is None:
         app.kill()
         raise SystemExit("the last start did not end on Esc")
     if temporaries():
