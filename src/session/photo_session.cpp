@@ -15,6 +15,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "platform/startup_marks.h"
 #include "session/photo_search.h"
 #include "session/prepared_preview.h"
 #include "session/selection.h"
@@ -83,6 +84,7 @@ void PhotoSession::RemoveStaleFilesLater() {
           },
           now);
     }
+    MarkStartup("cleaned");
   });
 }
 
