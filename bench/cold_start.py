@@ -97,7 +97,7 @@ def one_start(program, token, folder, display, extra_env):
         child.wait()
     stages = {}
     for line in text.splitlines():
-        name, stamp = line.split()
+        name, stamp = line.split()[:2]
         stages.setdefault(name, (int(stamp) - started) / 1e6)
     return stages
 

@@ -664,13 +664,22 @@ std::vector<std::vector<cv::Point>> SplitAtPaperBands(
   return pieces;
 }
 
-}  // namespace
+// How many times smaller the finder looks at a sheet: its sizes are those of
+// 300 dpi, so an A4 sheet scanned at 600 dpi is halved first (its photos
+// would otherwise be too large to count as photos), which also spares the
+// search three quarters of its time and memory. A sheet is taken for A4; a
+// finer scan by its longer side.
+int ReductionFor(int width, int height) {
+  constexpr double kA4LongerSideAt300Dpi = 3508;
+  return std::max(1, static_cast<int>(std::max(width, height) / kA4LongerSideAt300Dpi + 0.25));
+}
 
-std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
+// The finding itself, on `full`, the sheet `reduction` times smaller; the
+// photos come back in the sheet's own pixels, sheetWidth x sheetHeight.
+std::vector<FoundPhoto> FindOnReduced(const cv::Mat& full, int reduction, int sheetWidth,
+                                      int sheetHeight) {
   std::vector<FoundPhoto> found;
-  if (sheet.width() < 4 * kScale || sheet.height() < 4 * kScale) return found;
-  const SheetPixels pixels = Wrap(sheet);
-  const cv::Mat& full = pixels.mat;
+  if (full.cols < 4 * kScale || full.rows < 4 * kScale) return found;
 
   cv::Mat small;
   cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
@@ -824,7 +833,11 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     }
     if (clash) continue;
     taken.push_back(c.box);
-    found.push_back(ToFound(c.frame, full.cols, full.rows));
+    Frame onSheet = c.frame;
+    onSheet.cx *= reduction;
+    onSheet.cy *= reduction;
+    for (double& r : onSheet.reach) r *= reduction;
+    found.push_back(ToFound(onSheet, sheetWidth, sheetHeight));
   }
 
   // Reading order: rows from the top, each left to right.
@@ -851,6 +864,19 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
     found.insert(found.end(), row.begin(), row.end());
   }
   return found;
+}
+
+}  // namespace
+
+std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
+  const SheetPixels pixels = Wrap(sheet);
+  const int reduction = ReductionFor(sheet.width(), sheet.height());
+  if (reduction == 1) return FindOnReduced(pixels.mat, 1, sheet.width(), sheet.height());
+  cv::Mat reduced;
+  cv::resize(pixels.mat, reduced,
+             cv::Size(pixels.mat.cols / reduction, pixels.mat.rows / reduction), 0, 0,
+             cv::INTER_AREA);
+  return FindOnReduced(reduced, reduction, sheet.width(), sheet.height());
 }
 
 namespace {

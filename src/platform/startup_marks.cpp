@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -20,6 +21,19 @@ int MarksFile() {
   return fd;
 }
 
+// VmHWM of /proc/self/status, or 0 when it cannot be read.
+long PeakResidentKib() {
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[4096];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  const char* found = std::strstr(text, "VmHWM:");
+  return found == nullptr ? 0 : std::strtol(found + 6, nullptr, 10);
+}
+
 }  // namespace
 
 void MarkStartup(const char* name) {
@@ -28,8 +42,9 @@ void MarkStartup(const char* name) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   char line[128];
-  const int length = std::snprintf(line, sizeof line, "%s %lld\n", name,
-                                   static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  const int length = std::snprintf(line, sizeof line, "%s %lld %ld\n", name,
+                                   static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                                   PeakResidentKib());
   if (length > 0) {
     // One write a line, so the lines of the threads never mix.
     [[maybe_unused]] const ssize_t written =

@@ -132,6 +132,12 @@ def main():
         app.wait()
         script.kill()
         script.wait()
+        # A script killed between a press and its release leaves the key or
+        # the button down in the server, and a held Shift turns the last Esc
+        # into Shift+Esc: let go of all of them, as a clerk's hands would.
+        subprocess.run(["xdotool", "keyup", "shift", "Tab", "Down", "Up", "Page_Down",
+                        "Page_Up", "space", "y", "mouseup", "1"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         kills += 1
         where = "after kill %d" % kills
 

@@ -81,6 +81,22 @@ TEST(FindPhotos, FindsTheSamePhotosOnAGreyScan) {
   ExpectFoundInOrder(FindPhotos(indexed), sheet.truth);
 }
 
+// A strip of an A4 sheet scanned at 600 dpi (its full length, so that the
+// finder knows the scan for a fine one): the photos, twice their size at 300
+// dpi, are found in the sheet's own pixels.
+TEST(FindPhotos, FindsThePhotosOfASixHundredDpiScan) {
+  using sheets::Backdrop;
+  const sheets::Sheet sheet = sheets::RenderSheet(
+      SheetPlanOf(1300, 7016,
+                  {PrintedPhoto(450, 800, 1.0, Backdrop::White, 800, 1100),
+                   PrintedPhoto(820, 6100, -2.0, Backdrop::LightBlue, 760, 1000)}));
+  const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
+  ExpectFoundInOrder(found, sheet.truth);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NEAR(found[0].AngleDegrees, 1.0, 0.5);
+  EXPECT_NEAR(found[1].AngleDegrees, -2.0, 0.5);
+}
+
 struct OnePhotoCase {
   const char* name;
   sheets::PhotoPlan photo;
