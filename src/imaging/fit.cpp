@@ -117,6 +117,28 @@ void DrawPreview(const QImage& picture, QImage& target) {
   std::vector<int> sourceX(static_cast<std::size_t>(dw));
   for (std::int64_t dx = 0; dx < dw; ++dx) sourceX[dx] = static_cast<int>(dx * w / dw);
 
+  // The usual case, a decoded JPEG into the view's 32-bit box: only the
+  // pixels shown are read, straight from their rows (a large cut is read a
+  // few percent, not whole rows).
+  const bool direct =
+      (picture.format() == QImage::Format_RGB888 ||
+       picture.format() == QImage::Format_Grayscale8) &&
+      (target.format() == QImage::Format_ARGB32 || target.format() == QImage::Format_RGB32);
+  if (direct) {
+    const bool grey = picture.format() == QImage::Format_Grayscale8;
+    for (std::int64_t dy = 0; dy < dh; ++dy) {
+      const uchar* in = picture.constScanLine(static_cast<int>(dy * h / dh));
+      auto* out =
+          reinterpret_cast<QRgb*>(target.scanLine(box.top() + static_cast<int>(dy))) + box.left();
+      for (std::int64_t dx = 0; dx < dw; ++dx) {
+        const int sx = sourceX[static_cast<std::size_t>(dx)];
+        out[dx] =
+            grey ? qRgb(in[sx], in[sx], in[sx]) : qRgb(in[3 * sx], in[3 * sx + 1], in[3 * sx + 2]);
+      }
+    }
+    return;
+  }
+
   std::vector<QRgb> sourceRow(static_cast<std::size_t>(w));
   int rowInBuffer = -1;
   for (std::int64_t dy = 0; dy < dh; ++dy) {

@@ -164,12 +164,14 @@ void PhotoSession::Start() {
   // An empty saved rectangle (right not past left, or bottom not past top,
   // the corners taken as stored) gives the whole sheet.
   const PixelRect& saved = startup_.savedSelection;
-  if (saved.IsEmpty()) {
-    cutOut_ = WholePictureCopy(sheet_);
-    selection_ = PixelRect{0, 0, sheet_.width(), sheet_.height()};
+  selection_ = saved.IsEmpty() ? PixelRect{0, 0, sheet_.width(), sheet_.height()} : saved;
+  if (preparedPreview_ && preparedPreview_->quarterTurns == 0 &&
+      preparedPreview_->cut == selection_) {
+    // Cut from this sheet while the toolkit started: the same pixels, and a
+    // first touch of fresh memory fewer before the first frame.
+    cutOut_ = preparedPreview_->pixels;
   } else {
-    cutOut_ = CutRect(sheet_, saved);
-    selection_ = saved;
+    cutOut_ = saved.IsEmpty() ? WholePictureCopy(sheet_) : CutRect(sheet_, saved);
   }
   // Turns at start-up only rebuild the cut; the count is already stored.
   cutTurns_ = 0;
@@ -315,7 +317,11 @@ void PhotoSession::RemakePreview(std::uint8_t quality) {
   // flushed to the disk.
   encoded.SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile), Durability::Scratch);
   if (!preparedPreview_) {
-    preparedPreview_ = PreparedPreview{pixels, quality, rules_.dotsPerInch, encoded.Data(), {}};
+    preparedPreview_.emplace();
+    preparedPreview_->pixels = pixels;
+    preparedPreview_->quality = quality;
+    preparedPreview_->dotsPerInch = rules_.dotsPerInch;
+    preparedPreview_->jpeg = encoded.Data();
   }
 }
 

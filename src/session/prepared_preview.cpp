@@ -22,6 +22,8 @@ std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
     PreparedPreview prepared;
     const PixelRect& saved = settings.savedSelection;
     prepared.pixels = saved.IsEmpty() ? WholePictureCopy(sheet) : CutRect(sheet, saved);
+    prepared.cut = saved.IsEmpty() ? PixelRect{0, 0, sheet.width(), sheet.height()} : saved;
+    prepared.quarterTurns = settings.savedQuarterTurns;
     for (std::int32_t i = 0; i < settings.savedQuarterTurns; ++i) {
       prepared.pixels = TurnClockwise(prepared.pixels);
     }

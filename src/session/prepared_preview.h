@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "imaging/pixel_rect.h"
 #include "settings/startup_settings.h"
 
 namespace zubrelt {
@@ -16,6 +17,11 @@ namespace zubrelt {
 // finds them here writes these bytes instead of encoding again.
 struct PreparedPreview {
   QImage pixels;
+  // What the pixels were cut from, when known: the sheet's rectangle and the
+  // quarter turns then given to it. Start-up takes such a cut as its own
+  // instead of cutting it again.
+  PixelRect cut;
+  std::int32_t quarterTurns = 0;
   std::uint8_t quality = 0;
   std::uint16_t dotsPerInch = 0;
   QByteArray jpeg;

@@ -1,6 +1,7 @@
 #include "imaging/fit.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,31 @@ TEST(DrawPreview, EnlargesASinglePixelIntoTheCentredSquare) {
     EXPECT_EQ(Letters(target, kNames)[static_cast<std::size_t>(y)],
               std::string(kPreviewWidth, inside ? 'R' : '.'))
         << "row " << y;
+  }
+}
+
+// A decoded JPEG drawn into the view's 32-bit box takes a shorter way than
+// other formats; it must draw the same pixels, enlarging or reducing.
+TEST(DrawPreview, ADecodedPictureInA32BitBoxDrawsAsAnyOther) {
+  for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_Grayscale8}) {
+    for (const QSize size : {QSize(3, 2), QSize(849, 1132), QSize(1200, 90), QSize(1, 1)}) {
+      SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                   (format == QImage::Format_Grayscale8 ? " grey" : " colour"));
+      QImage picture(size, format);
+      for (int y = 0; y < size.height(); ++y) {
+        uchar* row = picture.scanLine(y);
+        for (int i = 0; i < picture.bytesPerLine(); ++i) {
+          row[i] = static_cast<uchar>((i * 7 + y * 13) ^ (i >> 3));
+        }
+      }
+      QImage expected(kPreviewWidth, kPreviewHeight, QImage::Format_RGB888);
+      expected.fill(kBackground);
+      DrawPreview(picture, expected);
+      QImage drawn(kPreviewWidth, kPreviewHeight, QImage::Format_ARGB32);
+      drawn.fill(kBackground);
+      DrawPreview(picture, drawn);
+      EXPECT_EQ(drawn, expected.convertToFormat(QImage::Format_ARGB32));
+    }
   }
 }
 
