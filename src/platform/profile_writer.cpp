@@ -117,6 +117,12 @@ void ProfileWriter::Run() {
   for (;;) {
     changed_.wait(lock, [this] { return next_ || stopping_; });
     if (!next_) return;
+    // Edits come in bursts (a slider held down, a key repeating): a pause
+    // after each replacement lets the rest of the burst join the next one,
+    // where the disk would otherwise flush once a step, and the flushes
+    // compete with the steps for the processor. Finishing cuts it short.
+    changed_.wait_until(lock, lastCommitEnd_ + kCommitSpacing,
+                        [this] { return finishing_ || stopping_; });
     std::unique_ptr<AtomicFileWriter> version = std::move(next_);
     const std::uint64_t holds = nextHolds_;
     committing_ = true;
@@ -129,6 +135,7 @@ void ProfileWriter::Run() {
     }
     version.reset();
     lock.lock();
+    lastCommitEnd_ = std::chrono::steady_clock::now();
     if (placed) {
       lateFailureTold_ = false;
       unsaved_.erase(std::remove_if(unsaved_.begin(), unsaved_.end(),
@@ -157,6 +164,7 @@ bool ProfileWriter::Finish() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) return unsaved_.empty();
   finishing_ = true;
+  changed_.notify_all();
   auto idle = [this] { return !next_ && !committing_; };
   changed_.wait(lock, idle);
   if (!unsaved_.empty() && PrepareLocked(std::nullopt)) changed_.wait(lock, idle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,8 @@ class FolderLock;
 // place refuse is refused there and then. A thread of the writer's own then
 // flushes the newest version to the disk and renames it into place: the
 // caller never waits for the disk's flush. A version that a newer one
-// overtook before its turn is dropped unflushed, so a burst of edits costs
-// one replacement.
+// overtook before its turn is dropped unflushed, and replacements are spaced
+// a little apart, so a burst of edits costs one replacement or a few.
 //
 // While versions are on their way the writer holds the lock on the file's
 // folder, so another copy of the tool never reads the file between an edit
@@ -88,6 +89,9 @@ class ProfileWriter {
   std::unique_ptr<AtomicFileWriter> next_;
   std::uint64_t nextHolds_ = 0;
   bool committing_ = false;
+  // A replacement starts no sooner than this after the last one ended.
+  static constexpr std::chrono::milliseconds kCommitSpacing{25};
+  std::chrono::steady_clock::time_point lastCommitEnd_;
   // Finish() reports what is still not in the file itself.
   bool finishing_ = false;
   bool lateFailureTold_ = false;
