@@ -5,10 +5,13 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -257,14 +260,56 @@ void DecodeIndexed(const Layout& out, const FileRows& rows, int bpp, const Palet
   }
 }
 
+// One row of 24-bit pixels from blue, green, red to red, green, blue: the
+// path every colour scan takes, where a byte at a time costs more than
+// reading the sheet's file.
+void SwapBlueAndRedBytewise(const uchar* src, uchar* dst, int from, int w) {
+  src += 3 * from;
+  dst += 3 * from;
+  for (int x = from; x < w; ++x, src += 3, dst += 3) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  }
+}
+
+#if defined(__x86_64__)
+// Five pixels a shuffle. Each store writes 16 bytes for 15: the extra byte is
+// the next pixel's, written again after, and both rows have room for it as
+// long as a sixth pixel follows.
+__attribute__((target("ssse3"))) void SwapBlueAndRedSsse3(const uchar* src, uchar* dst, int w) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  int x = 0;
+  for (; x + 6 <= w; x += 5) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(pixels, order));
+  }
+  SwapBlueAndRedBytewise(src, dst, x, w);
+}
+#endif
+
+void SwapBlueAndRed(const uchar* src, uchar* dst, int w) {
+#if defined(__x86_64__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) {
+    SwapBlueAndRedSsse3(src, dst, w);
+    return;
+  }
+#endif
+  SwapBlueAndRedBytewise(src, dst, 0, w);
+}
+
 void DecodeTrueColour(const Layout& out, const FileRows& rows, int bpp, std::uint32_t redMask,
                       std::uint32_t greenMask, std::uint32_t blueMask) {
   const int w = out.width;
   if (bpp == 24 || (bpp == 32 && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff)) {
     // Blue, green, red in the file; the fourth byte of a 32-bit pixel is unused.
-    const int step = bpp / 8;
-    ForEachRow(out, rows, [w, step](const uchar* src, uchar* dst) {
-      for (int x = 0; x < w; ++x, src += step, dst += 3) {
+    if (bpp == 24) {
+      ForEachRow(out, rows, [w](const uchar* src, uchar* dst) { SwapBlueAndRed(src, dst, w); });
+      return;
+    }
+    ForEachRow(out, rows, [w](const uchar* src, uchar* dst) {
+      for (int x = 0; x < w; ++x, src += 4, dst += 3) {
         dst[0] = src[2];
         dst[1] = src[1];
         dst[2] = src[0];

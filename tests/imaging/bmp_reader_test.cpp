@@ -471,7 +471,8 @@ TEST(DecodeBmp, RleRunsAndDeltasPastThePictureAreCut) {
 }
 
 TEST(DecodeBmp, MatchesAnIndependentWriterOnALargerPicture) {
-  for (int width : {1, 2, 3, 37, 64}) {
+  // Rows end before, at and after the five-pixel steps of the fast path.
+  for (int width : {1, 2, 3, 5, 6, 7, 10, 11, 16, 37, 64}) {
     SCOPED_TRACE(width);
     const QImage picture = test::MakeTestPicture(width, 23, static_cast<unsigned>(width));
     const QImage decoded = DecodeBmp(test::MakeBmp24(picture));
