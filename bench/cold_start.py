@@ -126,6 +126,8 @@ def measure(program, token, sheet, rounds, extra_env=None):
         os.makedirs(os.path.join(folder, "work"))
         # The program folder is where the executable really lies: a copy.
         shutil.copy2(program, os.path.join(prog, "zubrelt"))
+        # With the photo finder module it loads from beside itself.
+        shutil.copy2(os.path.join(os.path.dirname(program), "zubrelt_photo_finder.so"), prog)
         with open(os.path.join(folder, "work", "tempyy.bmp"), "wb") as f:
             f.write(sheet)
         one_start(program, token, folder, display.name, extra_env)

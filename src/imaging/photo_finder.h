@@ -1,34 +1,16 @@
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include <QImage>
 
-#include "imaging/pixel_rect.h"
+#include "imaging/found_photo.h"
+
+// The one part of the program built on OpenCV. It is linked into a module of
+// its own, loaded when the sheet is first searched, so the libraries it
+// needs cost a start nothing (see session/photo_finder_module.h).
 
 namespace zubrelt {
-
-struct SheetPoint {
-  double X = 0;
-  double Y = 0;
-};
-
-// One printed photo found on a scanned sheet: the photo paper's rectangle,
-// which may be tilted a little, in sheet pixels.
-struct FoundPhoto {
-  SheetPoint Centre;
-  double Width = 0;   // along the photo's own horizontal side
-  double Height = 0;  // along its vertical side
-  // Turn of the photo's sides from the sheet's axes, in degrees; positive
-  // turns clockwise as seen on the screen (y grows downwards).
-  double AngleDegrees = 0;
-  // The four corners: top-left, top-right, bottom-right, bottom-left of the
-  // photo as it lies; they may fall outside a sheet the photo runs off.
-  std::array<SheetPoint, 4> Corners;
-  // The corners' axis-aligned bounds, clipped to the sheet.
-  PixelRect Box;
-};
 
 // Finds the printed photos on a scanned sheet (paper white, photos anywhere,
 // tilted by a few degrees, possibly touching the sheet's edge) and returns
@@ -40,11 +22,8 @@ struct FoundPhoto {
 // call from any thread.
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet);
 
-// The largest axis-aligned rectangle of whole pixels inside the photo (and
-// the sheet), centred on it to the pixel. With ratioWidth and ratioHeight
-// above 0 it is the tallest that keeps the ratio, its width being
-// height * ratioWidth / ratioHeight rounded down. Empty when nothing fits.
-PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight,
-                           int ratioWidth = 0, int ratioHeight = 0);
+// FindPhotos as the module exports it, under a C name a loader can look up.
+using FindPhotosEntry = void (*)(const QImage* sheet, std::vector<FoundPhoto>* found);
+inline constexpr char kFindPhotosEntryName[] = "zubrelt_find_photos";
 
 }  // namespace zubrelt

@@ -4,7 +4,7 @@
 
 #include <QSize>
 
-#include "imaging/photo_finder.h"
+#include "imaging/found_photo.h"
 #include "imaging/pixel_rect.h"
 #include "session/photo_rules.h"
 

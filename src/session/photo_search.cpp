@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "session/photo_finder_module.h"
+
 namespace zubrelt {
 
 PhotoSearch::PhotoSearch(QImage sheet, std::function<void()> finished) {
   thread_ = std::thread([this, sheet = std::move(sheet), finished = std::move(finished)] {
     try {
-      found_ = FindPhotos(sheet);
+      found_ = FindPhotosWithModule(sheet);
     } catch (...) {
       error_ = std::current_exception();
     }

@@ -8,7 +8,7 @@
 
 #include <QImage>
 
-#include "imaging/photo_finder.h"
+#include "imaging/found_photo.h"
 
 namespace zubrelt {
 

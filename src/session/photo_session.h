@@ -14,7 +14,7 @@
 #include <QString>
 
 #include "imaging/frame.h"
-#include "imaging/photo_finder.h"
+#include "imaging/found_photo.h"
 #include "imaging/pixel_rect.h"
 #include "session/cut_steps.h"
 #include "session/photo_rules.h"

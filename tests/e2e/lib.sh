@@ -157,13 +157,17 @@ start_xvfb() {
 # ---------------------------------------------------------------------------
 # Program folder, working directory, program
 
-# make_folders: PROG (with sysx/ and a copy of the binary), WORK, PHOTOS.
+# make_folders: PROG (with sysx/, a copy of the binary and the photo finder
+# module it loads from beside itself), WORK, PHOTOS.
 make_folders() {
   PROG="$WORK_ROOT/prog"
   WORK="$WORK_ROOT/work"
   PHOTOS="$WORK_ROOT/photos"
   mkdir -p "$PROG/sysx" "$WORK" "$PHOTOS"
   cp "$ZUBRELT" "$PROG/zubrelt"
+  local module
+  module="$(dirname "$ZUBRELT")/zubrelt_photo_finder.so"
+  if [ -f "$module" ]; then cp "$module" "$PROG/"; fi
   INI="$PROG/sysx/xjpara.ini"
 }
 

@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 
+#include "imaging/photo_finder.h"
+#include "session/photo_finder_module.h"
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // The finder is linked into the tests, not loaded beside them.
+  zubrelt::UseLinkedPhotoFinder(&zubrelt::FindPhotos);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -2,9 +2,14 @@
 
 #include <QApplication>
 
+#include "imaging/photo_finder.h"
+#include "session/photo_finder_module.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The finder is linked into the tests, not loaded beside them.
+  zubrelt::UseLinkedPhotoFinder(&zubrelt::FindPhotos);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

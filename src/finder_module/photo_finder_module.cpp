@@ -1,0 +1,18 @@
+// The photo finder as a module the program loads when it first searches a
+// sheet: OpenCV and the libraries it brings (LAPACK, BLAS, TBB, Fortran's
+// runtime) are then neither loaded nor bound at start-up.
+
+#include <type_traits>
+#include <vector>
+
+#include <QImage>
+
+#include "imaging/photo_finder.h"
+
+extern "C" __attribute__((visibility("default"))) void zubrelt_find_photos(
+    const QImage* sheet, std::vector<zubrelt::FoundPhoto>* found) {
+  *found = zubrelt::FindPhotos(*sheet);
+}
+
+// The loader looks the entry up by name; its type must be the one it expects.
+static_assert(std::is_same_v<decltype(&zubrelt_find_photos), zubrelt::FindPhotosEntry>);

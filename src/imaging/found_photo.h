@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+
+#include "imaging/pixel_rect.h"
+
+namespace zubrelt {
+
+struct SheetPoint {
+  double X = 0;
+  double Y = 0;
+};
+
+// One printed photo found on a scanned sheet: the photo paper's rectangle,
+// which may be tilted a little, in sheet pixels.
+struct FoundPhoto {
+  SheetPoint Centre;
+  double Width = 0;   // along the photo's own horizontal side
+  double Height = 0;  // along its vertical side
+  // Turn of the photo's sides from the sheet's axes, in degrees; positive
+  // turns clockwise as seen on the screen (y grows downwards).
+  double AngleDegrees = 0;
+  // The four corners: top-left, top-right, bottom-right, bottom-left of the
+  // photo as it lies; they may fall outside a sheet the photo runs off.
+  std::array<SheetPoint, 4> Corners;
+  // The corners' axis-aligned bounds, clipped to the sheet.
+  PixelRect Box;
+};
+
+// The largest axis-aligned rectangle of whole pixels inside the photo (and
+// the sheet), centred on it to the pixel. With ratioWidth and ratioHeight
+// above 0 it is the tallest that keeps the ratio, its width being
+// height * ratioWidth / ratioHeight rounded down. Empty when nothing fits.
+PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight,
+                           int ratioWidth = 0, int ratioHeight = 0);
+
+}  // namespace zubrelt
