@@ -13,8 +13,8 @@
 #include <QPoint>
 #include <QString>
 
-#include "imaging/frame.h"
 #include "imaging/found_photo.h"
+#include "imaging/frame.h"
 #include "imaging/pixel_rect.h"
 #include "session/cut_steps.h"
 #include "session/photo_rules.h"
