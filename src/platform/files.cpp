@@ -186,6 +186,12 @@ void AtomicFileWriter::Commit() {
   if (close(closing) != 0) fail(WriteStage::Flush, errno);
 
   if (const int fault = InjectedFault(WriteStage::Rename, target_)) fail(WriteStage::Rename, fault);
+  // A rename over an existing file makes ext4 start writing the new file's
+  // data out at once (its guard for programs that never flush), which a
+  // scratch file rewritten at every step of the slider need not pay for: the
+  // old one goes first. A crash in between leaves no scratch file, which is
+  // as good as an old one.
+  if (durability_ == Durability::Scratch) unlink(target_.c_str());
   if (rename(temp_.c_str(), target_.c_str()) != 0) fail(WriteStage::Rename, errno);
   committed_ = true;
   if (durability_ == Durability::Scratch) return;

@@ -282,10 +282,13 @@ void PhotoSession::RequestPreview() {
   // The position is stored before anything is encoded, whatever asked for
   // the preview: while the settings file cannot be written, no preview is made.
   if (settings_) settings_->Write(setting::kSliderPosition, sliderPosition_);
-  RemakePreview(static_cast<std::uint8_t>(Quality()));
-  // The preview shown, and later saved, is the file as read back.
+  const QByteArray written = RemakePreview(static_cast<std::uint8_t>(Quality()));
+  // The preview shown, and later saved, is the file just written, whole: its
+  // bytes are still at hand, so they are not read back from the disk.
   if (!FileExists(ToFsPath(kPreviewFile))) return;
-  preview_ = LoadPhotoFile(kPreviewFile);
+  auto preview = std::make_shared<JpegPicture>();
+  preview->LoadFromBytes(written);
+  preview_ = std::move(preview);
   if (preparedPreview_ && !preparedPreview_->decoded.isNull() &&
       preview_->Data() == preparedPreview_->jpeg) {
     preview_->AdoptDecoded(preparedPreview_->decoded);
@@ -301,7 +304,7 @@ void PhotoSession::ShowPreviewBytes(const QByteArray& jpeg) {
   preview_ = LoadPhotoFile(kPreviewFile);
 }
 
-void PhotoSession::RemakePreview(std::uint8_t quality) {
+QByteArray PhotoSession::RemakePreview(std::uint8_t quality) {
   ++previewEncodeCount_;
   JpegPicture encoded;
   const QImage& pixels = PhotoPixels();
@@ -323,6 +326,7 @@ void PhotoSession::RemakePreview(std::uint8_t quality) {
     preparedPreview_->dotsPerInch = rules_.dotsPerInch;
     preparedPreview_->jpeg = encoded.Data();
   }
+  return encoded.Data();
 }
 
 // ---------------------------------------------------------------------------

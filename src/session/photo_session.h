@@ -205,7 +205,8 @@ class PhotoSession {
   void RemoveStaleFilesLater();
   void TurnCutOut(std::int32_t turns);
   void RequestPreview();
-  void RemakePreview(std::uint8_t quality);
+  // Returns the bytes written to the preview file.
+  QByteArray RemakePreview(std::uint8_t quality);
   void WritePreviewTo(const QByteArray& gbkPath);
   // The pixels a preview is encoded from: the cut, scaled to the photo size
   // when the rules set one (kept until the cut changes).
