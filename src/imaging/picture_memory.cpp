@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include <sys/mman.h>
 
@@ -13,16 +14,7 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // Below a few large pages the heap serves as well.
 constexpr std::size_t kLargeEnough = 4 * kLargePage;
 
-struct Mapping {
-  void* start;
-  std::size_t length;
-};
-
-void Unmap(void* info) {
-  auto* mapping = static_cast<Mapping*>(info);
-  munmap(mapping->start, mapping->length);
-  delete mapping;
-}
+void Free(void* block) { std::free(block); }
 
 }  // namespace
 
@@ -33,16 +25,18 @@ QImage NewRgbPicture(int width, int height) {
   const std::size_t bytes = stride * static_cast<std::size_t>(height);
   if (bytes < kLargeEnough) return QImage(width, height, QImage::Format_RGB888);
 
-  // Mapped a large page more than needed, so a boundary to start at is there.
-  const std::size_t length = bytes + kLargePage;
-  void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) return QImage(width, height, QImage::Format_RGB888);
+  // A large page more than needed, so a boundary to start at is there. From
+  // malloc, not a mapping of our own: a block this large is mapped afresh the
+  // first time, and glibc keeps the next one of its size in the heap, so a
+  // process that decodes sheet after sheet reuses memory already faulted in.
+  void* start = std::malloc(bytes + kLargePage);
+  if (start == nullptr) return QImage(width, height, QImage::Format_RGB888);
   const auto address = reinterpret_cast<std::uintptr_t>(start);
   const std::uintptr_t aligned = (address + kLargePage - 1) & ~(kLargePage - 1);
   auto* pixels = reinterpret_cast<uchar*>(aligned);
-  madvise(pixels, bytes, MADV_HUGEPAGE);
-  return QImage(pixels, width, height, static_cast<qsizetype>(stride), QImage::Format_RGB888, Unmap,
-                new Mapping{start, length});
+  madvise(pixels, bytes & ~(kLargePage - 1), MADV_HUGEPAGE);
+  return QImage(pixels, width, height, static_cast<qsizetype>(stride), QImage::Format_RGB888, Free,
+                start);
 }
 
 }  // namespace zubrelt
