@@ -295,13 +295,13 @@ void PhotoSession::RequestPreview() {
   }
 }
 
-// The preview from JPEG data made already, written and read back as a remake
-// writes and reads it.
+// The preview from JPEG data made already, written as a remake writes it
+// and shown from the same bytes.
 void PhotoSession::ShowPreviewBytes(const QByteArray& jpeg) {
-  JpegPicture made;
-  made.LoadFromBytes(jpeg);
-  made.SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile), Durability::Scratch);
-  preview_ = LoadPhotoFile(kPreviewFile);
+  auto made = std::make_shared<JpegPicture>();
+  made->LoadFromBytes(jpeg);
+  made->SaveToFile(ToFsPath(kPreviewFile), FromGbk(kPreviewFile), Durability::Scratch);
+  preview_ = std::move(made);
 }
 
 QByteArray PhotoSession::RemakePreview(std::uint8_t quality) {

@@ -17,11 +17,8 @@
 namespace zubrelt {
 namespace {
 
+using test::EntriesOf;
 using test::FaultScope;
-
-QStringList EntriesOf(const QString& dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 class ProfileWriterTest : public ::testing::Test {
  protected:

@@ -24,11 +24,8 @@
 namespace zubrelt {
 namespace {
 
+using test::EntriesOf;
 using test::FaultScope;
-
-QStringList EntriesOf(const QString& dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // A program folder in a temporary directory with its sysx folder.
 class SettingsFileTest : public ::testing::Test {

@@ -33,6 +33,10 @@ QImage MakeTestPicture(int width, int height, unsigned seed) {
 
 QByteArray MakeBmp24(const QImage& picture) { return EncodeBmp24(picture); }
 
+QStringList EntriesOf(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 QByteArray ReadFileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};

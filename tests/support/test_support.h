@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "platform/prompts.h"
 
@@ -20,6 +21,8 @@ QImage MakeTestPicture(int width, int height, unsigned seed = 1);
 QByteArray MakeBmp24(const QImage& picture);
 
 QByteArray ReadFileBytes(const QString& path);
+// Every entry of a folder, hidden ones (temporary files) included, by name.
+QStringList EntriesOf(const QString& dir);
 // Moves a file's modification time back, as a file left by an earlier run has it.
 void Backdate(const QString& path, int seconds);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);

@@ -101,10 +101,6 @@ const QString kStudent = QStringLiteral("1001 Wang");
 
 // Every entry of a folder, hidden ones included, so that a temporary file left
 // behind by a failed replacement shows.
-QStringList EntriesOf(const QString& dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QByteArray HeldPreview(CropWindow& form) {
   return form.previewView->HasPicture() ? form.previewView->Picture()->Data() : QByteArray();
 }

@@ -36,10 +36,6 @@ QString LabelFor(const QByteArray& name, const QByteArray& number) {
 
 // Every entry of a folder, hidden ones included, so a temporary file left by
 // a failed replacement shows up.
-QStringList EntriesOf(const QString& dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 class SavingTest : public WindowFixture {
  protected:
   void TearDown() override {
