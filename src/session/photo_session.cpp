@@ -76,7 +76,7 @@ void PhotoSession::RemoveStaleFilesLater() {
     for (const auto& [folder, photos] : folders) {
       RemoveStaleTemporaryFiles(
           folder,
-          [photos](const std::string& target) {
+          [photos = photos](const std::string& target) {
             if (photos) {
               return target.size() > 4 && target.compare(target.size() - 4, 4, ".jpg") == 0;
             }
