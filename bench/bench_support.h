@@ -229,7 +229,8 @@ struct StartedWindow {
     }
     form = workspace.Start();
     if (!NoBoxShown(state, workspace.prompts)) return;
-    if (form->Session().Refused() || form->Session().CutOut().size() != QSize(width, height)) {
+    if (form->Session().Refused() ||
+        form->Session().Cut().Pixels().size() != QSize(width, height)) {
       state.SkipWithError("start-up did not cut the saved rectangle");
       return;
     }

@@ -29,15 +29,15 @@ void BM_KeyboardStep(benchmark::State& state) {
   zubrelt::bench::StartedWindow started(state, kCropWidth, kCropHeight, kPosition);
   if (!started.ready) return;
   zubrelt::CropWindow& form = *started.form;
-  const int encodes = form.Session().PreviewEncodeCount();
+  const int encodes = form.Session().Preview().EncodeCount();
   int step = 0;
   for (auto _ : state) {
     // Right and back, so the cut never reaches the sheet's edge.
     form.OnCutNudged((++step & 1) != 0 ? 1 : -1, 0);
   }
   if (!zubrelt::bench::NoBoxShown(state, started.workspace.prompts)) return;
-  if (form.Session().PreviewEncodeCount() - encodes != state.iterations() ||
-      form.Session().CutOut().size() != QSize(kCropWidth, kCropHeight)) {
+  if (form.Session().Preview().EncodeCount() - encodes != state.iterations() ||
+      form.Session().Cut().Pixels().size() != QSize(kCropWidth, kCropHeight)) {
     state.SkipWithError("a step did not make exactly one preview of the whole cut");
   }
 }
@@ -66,7 +66,7 @@ void BM_FitQuality(benchmark::State& state) {
   zubrelt::CropWindow& form = *started.form;
   for (auto _ : state) form.OnFitQualityPressed();
   if (!zubrelt::bench::NoBoxShown(state, started.workspace.prompts)) return;
-  if (form.Session().Quality() >= 100 || form.Session().Quality() <= 1) {
+  if (form.Session().Preview().Quality() >= 100 || form.Session().Preview().Quality() <= 1) {
     state.SkipWithError("the search found no quality inside the range");
   }
 }

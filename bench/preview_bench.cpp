@@ -37,7 +37,7 @@ constexpr int kSweepSteps = 100;
 void CheckEveryReportRemade(benchmark::State& state, const zubrelt::bench::StartedWindow& started,
                             int encodes, int decodes, std::int64_t expected) {
   if (!zubrelt::bench::NoBoxShown(state, started.workspace.prompts)) return;
-  if (started.form->Session().PreviewEncodeCount() - encodes != expected ||
+  if (started.form->Session().Preview().EncodeCount() - encodes != expected ||
       zubrelt::JpegDecodeCount() - decodes != expected) {
     state.SkipWithError("a report did not make exactly one encode and one decode");
   }
@@ -49,7 +49,7 @@ void BM_PreviewRemake(benchmark::State& state) {
   zubrelt::bench::StartedWindow started(state, width, height, kPosition);
   if (!started.ready) return;
   zubrelt::CropWindow& form = *started.form;
-  const int encodes = form.Session().PreviewEncodeCount();
+  const int encodes = form.Session().Preview().EncodeCount();
   const int decodes = zubrelt::JpegDecodeCount();
   int step = 0;
   for (auto _ : state) {
@@ -87,7 +87,7 @@ void BM_SliderSweep(benchmark::State& state) {
   zubrelt::bench::StartedWindow started(state, 849, 1132, 0);
   if (!started.ready) return;
   zubrelt::CropWindow& form = *started.form;
-  const int encodes = form.Session().PreviewEncodeCount();
+  const int encodes = form.Session().Preview().EncodeCount();
   const int decodes = zubrelt::JpegDecodeCount();
   for (auto _ : state) {
     {

@@ -63,7 +63,7 @@ void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {
     auto form = workspace.Start();
     state.PauseTiming();
-    const bool made = !form->Session().Refused() && form->Session().PreviewEncodeCount() >= 1 &&
+    const bool made = !form->Session().Refused() && form->Session().Preview().EncodeCount() >= 1 &&
                       form->previewView->HasPicture();
     form.reset();
     state.ResumeTiming();

@@ -94,4 +94,25 @@ std::optional<int> HighestFittingQuality(const PhotoRules& rules,
   return found;
 }
 
+namespace {
+
+QString RuleValue(bool set, const QString& value) { return set ? value : QStringLiteral("未设定"); }
+
+}  // namespace
+
+QStringList PhotoRulesHelpLines(const PhotoRules& r) {
+  return {
+      QStringLiteral("设置文件 xjpara.ini 的 [photo] 节（只用于学生相片）："),
+      QStringLiteral("width、height：相片的宽和高（像素）。当前：") +
+          RuleValue(r.size.has_value(),
+                    r.size ? QStringLiteral("%1 × %2").arg(r.size->width()).arg(r.size->height())
+                           : QString()),
+      QStringLiteral("minkb、maxkb：相片文件大小的范围（1 KB = 1024 字节）。当前：") +
+          RuleValue(r.HasRange(), RangeText(r)),
+      QStringLiteral("dpi：写入相片的分辨率（每英寸点数）。当前：") +
+          RuleValue(r.dotsPerInch != 0, QString::number(r.dotsPerInch)),
+      QStringLiteral("不是正整数的值不起作用。"),
+  };
+}
+
 }  // namespace zubrelt

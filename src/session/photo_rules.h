@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "settings/startup_settings.h"
 
@@ -49,6 +50,9 @@ QString KilobyteText(std::int64_t bytes);
 QString RangeText(const PhotoRules& rules);
 // The preview's size readout: "358 × 441 · 23.4 KB".
 QString SizeReadout(int width, int height, std::int64_t bytes);
+
+// The help box's lines on the [photo] keys, each with the value in force.
+QStringList PhotoRulesHelpLines(const PhotoRules& rules);
 
 // The highest JPEG quality (1 to 100) whose file size fits the rules' range,
 // found by bisection on the greatest size, the file growing with the quality:

@@ -4,6 +4,7 @@
 
 #include "imaging/cut_and_turn.h"
 #include "imaging/jpeg_codec.h"
+#include "session/current_cut.h"
 
 namespace zubrelt {
 
@@ -22,7 +23,7 @@ std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
     PreparedPreview prepared;
     const PixelRect& saved = settings.savedSelection;
     prepared.pixels = saved.IsEmpty() ? WholePictureCopy(sheet) : CutRect(sheet, saved);
-    prepared.cut = saved.IsEmpty() ? PixelRect{0, 0, sheet.width(), sheet.height()} : saved;
+    prepared.cut = SavedCutRect(saved, sheet.size());
     prepared.quarterTurns = settings.savedQuarterTurns;
     for (std::int32_t i = 0; i < settings.savedQuarterTurns; ++i) {
       prepared.pixels = TurnClockwise(prepared.pixels);

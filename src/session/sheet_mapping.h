@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <QPoint>
+#include <QSize>
 
 namespace zubrelt {
 
@@ -33,5 +34,21 @@ StartGeometry StartGeometryFor(std::int32_t sheetWidth, std::int32_t sheetHeight
 // exact product with the factor cut toward zero.
 QPoint ViewToSheet(const SheetMapping& mapping, bool actualSizeView, std::int32_t x,
                    std::int32_t y);
+
+// Compatibility: the box whose outer size the fit-view mapping assumes, border
+// included. The records application's saved rectangles were picked through
+// this mapping, so it stays however the window is laid out; the window sizes
+// its sheet box to match, and a sheet no larger than it starts at actual size.
+inline constexpr QSize kMappedBoxSize(372, 465);
+
+// How the clerk views the sheet now: the start-up mapping and the view mode.
+struct SheetViewport {
+  SheetMapping mapping;
+  bool actualSize = false;
+
+  QPoint ToSheet(QPoint view) const { return ViewToSheet(mapping, actualSize, view.x(), view.y()); }
+  // The frame is drawn 1 sheet pixel wide at actual size and 3 in fit view.
+  int FramePenWidth() const { return actualSize ? 1 : 3; }
+};
 
 }  // namespace zubrelt

@@ -1,7 +1,5 @@
 #include "session/sheet_prefetch.h"
 
-#include <utility>
-
 #include "platform/startup_marks.h"
 #include "settings/settings_file.h"
 
@@ -14,31 +12,23 @@ SheetPrefetch::SheetPrefetch(const QByteArray& programDir) {
   if (choice_.kind == SourceChoice::Kind::None || choice_.kind == SourceChoice::Kind::WrongSuffix) {
     return;
   }
-  started_ = true;
-  thread_ = std::thread([this] {
-    try {
-      result_.sheet = LoadSourcePicture(choice_);
-      MarkStartup("sheet");
-      result_.preview = PrepareStartupPreview(result_.sheet, settings_);
-      MarkStartup("prepared");
-    } catch (...) {
-      error_ = std::current_exception();
-    }
+  job_ = std::make_unique<BackgroundJob<Prefetched>>([this] {
+    Prefetched result;
+    result.sheet = LoadSourcePicture(choice_);
+    MarkStartup("sheet");
+    result.preview = PrepareStartupPreview(result.sheet, settings_);
+    MarkStartup("prepared");
+    return result;
   });
 }
 
-SheetPrefetch::~SheetPrefetch() {
-  if (thread_.joinable()) thread_.join();
-}
-
 std::optional<Prefetched> SheetPrefetch::Take(const SourceChoice& choice) {
-  if (thread_.joinable()) thread_.join();
-  const bool same =
-      started_ && !taken_ && choice_.kind == choice.kind && choice_.gbkPath == choice.gbkPath;
+  if (!job_) return std::nullopt;
+  job_->Wait();
+  const bool same = !taken_ && choice_.kind == choice.kind && choice_.gbkPath == choice.gbkPath;
   if (!same) return std::nullopt;
   taken_ = true;
-  if (error_) std::rethrow_exception(error_);
-  return std::move(result_);
+  return job_->Take();
 }
 
 }  // namespace zubrelt

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <exception>
+#include <memory>
 #include <optional>
-#include <thread>
 
 #include <QByteArray>
 #include <QImage>
 
+#include "platform/background_job.h"
 #include "session/prepared_preview.h"
 #include "session/source_picture.h"
 
@@ -20,16 +20,13 @@ struct Prefetched {
 
 // Reading and decoding the sheet, and making the first preview from it, are
 // most of a start-up's own work and need nothing of the window; so the
-// program starts them first, on a thread of their own, while the toolkit
+// program starts them first, off the main thread, while the toolkit
 // connects to the display and loads its fonts.
 class SheetPrefetch {
  public:
   // Works out, as start-up will, which picture is the source, and begins
   // loading it; nothing when there is nothing to load.
   explicit SheetPrefetch(const QByteArray& programDir);
-  ~SheetPrefetch();
-  SheetPrefetch(const SheetPrefetch&) = delete;
-  SheetPrefetch& operator=(const SheetPrefetch&) = delete;
 
   // The picture, when the prefetch loaded what `choice` names; rethrows the
   // error its loading met. nullopt when it loaded something else or nothing.
@@ -38,11 +35,9 @@ class SheetPrefetch {
  private:
   StartupSettings settings_;
   SourceChoice choice_;
-  std::thread thread_;
-  Prefetched result_;
-  std::exception_ptr error_;
-  bool started_ = false;
   bool taken_ = false;
+  // Last: the job reads the two above.
+  std::unique_ptr<BackgroundJob<Prefetched>> job_;
 };
 
 }  // namespace zubrelt

@@ -18,10 +18,10 @@
 #include "platform/startup_marks.h"
 #include "session/photo_session.h"
 #include "session/student_entry.h"
-#include "session/window_metrics.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"
+#include "ui/window_metrics.h"
 
 namespace zubrelt {
 namespace {
@@ -134,7 +134,7 @@ void CropWindow::Start() {
   ShowAspectLock();
   sheetView->SetPicture(session_.Sheet());
   ShowViewMode();
-  qualitySlider->SetPositionQuietly(session_.SliderPosition());
+  qualitySlider->SetPositionQuietly(session_.Preview().SliderPosition());
   ShowPreview();
   ShowOutline();
   MarkStartup("preview");
@@ -219,7 +219,7 @@ void CropWindow::ShowViewMode() {
   sheetBox->setHorizontalScrollBarPolicy(bars);
   sheetBox->setVerticalScrollBarPolicy(bars);
   sheetView->SetActualSize(actual, kSheetFitArea);
-  sheetView->SetFrame(session_.DragFrame());
+  sheetView->SetFrame(session_.Drag().Frame());
 }
 
 void CropWindow::ShowAspectLock() {
@@ -227,19 +227,21 @@ void CropWindow::ShowAspectLock() {
 }
 
 void CropWindow::ShowPreview() {
-  previewView->Show(session_.Preview());
+  previewView->Show(session_.Preview().Picture());
   ShowFastPath();
 }
 
 void CropWindow::ShowOutline() {
-  sheetView->SetOutline(session_.Sheet().isNull() ? std::nullopt
-                                                  : std::optional<PixelRect>(session_.Selection()));
+  sheetView->SetOutline(
+      session_.Sheet().isNull() ? std::nullopt : std::optional<PixelRect>(session_.Cut().Rect()));
 }
 
-void CropWindow::ShowExistingPhoto() { existingPhotoView->Show(session_.ExistingPhoto()); }
+void CropWindow::ShowExistingPhoto() {
+  existingPhotoView->Show(session_.Students().ExistingPhoto());
+}
 
 void CropWindow::ShowChosenStudent() {
-  const std::optional<ShownStudent>& shown = session_.Shown();
+  const std::optional<ShownStudent>& shown = session_.Students().Shown();
   if (!shown) return;
   SetLabelText(fileNameLabel, QStringLiteral("姓名：") + FromGbk(shown->name) +
                                   QStringLiteral("  存放的文件名：") + FromGbk(shown->number) +
@@ -251,24 +253,24 @@ void CropWindow::ShowChosenStudent() {
 
 void CropWindow::OnSheetPressed(QPoint at) {
   Guard([&] { session_.PressSheet(at); });
-  sheetView->SetFrame(session_.DragFrame());
+  sheetView->SetFrame(session_.Drag().Frame());
 }
 
 void CropWindow::OnSheetDragged(QPoint at) {
   Guard([&] { session_.DragSheet(at); });
-  sheetView->SetFrame(session_.DragFrame());
+  sheetView->SetFrame(session_.Drag().Frame());
 }
 
 void CropWindow::OnSheetReleased(QPoint at) {
   Guard([&] { session_.ReleaseSheet(at); });
-  sheetView->SetFrame(session_.DragFrame());
+  sheetView->SetFrame(session_.Drag().Frame());
   ShowPreview();
   ShowOutline();
 }
 
 void CropWindow::OnSheetCaptureLost() {
   Guard([&] { session_.LoseSheetCapture(); });
-  sheetView->SetFrame(session_.DragFrame());
+  sheetView->SetFrame(session_.Drag().Frame());
 }
 
 void CropWindow::OnQualityStepped() {

@@ -14,11 +14,11 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "session/window_metrics.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/scroll_stepper.h"
 #include "ui/sheet_view.h"
+#include "ui/window_metrics.h"
 
 namespace zubrelt {
 namespace {

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -21,10 +20,12 @@
 #include <QShortcut>
 
 #include "imaging/jpeg_picture.h"
+#include "platform/prompts.h"
 #include "session/photo_session.h"
 #include "ui/crop_window.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"
+#include "ui/shortcut_table.h"
 
 namespace zubrelt {
 namespace {
@@ -85,43 +86,23 @@ void CropWindow::BuildFastPathControls() {
 }
 
 void CropWindow::ConnectShortcuts() {
-  auto bind = [this](QKeySequence keys, auto handler) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WindowShortcut);
-    shortcut->setAutoRepeat(true);
-    connect(shortcut, &QShortcut::activated, this, [handler] {
-      // A box is the active window while it is open, so this holds anyway
-      // where the platform activates it; it also holds where one does not.
-      if (QApplication::activeModalWidget() == nullptr) handler();
-    });
-  };
-  struct Nudge {
-    Qt::Key key;
-    int dx;
-    int dy;
-  };
-  for (const Nudge& n : {Nudge{Qt::Key_Left, -1, 0}, Nudge{Qt::Key_Right, 1, 0},
-                         Nudge{Qt::Key_Up, 0, -1}, Nudge{Qt::Key_Down, 0, 1}}) {
-    bind(QKeySequence(Qt::CTRL | n.key), [this, n] { OnCutNudged(n.dx, n.dy); });
-    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | n.key),
-         [this, n] { OnCutNudged(10 * n.dx, 10 * n.dy); });
+  for (const ShortcutRow& row : ShortcutTable()) {
+    for (const ShortcutKey& key : row.keys) {
+      auto* shortcut = new QShortcut(key.keys, this);
+      shortcut->setContext(Qt::WindowShortcut);
+      shortcut->setAutoRepeat(true);
+      connect(shortcut, &QShortcut::activated, this, [this, act = key.act] {
+        // A box is the active window while it is open, so this holds anyway
+        // where the platform activates it; it also holds where one does not.
+        if (QApplication::activeModalWidget() == nullptr) act(*this);
+      });
+    }
   }
-  // The keypad's keys come with the keypad modifier, which the shortcut map
-  // drops when nothing matches with it: Ctrl++ and Ctrl+- cover them.
-  for (Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus}) {
-    bind(QKeySequence(Qt::CTRL | key), [this] { OnCutResized(CutResize::Grow); });
-  }
-  bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { OnCutResized(CutResize::Shrink); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { OnSaveAndMoveOnPressed(); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OnFitQualityPressed(); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnFoundPhotoTaken(1); });
-  bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { OnFoundPhotoTaken(-1); });
-  bind(QKeySequence(Qt::Key_F1), [this] { OnHelpPressed(); });
 }
 
 void CropWindow::ShowFastPath(bool roster) {
   if (!session_.FastPathShown()) return;
-  const std::shared_ptr<JpegPicture>& preview = session_.Preview();
+  const std::shared_ptr<JpegPicture>& preview = session_.Preview().Picture();
   if (preview) {
     const qsizetype bytes = preview->Data().size();
     SetLabelText(sizeReadout, SizeReadout(preview->Width(), preview->Height(), bytes));
@@ -135,7 +116,7 @@ void CropWindow::ShowFastPath(bool roster) {
   const QList<QByteArray>& students = session_.Settings().students;
   int withPhoto = 0;
   for (int i = 0; i < studentList->count(); ++i) {
-    const bool has = session_.HasPhoto(studentList->itemData(i).toByteArray());
+    const bool has = session_.Students().HasPhoto(studentList->itemData(i).toByteArray());
     withPhoto += has ? 1 : 0;
     studentList->setItemIcon(i, RosterMark(has));
   }
@@ -160,7 +141,7 @@ void CropWindow::OnSaveAndMoveOnPressed() {
   AfterSave after = AfterSave::KeepWindowOpen;
   Guard([&] { after = session_.SaveAndMoveOn(); });
   // As if the clerk had chosen the next student from the list.
-  const int index = studentList->findData(session_.ChosenEntry());
+  const int index = studentList->findData(session_.Students().ChosenEntry());
   if (index != studentList->currentIndex() && index >= 0) studentList->setCurrentIndex(index);
   ShowExistingPhoto();
   ShowChosenStudent();
@@ -170,12 +151,15 @@ void CropWindow::OnSaveAndMoveOnPressed() {
 
 void CropWindow::OnFitQualityPressed() {
   Guard([&] { session_.FitQualityToRange(); });
-  qualitySlider->SetPositionQuietly(session_.SliderPosition());
+  qualitySlider->SetPositionQuietly(session_.Preview().SliderPosition());
   ShowPreview();
 }
 
 void CropWindow::OnHelpPressed() {
-  Guard([&] { session_.ShowShortcutHelp(); });
+  Guard([&] {
+    session_.NoteShortcutUsed();
+    prompts_.ShowInformation(ShortcutHelpText(session_.Rules()));
+  });
   ShowFastPath();
 }
 
@@ -187,8 +171,8 @@ void CropWindow::OnFoundPhotoTaken(int step) {
   // At actual size the photo taken may lie anywhere on the sheet: bring as
   // much of it into the box as fits, from its centre. The box counts a
   // margin's far end as just outside: hence the pixel more.
-  const PixelRect& cut = session_.Selection();
-  if (session_.ActualSizeView() && session_.TakenPhoto() && !cut.IsEmpty()) {
+  const PixelRect& cut = session_.Cut().Rect();
+  if (session_.ActualSizeView() && session_.Found().Taken() && !cut.IsEmpty()) {
     const QSize box = sheetBox->viewport()->size();
     sheetBox->ensureVisible(
         static_cast<int>((std::int64_t{cut.Left} + cut.Right) / 2),
@@ -217,8 +201,8 @@ void CropWindow::OnPhotosFound() {
 
 void CropWindow::ShowFoundPhotos() {
   std::vector<FoundMark> marks;
-  const auto& found = session_.FoundPhotos();
-  if (session_.FoundPhotosShown() && found) {
+  const auto& found = session_.Found().List();
+  if (session_.Found().Shown() && found) {
     for (std::size_t i = 0; i < found->size(); ++i) {
       const FoundPhoto& photo = (*found)[i];
       FoundMark mark;
@@ -226,7 +210,7 @@ void CropWindow::ShowFoundPhotos() {
         mark.corners[k] = QPointF(photo.Corners[k].X, photo.Corners[k].Y);
       }
       mark.number = static_cast<int>(i + 1);
-      mark.taken = session_.TakenPhoto() == i;
+      mark.taken = session_.Found().Taken() == i;
       marks.push_back(mark);
     }
   }

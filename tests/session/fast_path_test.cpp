@@ -115,7 +115,7 @@ TEST_F(FastPathTest, TheFastPathShowsOnceARuleHoldsOrAShortcutIsUsed) {
       {"", [](PhotoSession& s) { s.ResizeCut(CutResize::Grow); }, true},
       {"", [](PhotoSession& s) { s.FitQualityToRange(); }, true},
       {"", [](PhotoSession& s) { s.SaveAndMoveOn(); }, true},
-      {"", [](PhotoSession& s) { s.ShowShortcutHelp(); }, true},
+      {"", [](PhotoSession& s) { s.NoteShortcutUsed(); }, true},
       {"", [](PhotoSession& s) { s.TakeFoundPhoto(1); }, true},
   };
   for (const auto& c : cases) {
@@ -147,15 +147,15 @@ TEST_F(FastPathTest, EachStepCutsAgainKeepsTheTurnsAndStoresTheRectangle) {
       {[&] { session_.ResizeCut(CutResize::Shrink); }, {11, 30, 161, 230}},
   };
   for (const auto& s : steps) {
-    const int encodes = session_.PreviewEncodeCount();
+    const int encodes = session_.Preview().EncodeCount();
     s.step();
     SCOPED_TRACE(std::to_string(s.rect.Left) + "," + std::to_string(s.rect.Top));
-    EXPECT_EQ(session_.Selection(), s.rect);
+    EXPECT_EQ(session_.Cut().Rect(), s.rect);
     EXPECT_EQ(folder_.StoredRect(), s.rect);
-    EXPECT_EQ(session_.CutOut(), ExpectedCutOut(s.rect, 1));
-    EXPECT_EQ(session_.PreviewEncodeCount(), encodes + 1);
-    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutOut(), 80));
-    EXPECT_EQ(session_.QuarterTurns(), 1);
+    EXPECT_EQ(session_.Cut().Pixels(), ExpectedCutOut(s.rect, 1));
+    EXPECT_EQ(session_.Preview().EncodeCount(), encodes + 1);
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 80));
+    EXPECT_EQ(session_.Cut().Turns().stored, 1);
     EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 1);
     EXPECT_EQ(folder_.SettingInt("compres", "comprerate", -1), 20);
   }
@@ -165,18 +165,18 @@ TEST_F(FastPathTest, EachStepCutsAgainKeepsTheTurnsAndStoresTheRectangle) {
 TEST_F(FastPathTest, AStepThatCannotBeTakenDoesNothing) {
   Start();
   for (int i = 0; i < 2; ++i) session_.NudgeCut(-10, 0);
-  ASSERT_EQ(session_.Selection().Left, 0);
+  ASSERT_EQ(session_.Cut().Rect().Left, 0);
   const QByteArray settings = folder_.SettingsBytes();
   const QByteArray preview = folder_.PreviewBytes();
-  const int encodes = session_.PreviewEncodeCount();
+  const int encodes = session_.Preview().EncodeCount();
   session_.NudgeCut(-1, 0);
   // While a drag is on, the keys wait for it.
   session_.PressSheet(QPoint(5, 5));
   session_.NudgeCut(1, 1);
   session_.ResizeCut(CutResize::Grow);
   session_.LoseSheetCapture();
-  EXPECT_EQ(session_.Selection(), (PixelRect{0, 30, 150, 230}));
-  EXPECT_EQ(session_.PreviewEncodeCount(), encodes);
+  EXPECT_EQ(session_.Cut().Rect(), (PixelRect{0, 30, 150, 230}));
+  EXPECT_EQ(session_.Preview().EncodeCount(), encodes);
   EXPECT_EQ(folder_.SettingsBytes(), settings);
   EXPECT_EQ(folder_.PreviewBytes(), preview);
 }
@@ -193,7 +193,7 @@ TEST_F(FastPathTest, AStepAfterTurnsFromStartUpKeepsThemToo) {
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     session.Start();
     session.NudgeCut(0, 1);
-    EXPECT_EQ(session.CutOut(),
+    EXPECT_EQ(session.Cut().Pixels(),
               ExpectedCutOut(PixelRect{20, 31, 170, 231}, stored > 0 ? stored : 0));
     EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", 0), stored);
   }
@@ -207,15 +207,15 @@ TEST_F(FastPathTest, ThePhotoSizeMakesPreviewAndPhotoExactlyThatSize) {
   auto expectPreview = [&](const PixelRect& rect, int turns) {
     const QImage scaled = ScaleToCover(ExpectedCutOut(rect, turns), 120, 150);
     EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(scaled, 100));
-    ASSERT_TRUE(session_.Preview());
-    EXPECT_EQ(session_.Preview()->Width(), 120);
-    EXPECT_EQ(session_.Preview()->Height(), 150);
+    ASSERT_TRUE(session_.Preview().Picture());
+    EXPECT_EQ(session_.Preview().Picture()->Width(), 120);
+    EXPECT_EQ(session_.Preview().Picture()->Height(), 150);
   };
   expectPreview(PixelRect{20, 30, 170, 230}, 0);
   // The lock holds 120:150 for a drag.
   session_.PressSheet(QPoint(10, 10));
   session_.ReleaseSheet(QPoint(60, 210));
-  EXPECT_EQ(session_.Selection(), (PixelRect{10, 10, 170, 210}));
+  EXPECT_EQ(session_.Cut().Rect(), (PixelRect{10, 10, 170, 210}));
   expectPreview(PixelRect{10, 10, 170, 210}, 0);
   // Turned, the landscape cut is still made to cover 120 x 150, not stretched.
   session_.TurnByUser();
@@ -229,7 +229,7 @@ TEST_F(FastPathTest, ThePhotoSizeMakesPreviewAndPhotoExactlyThatSize) {
 
 TEST_F(FastPathTest, TheResolutionIsWrittenIntoPreviewAndPhoto) {
   Start(QStringLiteral("[photo]\ndpi=350\n"));
-  const QByteArray expected = WithJfifDensity(CjpegOracle(session_.CutOut(), 100), 350);
+  const QByteArray expected = WithJfifDensity(CjpegOracle(session_.Cut().Pixels(), 100), 350);
   EXPECT_EQ(folder_.PreviewBytes(), expected);
   session_.ChooseStudent(Entry("1001 张三"));
   session_.Save();
@@ -322,13 +322,13 @@ TEST_F(FastPathTest, TheSearchFindsTheHighestQualityWhoseFileFitsWithinEightEnco
       if (session.Rules().InRange(size)) expected = q;
     }
     ASSERT_TRUE(expected);
-    const int encodes = session.PreviewEncodeCount();
+    const int encodes = session.Preview().EncodeCount();
     session.FitQualityToRange();
-    EXPECT_LE(session.PreviewEncodeCount() - encodes, 8);
-    EXPECT_EQ(session.Quality(), *expected);
+    EXPECT_LE(session.Preview().EncodeCount() - encodes, 8);
+    EXPECT_EQ(session.Preview().Quality(), *expected);
     EXPECT_EQ(folder_.SettingInt("compres", "comprerate", -1), 100 - *expected);
     EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(cut, *expected));
-    EXPECT_EQ(session.Preview()->Data(), folder_.PreviewBytes());
+    EXPECT_EQ(session.Preview().Picture()->Data(), folder_.PreviewBytes());
     EXPECT_TRUE(session.Notice().startsWith(QStringLiteral("质量 %1：").arg(*expected)));
   }
 }
@@ -351,7 +351,7 @@ TEST_F(FastPathTest, TheSearchSaysSoWhenNoQualityFitsOrNoRangeIsSet) {
     const QByteArray preview = folder_.PreviewBytes();
     session.FitQualityToRange();
     EXPECT_EQ(session.Notice(), c.notice);
-    EXPECT_EQ(session.SliderPosition(), 0);
+    EXPECT_EQ(session.Preview().SliderPosition(), 0);
     EXPECT_EQ(folder_.SettingsBytes(), settings);
     EXPECT_EQ(folder_.PreviewBytes(), preview);
     EXPECT_TRUE(prompts_.shown.empty());
@@ -364,7 +364,7 @@ TEST_F(FastPathTest, TheSearchSaysSoWhenNoQualityFitsOrNoRangeIsSet) {
 TEST_F(FastPathTest, SaveAndMoveOnChoosesTheNextStudentInListOrderWithoutAPhoto) {
   Start();
   WriteFileBytes(PhotoFile("1002"), CjpegOracle(MakeTestPicture(30, 40, 5), 60));
-  EXPECT_EQ(session_.PhotoCount(), 1);
+  EXPECT_EQ(session_.Students().PhotoCount(), 1);
   session_.ChooseStudent(Entry("1003 王五"));
   const struct {
     const char* saved;
@@ -379,13 +379,13 @@ TEST_F(FastPathTest, SaveAndMoveOnChoosesTheNextStudentInListOrderWithoutAPhoto)
     SCOPED_TRACE(r.saved);
     EXPECT_EQ(session_.SaveAndMoveOn(), AfterSave::KeepWindowOpen);
     EXPECT_EQ(ReadFileBytes(PhotoFile(r.saved)), folder_.PreviewBytes());
-    EXPECT_EQ(session_.ChosenEntry(), Entry(r.next));
-    ASSERT_TRUE(session_.Shown());
-    EXPECT_EQ(session_.Shown()->number, Entry(r.next).left(4));
-    EXPECT_EQ(session_.PhotoCount(), r.count);
+    EXPECT_EQ(session_.Students().ChosenEntry(), Entry(r.next));
+    ASSERT_TRUE(session_.Students().Shown());
+    EXPECT_EQ(session_.Students().Shown()->number, Entry(r.next).left(4));
+    EXPECT_EQ(session_.Students().PhotoCount(), r.count);
   }
   // The last one was already the chosen one: it keeps its photo on show.
-  ASSERT_TRUE(session_.ExistingPhoto());
+  ASSERT_TRUE(session_.Students().ExistingPhoto());
   EXPECT_EQ(session_.Notice(), QStringLiteral("名单中的学生都已有相片。"));
   EXPECT_TRUE(prompts_.shown.empty());
 }
@@ -396,26 +396,26 @@ TEST_F(FastPathTest, WithoutAWrittenPhotoTheListStaysWhereItWas) {
   // No student chosen: the save button's box, and no choice made.
   session_.SaveAndMoveOn();
   EXPECT_EQ(prompts_.Count(QStringLiteral("information")), 1);
-  EXPECT_TRUE(session_.ChosenEntry().isEmpty());
+  EXPECT_TRUE(session_.Students().ChosenEntry().isEmpty());
   // A photo kept after the question: the same student stays chosen.
   session_.ChooseStudent(Entry("1002 李四"));
   prompts_.confirmAnswers = {Answer::No};
   session_.SaveAndMoveOn();
-  EXPECT_EQ(session_.ChosenEntry(), Entry("1002 李四"));
+  EXPECT_EQ(session_.Students().ChosenEntry(), Entry("1002 李四"));
   EXPECT_TRUE(session_.Notice().isEmpty());
 }
 
-TEST_F(FastPathTest, TheHelpBoxListsTheShortcutsAndThePhotoKeysWithTheirValues) {
-  Start(QStringLiteral("[photo]\nwidth=358\nheight=441\nminkb=20\nmaxkb=40\n"));
-  session_.ShowShortcutHelp();
-  ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
-  const QString& text = prompts_.shown[0].text;
-  for (const char* part : {"Ctrl+←/→/↑/↓", "Shift", "Ctrl+=", "Ctrl+-", "Ctrl+N", "Ctrl+Shift+N",
-                           "Ctrl+S", "Ctrl+F", "F1", "[photo]", "width、height", "358 × 441",
-                           "minkb、maxkb", "20–40 KB", "dpi", "未设定"}) {
+TEST(PhotoRulesHelpTest, TheHelpLinesNameEachPhotoKeyWithItsValueOrUnset) {
+  PhotoRules rules;
+  rules.size = QSize(358, 441);
+  rules.minBytes = 20 * 1024;
+  rules.maxBytes = 40 * 1024;
+  const QString text = PhotoRulesHelpLines(rules).join(QLatin1Char('\n'));
+  for (const char* part : {"[photo]", "width、height", "358 × 441", "minkb、maxkb", "20–40 KB",
+                           "dpi：写入相片的分辨率（每英寸点数）。当前：未设定"}) {
     EXPECT_TRUE(text.contains(U(part))) << part;
   }
+  EXPECT_EQ(PhotoRulesHelpLines(PhotoRules{}).join(QLatin1Char('\n')).count(U("未设定")), 3);
 }
 
 }  // namespace

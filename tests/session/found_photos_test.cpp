@@ -77,7 +77,7 @@ TEST_F(FoundPhotosTest, EachPressTakesTheNextPhotoInReadingOrderAsAReleaseWould)
   PhotoSession session(prompts_, folder_.ProgDirBytes());
   session.Start();
   session.SetFoundPhotos(FindPhotos(sheet));
-  ASSERT_EQ(session.FoundPhotos()->size(), PhotoSheet().truth.size());
+  ASSERT_EQ(session.Found().List()->size(), PhotoSheet().truth.size());
   const struct {
     int step;
     std::size_t photo;
@@ -86,23 +86,23 @@ TEST_F(FoundPhotosTest, EachPressTakesTheNextPhotoInReadingOrderAsAReleaseWould)
     SCOPED_TRACE(std::to_string(p.step) + " to " + std::to_string(p.photo));
     // A turn first, which the press must undo as a release does.
     session.TurnByUser();
-    const int encodes = session.PreviewEncodeCount();
+    const int encodes = session.Preview().EncodeCount();
     session.TakeFoundPhoto(p.step);
-    ASSERT_EQ(session.TakenPhoto(), p.photo);
-    const PixelRect cut = session.Selection();
-    EXPECT_EQ(cut, CutOfFoundPhoto((*session.FoundPhotos())[p.photo], std::nullopt, sheet.size()));
+    ASSERT_EQ(session.Found().Taken(), p.photo);
+    const PixelRect cut = session.Cut().Rect();
+    EXPECT_EQ(cut, CutOfFoundPhoto((*session.Found().List())[p.photo], std::nullopt, sheet.size()));
     const sheets::TruePhoto& truth = PhotoSheet().truth[p.photo];
     ExpectInsideAndNearlyLargest(cut, truth, LargestAreaBySearch(FromTruth(truth)));
     EXPECT_EQ(folder_.StoredRect(), cut);
-    EXPECT_EQ(session.QuarterTurns(), 0);
+    EXPECT_EQ(session.Cut().Turns().stored, 0);
     EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 0);
-    EXPECT_EQ(session.CutOut(), ExpectedCut(sheet, cut.Left, cut.Top, cut.Right, cut.Bottom));
-    EXPECT_EQ(session.PreviewEncodeCount(), encodes + 1);
-    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session.CutOut(), 80));
+    EXPECT_EQ(session.Cut().Pixels(), ExpectedCut(sheet, cut.Left, cut.Top, cut.Right, cut.Bottom));
+    EXPECT_EQ(session.Preview().EncodeCount(), encodes + 1);
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session.Cut().Pixels(), 80));
     EXPECT_EQ(session.Notice(), QStringLiteral("纸上的第 %1 张相片，共 4 张。").arg(p.photo + 1));
   }
   EXPECT_TRUE(session.FastPathShown());
-  EXPECT_TRUE(session.FoundPhotosShown());
+  EXPECT_TRUE(session.Found().Shown());
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
@@ -120,8 +120,8 @@ TEST_F(FoundPhotosTest, LockedTheCutHoldsTheRatioTheWayEachPhotoLies) {
     for (std::size_t i = 0; i < PhotoSheet().truth.size(); ++i) {
       SCOPED_TRACE(i);
       session.TakeFoundPhoto(1);
-      const PixelRect cut = session.Selection();
-      const FoundPhoto& found = (*session.FoundPhotos())[i];
+      const PixelRect cut = session.Cut().Rect();
+      const FoundPhoto& found = (*session.Found().List())[i];
       // The third print lies landscape.
       const bool landscape = i == 2;
       const int across = landscape ? c.longer : c.shorter;
@@ -151,7 +151,7 @@ TEST_F(FoundPhotosTest, APressBeforeThePhotosAreThereWaitsForThem) {
          s.FindPhotosLater([&finished] { finished.set_value(); });
          finished.get_future().wait();
          s.CollectFoundPhotos();
-         ASSERT_TRUE(s.FoundPhotos());
+         ASSERT_TRUE(s.Found().List());
        }},
   };
   for (const auto& c : cases) {
@@ -161,10 +161,10 @@ TEST_F(FoundPhotosTest, APressBeforeThePhotosAreThereWaitsForThem) {
     session.Start();
     c.before(session);
     session.TakeFoundPhoto(1);
-    ASSERT_TRUE(session.FoundPhotos());
-    ASSERT_EQ(session.FoundPhotos()->size(), expected.size());
-    EXPECT_EQ(session.TakenPhoto(), 0u);
-    EXPECT_EQ(session.Selection(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
+    ASSERT_TRUE(session.Found().List());
+    ASSERT_EQ(session.Found().List()->size(), expected.size());
+    EXPECT_EQ(session.Found().Taken(), 0u);
+    EXPECT_EQ(session.Cut().Rect(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
   }
 }
 
@@ -189,14 +189,14 @@ TEST_F(FoundPhotosTest, WithoutAPhotoToTakeAPressChangesNoFile) {
     if (c.dragging) session.PressSheet(QPoint(5, 5));
     const QByteArray settings = folder_.SettingsBytes();
     const QByteArray preview = folder_.PreviewBytes();
-    const int encodes = session.PreviewEncodeCount();
+    const int encodes = session.Preview().EncodeCount();
     session.TakeFoundPhoto(1);
     session.TakeFoundPhoto(-1);
     EXPECT_EQ(session.Notice(), c.notice);
-    EXPECT_EQ(session.Selection(), (PixelRect{20, 30, 170, 230}));
-    EXPECT_EQ(session.QuarterTurns(), 1);
-    EXPECT_FALSE(session.TakenPhoto());
-    EXPECT_EQ(session.PreviewEncodeCount(), encodes);
+    EXPECT_EQ(session.Cut().Rect(), (PixelRect{20, 30, 170, 230}));
+    EXPECT_EQ(session.Cut().Turns().stored, 1);
+    EXPECT_FALSE(session.Found().Taken());
+    EXPECT_EQ(session.Preview().EncodeCount(), encodes);
     EXPECT_EQ(folder_.SettingsBytes(), settings);
     EXPECT_EQ(folder_.PreviewBytes(), preview);
     EXPECT_TRUE(prompts_.shown.empty());
@@ -218,7 +218,7 @@ TEST_F(FoundPhotosTest, WithoutAPressEveryFileIsByteForByteTheSameWhetherPhotosW
     WorkAsAlways(session);
     session.CollectFoundPhotos();
     EXPECT_FALSE(session.FastPathShown());
-    EXPECT_FALSE(session.FoundPhotosShown());
+    EXPECT_FALSE(session.Found().Shown());
     EXPECT_TRUE(session.Notice().isEmpty());
     EXPECT_EQ(prompts_.shown.size(), 1u);
     return std::vector<QByteArray>{folder_.PreviewBytes(), ReadFileBytes(folder_.PhotoFile("1001")),
@@ -238,7 +238,7 @@ TEST_F(FoundPhotosTest, WithoutAPressEveryFileIsByteForByteTheSameWhetherPhotosW
          s.FindPhotosLater(nullptr);
          s.FinishPhotoSearch();
          s.CollectFoundPhotos();
-         EXPECT_TRUE(s.FoundPhotos());
+         EXPECT_TRUE(s.Found().List());
        }},
   };
   for (const auto& c : cases) {

@@ -75,46 +75,46 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   EXPECT_EQ(session_.Settings().students,
             (QList<QByteArray>{ToGbk(U("0001 张三")), ToGbk(U("0002 李四"))}));
   // Start-up cut the default rectangle and previewed it at the top quality.
-  EXPECT_EQ(session_.CutOut(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
-  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutOut(), 100));
+  EXPECT_EQ(session_.Cut().Pixels(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 100));
 
   // A drag from right to left in the actual-size view.
   session_.PressSheet(QPoint(170, 200));
   session_.DragSheet(QPoint(100, 120));
-  ASSERT_TRUE(session_.DragFrame());
-  EXPECT_EQ(*session_.DragFrame(), (SelectionFrame{170, 200, 100, 120, 1}));
+  ASSERT_TRUE(session_.Drag().Frame());
+  EXPECT_EQ(*session_.Drag().Frame(), (SelectionFrame{170, 200, 100, 120, 1}));
   session_.ReleaseSheet(QPoint(20, 30));
-  EXPECT_FALSE(session_.DragFrame());
+  EXPECT_FALSE(session_.Drag().Frame());
   const PixelRect chosen{20, 30, 170, 200};
-  EXPECT_EQ(session_.Selection(), chosen);
+  EXPECT_EQ(session_.Cut().Rect(), chosen);
   EXPECT_EQ(folder_.SettingInt("position", "mex1", -1), 20);
   EXPECT_EQ(folder_.SettingInt("position", "mey1", -1), 30);
   EXPECT_EQ(folder_.SettingInt("position", "mex2", -1), 170);
   EXPECT_EQ(folder_.SettingInt("position", "mey2", -1), 200);
 
   session_.TurnByUser();
-  EXPECT_EQ(session_.QuarterTurns(), 1);
+  EXPECT_EQ(session_.Cut().Turns().stored, 1);
   EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 1);
 
-  const int encodes = session_.PreviewEncodeCount();
+  const int encodes = session_.Preview().EncodeCount();
   session_.StepQuality(35);
-  EXPECT_EQ(session_.PreviewEncodeCount(), encodes + 1);
+  EXPECT_EQ(session_.Preview().EncodeCount(), encodes + 1);
   EXPECT_EQ(folder_.SettingInt("compres", "comprerate", -1), 35);
   const QImage expected = TurnedOnce(Cut(sheet_, chosen));
-  EXPECT_EQ(session_.CutOut(), expected);
+  EXPECT_EQ(session_.Cut().Pixels(), expected);
   EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(expected, 65));
-  ASSERT_TRUE(session_.Preview());
-  EXPECT_EQ(session_.Preview()->Data(), folder_.PreviewBytes());
+  ASSERT_TRUE(session_.Preview().Picture());
+  EXPECT_EQ(session_.Preview().Picture()->Data(), folder_.PreviewBytes());
 
   session_.ChooseStudent(ToGbk(U("0002 李四")));
-  ASSERT_TRUE(session_.Shown());
-  EXPECT_EQ(session_.Shown()->number, QByteArray("0002"));
-  EXPECT_EQ(session_.Shown()->name, ToGbk(U("李四")));
-  EXPECT_FALSE(session_.ExistingPhoto());
+  ASSERT_TRUE(session_.Students().Shown());
+  EXPECT_EQ(session_.Students().Shown()->number, QByteArray("0002"));
+  EXPECT_EQ(session_.Students().Shown()->name, ToGbk(U("李四")));
+  EXPECT_FALSE(session_.Students().ExistingPhoto());
   EXPECT_EQ(session_.Save(), AfterSave::KeepWindowOpen);
   EXPECT_EQ(ReadFileBytes(PhotoFile("0002")), folder_.PreviewBytes());
-  ASSERT_TRUE(session_.ExistingPhoto());
-  EXPECT_EQ(session_.ExistingPhoto()->Data(), folder_.PreviewBytes());
+  ASSERT_TRUE(session_.Students().ExistingPhoto());
+  EXPECT_EQ(session_.Students().ExistingPhoto()->Data(), folder_.PreviewBytes());
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
@@ -133,10 +133,10 @@ TEST_F(PhotoSessionTest, StartUpSwallowsOnlyItsFirstPreviewRequest) {
     WriteStudentMode(QString::fromLatin1(c.settings));
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     session.Start();
-    EXPECT_EQ(session.PreviewEncodeCount(), c.encodesAtStart);
+    EXPECT_EQ(session.Preview().EncodeCount(), c.encodesAtStart);
     // Nothing is swallowed afterwards.
-    session.StepQuality(session.SliderPosition());
-    EXPECT_EQ(session.PreviewEncodeCount(), c.encodesAtStart + 1);
+    session.StepQuality(session.Preview().SliderPosition());
+    EXPECT_EQ(session.Preview().EncodeCount(), c.encodesAtStart + 1);
   }
 }
 
@@ -204,10 +204,11 @@ TEST_F(PhotoSessionTest, AnExistingPhotoIsShownBeforeTheQuestionAndOnlyYesReplac
   WriteFileBytes(PhotoFile("0001"), old);
   session_.Start();
   session_.ChooseStudent(ToGbk(U("0001 张三")));
-  ASSERT_TRUE(session_.ExistingPhoto());
+  ASSERT_TRUE(session_.Students().ExistingPhoto());
 
   QByteArray shownWhenAsked;
-  session_.SetBeforeAskingListener([&] { shownWhenAsked = session_.ExistingPhoto()->Data(); });
+  session_.SetBeforeAskingListener(
+      [&] { shownWhenAsked = session_.Students().ExistingPhoto()->Data(); });
   for (const Answer answer : {Answer::No, Answer::Dismissed, Answer::Yes}) {
     prompts_.shown.clear();
     shownWhenAsked.clear();
@@ -218,7 +219,7 @@ TEST_F(PhotoSessionTest, AnExistingPhotoIsShownBeforeTheQuestionAndOnlyYesReplac
     EXPECT_EQ(shownWhenAsked, old);
     const QByteArray expected = answer == Answer::Yes ? folder_.PreviewBytes() : old;
     EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), expected);
-    EXPECT_EQ(session_.ExistingPhoto()->Data(), expected);
+    EXPECT_EQ(session_.Students().ExistingPhoto()->Data(), expected);
   }
 }
 
@@ -226,16 +227,16 @@ TEST_F(PhotoSessionTest, ALostPointerEndsTheDragWithoutACut) {
   WriteStudentMode();
   session_.Start();
   const QByteArray settings = folder_.SettingsBytes();
-  const int encodes = session_.PreviewEncodeCount();
+  const int encodes = session_.Preview().EncodeCount();
   session_.PressSheet(QPoint(10, 10));
   session_.DragSheet(QPoint(120, 150));
-  EXPECT_TRUE(session_.Dragging());
+  EXPECT_TRUE(session_.Drag().Active());
   session_.LoseSheetCapture();
-  EXPECT_FALSE(session_.Dragging());
-  EXPECT_FALSE(session_.DragFrame());
+  EXPECT_FALSE(session_.Drag().Active());
+  EXPECT_FALSE(session_.Drag().Frame());
   // The release that may still come finds no drag.
   session_.ReleaseSheet(QPoint(120, 150));
-  EXPECT_EQ(session_.PreviewEncodeCount(), encodes);
+  EXPECT_EQ(session_.Preview().EncodeCount(), encodes);
   EXPECT_EQ(folder_.SettingsBytes(), settings);
 }
 
@@ -245,14 +246,14 @@ TEST_F(PhotoSessionTest, FitViewFramesAreThreePixelsAndMappedThroughTheStartUpFa
   folder_.WriteSettingsText(QStringLiteral("[rotat]\niscut=0\nis3to4=1\n"));
   session_.Start();
   ASSERT_FALSE(session_.ActualSizeView());
-  EXPECT_EQ(session_.FramePenWidth(), 3);
+  EXPECT_EQ(session_.Viewport().FramePenWidth(), 3);
   session_.PressSheet(QPoint(93, 0));
   session_.DragSheet(QPoint(367, 275));
   // 93 * 1600 / 372 is cut to 399; (367, 275) maps to (1578, 1182).
-  EXPECT_EQ(*session_.DragFrame(), (SelectionFrame{399, 0, 1578, 1182, 3}));
+  EXPECT_EQ(*session_.Drag().Frame(), (SelectionFrame{399, 0, 1578, 1182, 3}));
   session_.ReleaseSheet(QPoint(367, 275));
   // Locked: the longer side stays, the other is three quarters of it.
-  EXPECT_EQ(session_.Selection(), (PixelRect{399, 0, 399 + 1182 * 3 / 4, 1182}));
+  EXPECT_EQ(session_.Cut().Rect(), (PixelRect{399, 0, 399 + 1182 * 3 / 4, 1182}));
   session_.ToggleViewMode();
   EXPECT_TRUE(session_.ActualSizeView());
   EXPECT_EQ(folder_.SettingInt("rotat", "iscut", -1), 1);
@@ -282,8 +283,8 @@ TEST_F(PhotoSessionTest, APrefetchedStartMakesTheSameFilesAsAPlainOne) {
       }
       session.Start();
       session.FinishSettingsWrites();
-      return Outcome{folder_.PreviewBytes(), folder_.SettingsBytes(), session.CutOut(),
-                     session.Preview()->Picture(), session.PreviewEncodeCount()};
+      return Outcome{folder_.PreviewBytes(), folder_.SettingsBytes(), session.Cut().Pixels(),
+                     session.Preview().Picture()->Picture(), session.Preview().EncodeCount()};
     };
     const Outcome plain = run(false);
     const Outcome fast = run(true);
@@ -312,7 +313,7 @@ TEST_F(PhotoSessionTest, APrefetchOfAnotherSourceIsNotTaken) {
   session_.Start();
   EXPECT_EQ(session_.Mode(), SessionMode::Student);
   EXPECT_EQ(session_.Sheet(), sheet_);
-  EXPECT_EQ(session_.CutOut(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(session_.Cut().Pixels(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
 }
 
 // A process killed while replacing a file leaves its temporary file behind;

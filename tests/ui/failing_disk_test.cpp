@@ -309,10 +309,10 @@ class FailingDiskTest : public WindowFixture, public ::testing::WithParamInterfa
         break;
       case Trigger::kSelection: {
         const PhotoSession& s = form.Session();
-        EXPECT_EQ(SettingInt("position", "mex1", -1), s.Selection().Left);
-        EXPECT_EQ(SettingInt("position", "mey1", -1), s.Selection().Top);
-        EXPECT_EQ(SettingInt("position", "mex2", -1), s.Selection().Right);
-        EXPECT_EQ(SettingInt("position", "mey2", -1), s.Selection().Bottom);
+        EXPECT_EQ(SettingInt("position", "mex1", -1), s.Cut().Rect().Left);
+        EXPECT_EQ(SettingInt("position", "mey1", -1), s.Cut().Rect().Top);
+        EXPECT_EQ(SettingInt("position", "mex2", -1), s.Cut().Rect().Right);
+        EXPECT_EQ(SettingInt("position", "mey2", -1), s.Cut().Rect().Bottom);
         EXPECT_EQ(PreviewBytes(), preview);
         break;
       }

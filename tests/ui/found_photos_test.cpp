@@ -45,12 +45,12 @@ class FoundPhotosWindowTest : public WindowFixture {
     EXPECT_FALSE(form->Session().Refused());
     ShowAndActivate(*form);
     // Nothing asks for the photos: they arrive by themselves after the first frame.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Session().FoundPhotos().has_value(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Session().Found().List().has_value(); }, 10000));
     return form;
   }
 
   static PixelRect CutOf(CropWindow& form, std::size_t photo) {
-    return CutOfFoundPhoto(form.Session().FoundPhotos()->at(photo), std::nullopt,
+    return CutOfFoundPhoto(form.Session().Found().List()->at(photo), std::nullopt,
                            PhotoSheet().image.size());
   }
 };
@@ -75,16 +75,16 @@ TEST_F(FoundPhotosWindowTest, TheSearchWaitsForTheWindowsFirstFrame) {
   auto form = Start();
   // Started but not shown: long enough for a search of this sheet, had one begun.
   QTest::qWait(300);
-  EXPECT_FALSE(form->Session().FoundPhotos());
+  EXPECT_FALSE(form->Session().Found().List());
   ShowAndActivate(*form);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Session().FoundPhotos().has_value(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Session().Found().List().has_value(); }, 10000));
 }
 
 TEST_F(FoundPhotosWindowTest, UntilCtrlNTheSheetLooksAsItAlwaysHas) {
   for (const bool actualSize : {true, false}) {
     SCOPED_TRACE(actualSize ? "actual size" : "fit");
     auto form = Open(actualSize);
-    ASSERT_EQ(form->Session().FoundPhotos()->size(), PhotoSheet().truth.size());
+    ASSERT_EQ(form->Session().Found().List()->size(), PhotoSheet().truth.size());
     EXPECT_TRUE(form->sheetView->FoundMarks().empty());
     const QImage plain = Plain(*form->sheetView);
     const QRect shown = Visible(*form, plain);
@@ -92,7 +92,7 @@ TEST_F(FoundPhotosWindowTest, UntilCtrlNTheSheetLooksAsItAlwaysHas) {
     for (QLabel* label : {form->sizeReadout, form->photoCountLabel, form->noticeLabel}) {
       EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
     }
-    EXPECT_EQ(form->Session().Selection(), (PixelRect{20, 30, 170, 230}));
+    EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{20, 30, 170, 230}));
   }
 }
 
@@ -106,10 +106,10 @@ TEST_F(FoundPhotosWindowTest, CtrlNAndCtrlShiftNActFromWhicheverControlHasTheFoc
     SCOPED_TRACE(control->objectName().toStdString());
     control->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(form->Session().Selection(), CutOf(*form, 0));
+    EXPECT_EQ(form->Session().Cut().Rect(), CutOf(*form, 0));
     QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(form->Session().Selection(), CutOf(*form, 2));
+    EXPECT_EQ(form->Session().Cut().Rect(), CutOf(*form, 2));
     ProfileWriter::WaitForAll();
     EXPECT_EQ(SettingInt("position", "mex1", -1), CutOf(*form, 2).Left);
     EXPECT_EQ(form->qualitySlider->Position(), 0);
@@ -125,7 +125,7 @@ TEST_F(FoundPhotosWindowTest, AtActualSizeTheBoxScrollsToThePhotoTaken) {
   const QRect box(QPoint(0, 0), form->sheetBox->viewport()->size());
   for (int press = 0; press < 4; ++press) {
     QTest::keyClick(form->qualitySlider, Qt::Key_N, Qt::ControlModifier);
-    const PixelRect& cut = form->Session().Selection();
+    const PixelRect& cut = form->Session().Cut().Rect();
     SCOPED_TRACE(press);
     // As much of the cut as the box can hold is in view.
     const QRect shown =
@@ -153,7 +153,7 @@ TEST_F(FoundPhotosWindowTest, CtrlNOutlinesTheFoundPhotosWithTheirNumbersInBothV
   const SheetView& view = *form->sheetView;
   QTest::keyClick(form->qualitySlider, Qt::Key_N, Qt::ControlModifier);
   QTest::keyClick(form->qualitySlider, Qt::Key_N, Qt::ControlModifier);
-  const std::vector<FoundPhoto>& found = *form->Session().FoundPhotos();
+  const std::vector<FoundPhoto>& found = *form->Session().Found().List();
   ASSERT_EQ(view.FoundMarks().size(), found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const FoundMark& mark = view.FoundMarks()[i];

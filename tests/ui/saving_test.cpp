@@ -129,8 +129,8 @@ TEST_P(ChoiceTest, NameAndFileLabelFollowTheByteRule) {
   const QByteArray number = ToGbk(U(c.number));
   const QByteArray name = ToGbk(U(c.nameFrom)).left(c.nameBytes);
   EXPECT_TRUE(prompts_.shown.empty());
-  ASSERT_TRUE(form->Session().Shown());
-  EXPECT_EQ(form->Session().Shown()->name, name);
+  ASSERT_TRUE(form->Session().Students().Shown());
+  EXPECT_EQ(form->Session().Students().Shown()->name, name);
   EXPECT_EQ(form->fileNameLabel->text(), LabelFor(name, number));
   EXPECT_FALSE(form->existingPhotoView->HasPicture());
 }
@@ -261,14 +261,14 @@ TEST_F(SavingTest, SaveWritesTheBytesThePreviewHoldsNeverAFreshEncoding) {
   ASSERT_FALSE(form->previewView->Rendered().isNull());
   // What lies on disk now is no longer what the preview holds.
   WriteFileBytes(WorkFile("tempyy.jpg"), oldPhoto_);
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
 
   Choose(*form, U("0001 张三"));
   form->saveButton->click();
   EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), held);
   EXPECT_EQ(ShownPhoto(*form), held);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
 }
 
 TEST_F(SavingTest, FolderWithoutTrailingSeparatorIsJoinedToTheNumber) {
@@ -335,7 +335,7 @@ TEST_P(NoNumberTest, EmptyNumberShowsTheInformationBoxAndWritesNothing) {
   if (c.choose) Choose(*form, U("0001 张三"));
   const QString label = form->fileNameLabel->text();
   const QByteArray image3 = ShownPhoto(*form);
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
   form->saveButton->click();
   ASSERT_EQ(prompts_.shown.size(), 1u);
   EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
@@ -344,7 +344,7 @@ TEST_P(NoNumberTest, EmptyNumberShowsTheInformationBoxAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(PhotoDir() + QStringLiteral(".jpg")), oldPhoto_);
   EXPECT_EQ(form->fileNameLabel->text(), label);
   EXPECT_EQ(ShownPhoto(*form), image3);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_FALSE(form->Closed());
 }
 

@@ -78,28 +78,28 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
   const PhotoSession& s = form->Session();
   const QByteArray settingsBefore = SettingsBytes();
   const QByteArray previewBefore = PreviewBytes();
-  const QImage cropBefore = s.CutOut();
-  const int encodesBefore = form->Session().PreviewEncodeCount();
+  const QImage cropBefore = s.Cut().Pixels();
+  const int encodesBefore = form->Session().Preview().EncodeCount();
 
   DragOnSheet(*form, c.press, c.moves, c.release, route, c.button, c.modifiers);
 
   EXPECT_TRUE(prompts_.shown.empty());
-  EXPECT_FALSE(s.Dragging());
+  EXPECT_FALSE(s.Drag().Active());
   // The frame is gone from the sheet: every pixel is the scanned one again.
   EXPECT_TRUE(ShownSheet(*form->sheetView) == sheet);
   if (!c.cuts) {
-    EXPECT_EQ(form->Session().PreviewEncodeCount(), encodesBefore);
+    EXPECT_EQ(form->Session().Preview().EncodeCount(), encodesBefore);
     EXPECT_EQ(SettingsBytes(), settingsBefore);
     EXPECT_EQ(PreviewBytes(), previewBefore);
-    EXPECT_TRUE(s.CutOut() == cropBefore);
-    EXPECT_EQ(s.QuarterTurns(), 2);
+    EXPECT_TRUE(s.Cut().Pixels() == cropBefore);
+    EXPECT_EQ(s.Cut().Turns().stored, 2);
     return;
   }
-  EXPECT_EQ(s.Selection(), c.expected);
+  EXPECT_EQ(s.Cut().Rect(), c.expected);
   const PixelRect& e = c.expected;
   const QImage expectedCrop = ExpectedCut(sheet, e.Left, e.Top, e.Right, e.Bottom);
-  EXPECT_TRUE(s.CutOut() == expectedCrop);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodesBefore + 1);
+  EXPECT_TRUE(s.Cut().Pixels() == expectedCrop);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodesBefore + 1);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(expectedCrop, 100));
   ASSERT_TRUE(form->previewView->HasPicture());
   EXPECT_EQ(form->previewView->Picture()->Data(), PreviewBytes());
@@ -108,7 +108,7 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
   EXPECT_EQ(SettingInt("position", "mex2", -999), e.Right);
   EXPECT_EQ(SettingInt("position", "mey2", -999), e.Bottom);
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -999), 0);
-  EXPECT_EQ(s.QuarterTurns(), 0);
+  EXPECT_EQ(s.Cut().Turns().stored, 0);
   // The file had no rectangle before: its keys stand in the order written.
   EXPECT_TRUE(SettingsBytes().contains(QStringLiteral("[position]\r\nmex1=%1\r\nmey1=%2\r\n"
                                                       "mex2=%3\r\nmey2=%4\r\n")
@@ -448,7 +448,7 @@ TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
   }
   PointerRelease(*form, {200, 350}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{756, 1508, 1605, 2640}));
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{756, 1508, 1605, 2640}));
 }
 
 // The frame width follows the view as it is switched.
@@ -473,7 +473,7 @@ TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   EXPECT_EQ(ShownSheet(sheetShown).pixelColor(23, y), sheet.pixelColor(23, y));
   PointerRelease(*form, {100, 150}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{21, 43, 215, 322}));
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{21, 43, 215, 322}));
 }
 
 // A 3-pixel line in a sheet shown at a seventh of its size must not fall
@@ -523,8 +523,8 @@ TEST_F(SelectionTest, FitViewShowsTheWholeFrameAtEverySizeAndPlace) {
   for (const QPoint& corner : corners) {
     SCOPED_TRACE(std::to_string(corner.x()) + "," + std::to_string(corner.y()));
     PointerMove(*form, corner, Route::kControl);
-    ASSERT_TRUE(form->Session().DragFrame());
-    const SelectionFrame frame = *form->Session().DragFrame();
+    ASSERT_TRUE(form->Session().Drag().Frame());
+    const SelectionFrame frame = *form->Session().Drag().Frame();
     const QImage fitted = view.FittedImage();
     EXPECT_EQ(checkFrame(fitted, {frame.a, frame.b}, {frame.c, frame.d}), 0);
     // No trace of an earlier frame: away from the present one the paper shows.
@@ -565,7 +565,7 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       const PhotoSession& s = form->Session();
       const SheetView& sheetShown = *form->sheetView;
       const QByteArray settings = SettingsBytes();
-      const int encodes = form->Session().PreviewEncodeCount();
+      const int encodes = form->Session().Preview().EncodeCount();
 
       PointerPress(*form, {50, 60}, route, button);
       PointerMove(*form, {120, 150}, route);
@@ -573,8 +573,8 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       PointerMove(*form, {340, 430}, route);
       EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, 120, 150));
       PointerRelease(*form, {340, 430}, route, button);
-      EXPECT_TRUE(s.Dragging());
-      EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+      EXPECT_TRUE(s.Drag().Active());
+      EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
       EXPECT_EQ(SettingsBytes(), settings);
       EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, 120, 150));
 
@@ -590,10 +590,10 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) == WithOutline(small_, sheetShown));
       PointerMove(*form, {110, 160}, route);
       PointerRelease(*form, {110, 160}, route);
-      EXPECT_FALSE(s.Dragging());
+      EXPECT_FALSE(s.Drag().Active());
       EXPECT_TRUE(ShownSheet(sheetShown) == small_);
       const QImage crop = ExpectedCut(small_, 10, 20, 110, 160);
-      EXPECT_TRUE(s.CutOut() == crop);
+      EXPECT_TRUE(s.Cut().Pixels() == crop);
       EXPECT_EQ(PreviewBytes(), CjpegOracle(crop, 100));
       EXPECT_EQ(SettingInt("position", "mex1", -1), 10);
       EXPECT_EQ(SettingInt("position", "mey2", -1), 160);
@@ -612,7 +612,7 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
     PointerPress(*form, {30, 40}, Route::kControl, Qt::RightButton);
     PointerMove(*form, {150, 200}, Route::kControl);
     PointerRelease(*form, {-10, -10}, Route::kControl, Qt::RightButton);
-    ASSERT_TRUE(form->Session().Dragging());
+    ASSERT_TRUE(form->Session().Drag().Active());
     ASSERT_FALSE(ShownSheet(sheetShown) == sheet);
     form->viewModeButton->click();
     ASSERT_NE(form->sheetView->ActualSize(), startActual);
@@ -623,7 +623,7 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
     PointerMove(*form, {120, 140}, Route::kControl);
     PointerRelease(*form, {120, 140}, Route::kControl);
     EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
-    const PixelRect r = form->Session().Selection();
+    const PixelRect r = form->Session().Cut().Rect();
     EXPECT_EQ(PreviewBytes(),
               CjpegOracle(ExpectedCut(sheet, r.Left, r.Top, r.Right, r.Bottom), 100));
     if (!form->sheetView->ActualSize()) {
@@ -647,12 +647,12 @@ TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
   PointerMove(*form, {90, 120}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 30, 40, 90, 120));
   PointerRelease(*form, {90, 120}, Route::kControl, Qt::RightButton);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{30, 40, 90, 120}));
-  const int encodes = form->Session().PreviewEncodeCount();
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{30, 40, 90, 120}));
+  const int encodes = form->Session().Preview().EncodeCount();
   // The first button's release finds no drag.
   PointerRelease(*form, {280, 380}, Route::kControl);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{30, 40, 90, 120}));
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{30, 40, 90, 120}));
   EXPECT_TRUE(ShownSheet(sheetShown) == small_);
 }
 
@@ -664,7 +664,7 @@ TEST_F(SelectionTest, DoublePressCountsAsAPress) {
   PointerMove(*form, {160, 210}, Route::kControl);
   EXPECT_TRUE(ShownSheet(*form->sheetView) == WithThinFrame(small_, 60, 70, 160, 210));
   PointerRelease(*form, {160, 210}, Route::kControl);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{60, 70, 160, 210}));
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{60, 70, 160, 210}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 60, 70, 160, 210), 100));
 }
 
@@ -672,7 +672,7 @@ TEST_F(SelectionTest, ReleaseWithoutAPressOnTheControlDoesNothing) {
   auto form = StartOnSheet(small_, true, false);
   const QByteArray settings = SettingsBytes();
   const QByteArray preview = PreviewBytes();
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
   // A release that reaches the control with no press before it.
   PointerRelease(*form, {150, 200}, Route::kControl);
   // A press elsewhere in the window, dragged onto the control and released
@@ -681,8 +681,8 @@ TEST_F(SelectionTest, ReleaseWithoutAPressOnTheControlDoesNothing) {
   PointerMove(*form, {40, 50}, Route::kWindow);
   PointerMove(*form, {150, 200}, Route::kWindow);
   PointerRelease(*form, {150, 200}, Route::kWindow);
-  EXPECT_FALSE(form->Session().Dragging());
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_FALSE(form->Session().Drag().Active());
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_EQ(SettingsBytes(), settings);
   EXPECT_EQ(PreviewBytes(), preview);
   EXPECT_TRUE(ShownSheet(*form->sheetView) == small_);
@@ -694,7 +694,7 @@ TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
   const PhotoSession& s = form->Session();
   const SheetView& sheetShown = *form->sheetView;
   const QByteArray settings = SettingsBytes();
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
   PointerPress(*form, {20, 30}, Route::kControl);
   PointerMove(*form, {150, 200}, Route::kControl);
   ASSERT_FALSE(ShownSheet(sheetShown) == small_);
@@ -705,20 +705,20 @@ TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
   other.show();
   QApplication::setActiveWindow(&other);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  EXPECT_FALSE(s.Dragging());
+  EXPECT_FALSE(s.Drag().Active());
   EXPECT_TRUE(ShownSheet(sheetShown) == small_);
   // Moves and the release that still come in are idle ones.
   PointerMove(*form, {180, 220}, Route::kControl);
   PointerRelease(*form, {180, 220}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == small_);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_EQ(SettingsBytes(), settings);
 
   // The next drag works as ever.
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   DragOnSheet(*form, {20, 30}, {{150, 200}}, {150, 200});
-  EXPECT_EQ(s.Selection(), (PixelRect{20, 30, 150, 200}));
+  EXPECT_EQ(s.Cut().Rect(), (PixelRect{20, 30, 150, 200}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 20, 30, 150, 200), 100));
 }
 
@@ -732,7 +732,7 @@ TEST_F(SelectionTest, SelectionForgetsTurnsMadeWithTheButton) {
   ASSERT_EQ(SettingInt("rotat", "rotatenum", -1), 2);
   DragOnSheet(*form, {40, 50}, {{140, 190}}, {140, 190});
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -1), 0);
-  EXPECT_EQ(form->Session().QuarterTurns(), 0);
+  EXPECT_EQ(form->Session().Cut().Turns().stored, 0);
   // The new crop is cut as it lies on the sheet, not turned.
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 40, 50, 140, 190), 100));
 }
@@ -745,16 +745,16 @@ TEST_F(SelectionTest, LockButtonSwitchesCaptionAndStoredLockButNotTheCrop) {
     auto form = StartOnSheet(small_, true, stored);
     EXPECT_EQ(form->aspectLockButton->text(), stored ? on : off);
     const QByteArray preview = PreviewBytes();
-    const int encodes = form->Session().PreviewEncodeCount();
+    const int encodes = form->Session().Preview().EncodeCount();
     form->aspectLockButton->click();
     EXPECT_EQ(form->aspectLockButton->text(), stored ? off : on);
     EXPECT_EQ(SettingInt("rotat", "is3to4", -1), stored ? 0 : 1);
     EXPECT_EQ(form->Session().AspectLocked(), !stored);
-    EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+    EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
     EXPECT_EQ(PreviewBytes(), preview);
     // The lock acts from the next release on.
     DragOnSheet(*form, {10, 10}, {{110, 110}}, {110, 110});
-    EXPECT_EQ(form->Session().Selection(),
+    EXPECT_EQ(form->Session().Cut().Rect(),
               stored ? (PixelRect{10, 10, 110, 110}) : (PixelRect{10, 10, 85, 110}));
     form->aspectLockButton->click();
     EXPECT_EQ(form->aspectLockButton->text(), stored ? on : off);
@@ -765,9 +765,9 @@ TEST_F(SelectionTest, LockButtonSwitchesCaptionAndStoredLockButNotTheCrop) {
 TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
   auto form = StartOnSheet(small_, true, false);
   form->turnButton->click();
-  ASSERT_EQ(form->Session().QuarterTurns(), 1);
+  ASSERT_EQ(form->Session().Cut().Turns().stored, 1);
   const QByteArray preview = PreviewBytes();
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
   PointerPress(*form, {20, 30}, Route::kControl);
   PointerMove(*form, {120, 170}, Route::kControl);
   // The turn's own write is in place before the folder goes.
@@ -779,13 +779,13 @@ TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
   EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("error"));
   EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsPath()));
   const PhotoSession& s = form->Session();
-  EXPECT_TRUE(s.CutOut() == ExpectedCut(small_, 20, 30, 120, 170));
-  EXPECT_EQ(s.QuarterTurns(), 1);
+  EXPECT_TRUE(s.Cut().Pixels() == ExpectedCut(small_, 20, 30, 120, 170));
+  EXPECT_EQ(s.Cut().Turns().stored, 1);
   EXPECT_FALSE(QFile::exists(SettingsPath()));
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_EQ(PreviewBytes(), preview);
   EXPECT_TRUE(ShownSheet(*form->sheetView) == small_);
-  EXPECT_FALSE(s.Dragging());
+  EXPECT_FALSE(s.Drag().Active());
 }
 
 }  // namespace

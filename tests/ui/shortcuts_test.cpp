@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,7 @@
 #include "ui/photo_view.h"
 #include "ui/qt_prompts.h"
 #include "ui/quality_slider.h"
+#include "ui/shortcut_table.h"
 #include "ui/window_fixture.h"
 
 // The clerk's fast path in the window: the shortcuts from every control and
@@ -89,11 +91,11 @@ TEST_P(ShortcutKeyTest, ActsFromWhicheverControlHasTheFocus) {
     SCOPED_TRACE(control->objectName().toStdString());
     control->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), control);
-    const int encodes = form->Session().PreviewEncodeCount();
+    const int encodes = form->Session().Preview().EncodeCount();
     QTest::keyClick(control, c.key, c.modifiers);
-    EXPECT_EQ(form->Session().Selection(), c.cut);
+    EXPECT_EQ(form->Session().Cut().Rect(), c.cut);
     // One remake: the slider neither stepped nor took the release as its own.
-    EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes + 1);
+    EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes + 1);
     EXPECT_EQ(form->qualitySlider->Position(), 0);
     EXPECT_EQ(form->studentList->currentIndex(), -1);
     EXPECT_EQ(QApplication::focusWidget(), control);
@@ -134,7 +136,7 @@ TEST_F(ShortcutsTest, AHeldKeyStepsAtEachRepeat) {
     QTest::simulateEvent(slider, true, Qt::Key_Right, Qt::ControlModifier, QString(), true);
   }
   QTest::simulateEvent(slider, false, Qt::Key_Right, Qt::ControlModifier, QString(), false);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{24, 30, 174, 230}));
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{24, 30, 174, 230}));
   EXPECT_EQ(form->qualitySlider->Position(), 0);
 }
 
@@ -146,7 +148,7 @@ TEST_F(ShortcutsTest, PlainKeysStayWithTheirControls) {
   form->studentList->setFocus();
   QTest::keyClick(form->studentList, Qt::Key_Down);
   EXPECT_EQ(form->studentList->currentIndex(), 0);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{20, 30, 170, 230}));
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{20, 30, 170, 230}));
   EXPECT_FALSE(form->Session().FastPathShown());
 }
 
@@ -179,12 +181,45 @@ TEST_F(ShortcutsTest, NoShortcutActsWhileABoxIsOpen) {
   EXPECT_EQ(boxesSeen, 1);
   EXPECT_TRUE(helpText.contains(QStringLiteral("Ctrl+S")));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(form.Session().Selection(), (PixelRect{20, 30, 170, 230}));
-  EXPECT_FALSE(form.Session().FoundPhotosShown());
+  EXPECT_EQ(form.Session().Cut().Rect(), (PixelRect{20, 30, 170, 230}));
+  EXPECT_FALSE(form.Session().Found().Shown());
   // Back in the window, the keys act again.
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyClick(form.qualitySlider, Qt::Key_Right, Qt::ControlModifier);
-  EXPECT_EQ(form.Session().Selection(), (PixelRect{21, 30, 171, 230}));
+  EXPECT_EQ(form.Session().Cut().Rect(), (PixelRect{21, 30, 171, 230}));
+}
+
+TEST_F(ShortcutsTest, F1ShowsEveryShortcutOfTheTableAndThePhotoKeysWithTheirValues) {
+  auto form = Open(QStringLiteral("[photo]\nwidth=358\nheight=441\nminkb=20\nmaxkb=40\n"));
+  QTest::keyClick(form->studentList, Qt::Key_F1);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
+  const QString& text = prompts_.shown[0].text;
+  for (const char* part : {"Ctrl+←/→/↑/↓", "Shift", "Ctrl+=", "Ctrl+-", "Ctrl+N", "Ctrl+Shift+N",
+                           "Ctrl+S", "Ctrl+F", "F1", "[photo]", "width、height", "358 × 441",
+                           "minkb、maxkb", "20–40 KB", "dpi", "未设定"}) {
+    EXPECT_TRUE(text.contains(U(part))) << part;
+  }
+  // The help lines and the bound keys come from one table: every row is
+  // listed, in order, under the heading.
+  QStringList rows = {U("快捷键（焦点在任何控件上都可用）：")};
+  for (const ShortcutRow& row : ShortcutTable()) {
+    EXPECT_FALSE(row.keys.empty()) << row.help.toStdString();
+    rows << row.help;
+  }
+  EXPECT_TRUE(text.startsWith(rows.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+  EXPECT_TRUE(form->Session().FastPathShown());
+}
+
+TEST_F(ShortcutsTest, EveryKeyOfTheTableIsBoundInTheWindow) {
+  auto form = Open();
+  QList<QKeySequence> bound;
+  for (const QShortcut* shortcut : form->findChildren<QShortcut*>()) bound << shortcut->key();
+  for (const ShortcutRow& row : ShortcutTable()) {
+    for (const ShortcutKey& key : row.keys) {
+      EXPECT_EQ(bound.count(key.keys), 1) << key.keys.toString().toStdString();
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -323,14 +358,14 @@ TEST_F(ShortcutsTest, TypingANumberStillFindsAMarkedEntry) {
   form->studentList->setFocus();
   QTest::keyClicks(form->studentList, QStringLiteral("1003"));
   EXPECT_EQ(form->studentList->currentText(), U("1003 王五"));
-  EXPECT_EQ(form->Session().ChosenEntry(), ToGbk(U("1003 王五")));
+  EXPECT_EQ(form->Session().Students().ChosenEntry(), ToGbk(U("1003 王五")));
 }
 
 TEST_F(ShortcutsTest, TheReadoutGivesThePreviewsSizeAndTurnsRedOutsideTheRange) {
   auto form = Open(QStringLiteral("[photo]\nwidth=90\nheight=120\nmaxkb=4\n"));
   const auto colour = [&] { return form->sizeReadout->palette().color(QPalette::WindowText); };
   auto expectReadout = [&] {
-    const std::shared_ptr<JpegPicture>& preview = form->Session().Preview();
+    const std::shared_ptr<JpegPicture>& preview = form->Session().Preview().Picture();
     ASSERT_TRUE(preview);
     EXPECT_EQ(form->sizeReadout->text(), SizeReadout(90, 120, preview->Data().size()));
     EXPECT_EQ(preview->Width(), 90);
@@ -343,7 +378,7 @@ TEST_F(ShortcutsTest, TheReadoutGivesThePreviewsSizeAndTurnsRedOutsideTheRange) 
   QTest::keyClick(form->qualitySlider, Qt::Key_F, Qt::ControlModifier);
   expectReadout();
   EXPECT_EQ(colour(), QColor(Qt::black));
-  EXPECT_EQ(form->qualitySlider->Position(), form->Session().SliderPosition());
+  EXPECT_EQ(form->qualitySlider->Position(), form->Session().Preview().SliderPosition());
   EXPECT_GT(form->qualitySlider->Position(), 0);
   EXPECT_TRUE(form->noticeLabel->text().startsWith(QStringLiteral("质量 ")));
   // A slider step remakes the preview and the readout with it.

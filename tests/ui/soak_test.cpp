@@ -126,7 +126,7 @@ TEST_F(SoakTest, ThousandRoundsKeepDescriptorsAndMemoryFlat) {
   ASSERT_TRUE(form->previewView->HasPicture());
   EXPECT_EQ(form->previewView->Picture()->Data(), PreviewBytes());
   EXPECT_EQ(ReadFileBytes(photos + QStringLiteral("1001.jpg")), PreviewBytes());
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), 2 + 3 * kRounds);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), 2 + 3 * kRounds);
   EXPECT_EQ(QDir(photos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({QStringLiteral("1001.jpg")}));
 

@@ -76,8 +76,8 @@ TEST_P(StartupFromSavedState, PreviewIsLibjpegsOwnEncodingOfTheExpectedCrop) {
   ASSERT_FALSE(form->Session().Refused());
   EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown[0].text.toStdString();
   EXPECT_EQ(form->qualitySlider->Position(), c.expectedSlider);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), c.expectedEncodes);
-  EXPECT_EQ(form->Session().Quality(), 100 - c.expectedSlider);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), c.expectedEncodes);
+  EXPECT_EQ(form->Session().Preview().Quality(), 100 - c.expectedSlider);
   EXPECT_EQ(SettingInt("compres", "comprerate", -999), c.expectedSlider);
   // Start-up never writes the turn count or the rectangle.
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -999), static_cast<int>(c.rotatenum));
@@ -122,7 +122,7 @@ TEST_F(StartupTest, NoSettingsFileGivesDefaultsAndCreatesItAtTheFirstPreview) {
   EXPECT_FALSE(s.Settings().conversionAsked);
   EXPECT_EQ(s.Settings().numberLength, 4);
   EXPECT_TRUE(s.AspectLocked());
-  EXPECT_EQ(s.QuarterTurns(), 0);
+  EXPECT_EQ(s.Cut().Turns().stored, 0);
   EXPECT_EQ(SettingInt("compres", "comprerate", -1), 0);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 0, 0, 144, 192), 100));
 }

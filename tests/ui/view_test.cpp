@@ -148,13 +148,13 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
 
   EXPECT_EQ(s.Sheet().width(), c.width);
   EXPECT_EQ(s.Sheet().height(), c.height);
-  EXPECT_EQ(s.Mapping().scaleX, static_cast<double>(c.width) / c.boxWidth);
-  EXPECT_EQ(s.Mapping().scaleY, static_cast<double>(c.height) / c.boxHeight);
+  EXPECT_EQ(s.Viewport().mapping.scaleX, static_cast<double>(c.width) / c.boxWidth);
+  EXPECT_EQ(s.Viewport().mapping.scaleY, static_cast<double>(c.height) / c.boxHeight);
   // The forced actual-size view is not stored.
   EXPECT_EQ(SettingInt("rotat", "iscut", -1), 0);
   EXPECT_EQ(s.ActualSizeView(), c.forcedActual);
   const QByteArray preview = PreviewBytes();
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
 
   std::vector<int> storedAfterPress;
   for (int press = 0; press < 3; ++press) {
@@ -184,12 +184,12 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
       EXPECT_FALSE(form->sheetBox->verticalScrollBar()->isVisible());
     }
     // The factors are the start-up ones, whatever the view.
-    EXPECT_EQ(s.Mapping().scaleX, static_cast<double>(c.width) / c.boxWidth);
-    EXPECT_EQ(s.Mapping().scaleY, static_cast<double>(c.height) / c.boxHeight);
+    EXPECT_EQ(s.Viewport().mapping.scaleX, static_cast<double>(c.width) / c.boxWidth);
+    EXPECT_EQ(s.Viewport().mapping.scaleY, static_cast<double>(c.height) / c.boxHeight);
   }
   // Two presses bring back the first view; the crop and the preview stay.
   EXPECT_EQ(storedAfterPress, c.forcedActual ? (std::vector<int>{0, 1}) : (std::vector<int>{1, 0}));
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_EQ(PreviewBytes(), preview);
   EXPECT_TRUE(ShownSheet(view) == picture);
   EXPECT_TRUE(prompts_.shown.empty());
@@ -233,7 +233,7 @@ TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
   ExpectActualViewOnScreen(*form, ShownSheet(*form->sheetView));
   EXPECT_FALSE(ShownSheet(*form->sheetView) == sheet);
   PointerRelease(*form, {2050, 2950}, Route::kWindow);
-  EXPECT_EQ(form->Session().Selection(), (PixelRect{1900, 2800, 2050, 2950}));
+  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{1900, 2800, 2050, 2950}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 1900, 2800, 2050, 2950), 100));
   EXPECT_TRUE(ShownSheet(*form->sheetView) == sheet);
   ExpectActualViewOnScreen(*form, sheet);

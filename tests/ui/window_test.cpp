@@ -238,7 +238,7 @@ TEST_F(WindowTest, EscapeClosesFromEveryControl) {
 TEST_F(WindowTest, EscapeWithShiftCtrlOrAltDoesNothing) {
   auto form = StartStudents();
   Open(*form);
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
   for (QWidget* control :
        {static_cast<QWidget*>(form->qualitySlider), static_cast<QWidget*>(form->viewModeButton),
         static_cast<QWidget*>(form->aspectLockButton)}) {
@@ -251,7 +251,7 @@ TEST_F(WindowTest, EscapeWithShiftCtrlOrAltDoesNothing) {
       EXPECT_FALSE(form->Closed());
     }
   }
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
@@ -349,12 +349,12 @@ TEST_P(SliderKeyTest, KeyReportsAtOnceAndAgainOnRelease) {
   ASSERT_EQ(focused, form->qualitySlider);
   ASSERT_EQ(form->qualitySlider->Position(), c.start);
   const QByteArray expected = CjpegOracle(ExpectedCut(sheet, 0, 0, 144, 192), 100 - c.expected);
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
 
   QTest::keyPress(focused, c.key);
   EXPECT_EQ(form->qualitySlider->Position(), c.expected);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes + 1);
-  EXPECT_EQ(form->Session().Quality(), 100 - c.expected);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes + 1);
+  EXPECT_EQ(form->Session().Preview().Quality(), 100 - c.expected);
   EXPECT_EQ(SettingInt("compres", "comprerate", -1), c.expected);
   EXPECT_EQ(PreviewBytes(), expected);
   EXPECT_EQ(form->previewView->Picture()->Data(), expected);
@@ -363,7 +363,7 @@ TEST_P(SliderKeyTest, KeyReportsAtOnceAndAgainOnRelease) {
   ASSERT_TRUE(QFile::remove(WorkFile("tempyy.jpg")));
   QTest::keyRelease(focused, c.key);
   EXPECT_EQ(form->qualitySlider->Position(), c.expected);
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes + 2);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes + 2);
   EXPECT_EQ(PreviewBytes(), expected);
   EXPECT_EQ(SettingInt("compres", "comprerate", -1), c.expected);
   EXPECT_TRUE(prompts_.shown.empty());
@@ -387,11 +387,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowTest, KeysThatAreNoSliderStepDoNotReport) {
   auto form = StartStudents();
   Open(*form);
-  const int encodes = form->Session().PreviewEncodeCount();
+  const int encodes = form->Session().Preview().EncodeCount();
   for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Shift}) {
     QTest::keyClick(form->qualitySlider, key);
   }
-  EXPECT_EQ(form->Session().PreviewEncodeCount(), encodes);
+  EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_EQ(form->qualitySlider->Position(), 0);
 }
 

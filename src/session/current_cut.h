@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QImage>
+#include <QSize>
+
+#include "imaging/pixel_rect.h"
+
+namespace zubrelt {
+
+// The quarter turns of the cut, counted two ways, because the pixels and the
+// settings file count them differently.
+struct CutTurns {
+  // Clockwise quarter turns the pixels were given since they were cut (0 to
+  // 3). A keyboard step cuts anew and gives the new pixels as many.
+  int given = 0;
+  // Compatibility: the count the settings file holds, kept by the records
+  // application's own arithmetic. It may be negative; a turn adds one and
+  // keeps the remainder of truncating division (-3 becomes -2); start-up
+  // turns the pixels only for a positive count. Only a new rectangle (a
+  // release, a photo taken from the sheet) sets it back to 0.
+  std::int32_t stored = 0;
+};
+
+// The rectangle a saved one gives on a sheet of that size. Compatibility:
+// a rectangle stored empty (right not past left, or bottom not past top, the
+// corners taken as stored) gives the whole sheet, as the records
+// application expects of a first start.
+PixelRect SavedCutRect(const PixelRect& saved, QSize sheet);
+
+// The current cut: the sheet rectangle it was taken from, its pixels, turned,
+// and its turns. Every preview and photo is made from these pixels.
+class CurrentCut {
+ public:
+  // Start-up: the saved rectangle (see SavedCutRect), unturned, with the
+  // stored count as saved. `precut`, when not null, is the same rectangle
+  // cut from the same sheet already.
+  void Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
+               const QImage& precut = QImage());
+  // Cuts `rect` from the sheet and gives it `turns` clockwise turns; the
+  // stored count stays as it is.
+  void Take(const QImage& sheet, const PixelRect& rect, int turns);
+  // One clockwise quarter turn of the pixels; the stored count stays.
+  void TurnPixels();
+  // Counts one turn of the clerk's in the stored count and gives the new count.
+  std::int32_t CountTurn();
+  void ClearStoredTurns() { turns_.stored = 0; }
+
+  const QImage& Pixels() const { return pixels_; }
+  const PixelRect& Rect() const { return rect_; }
+  const CutTurns& Turns() const { return turns_; }
+
+ private:
+  QImage pixels_;
+  PixelRect rect_;
+  CutTurns turns_;
+};
+
+}  // namespace zubrelt
