@@ -1,8 +1,21 @@
 #include "session/roster.h"
 
+#include <string>
+
+#include "platform/paths.h"
 #include "session/student_entry.h"
 
 namespace zubrelt {
+
+bool UsableAsPhotoName(const QByteArray& gbkNumber) {
+  const std::string name = ToFsPath(gbkNumber);
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
 
 QByteArray PhotoPathOf(const QByteArray& photoFolder, const QByteArray& entry,
                        std::int32_t numberLength) {

@@ -35,7 +35,7 @@ void StudentPhotos::Choose(const QByteArray& entry) {
   const QByteArray number = StudentNumberOf(entry, settings_.numberLength);
   const QByteArray name = StudentNameOf(entry, settings_.numberLength);
   const QByteArray path = settings_.photoFolder + number + ".jpg";
-  if (FileExists(ToFsPath(path))) {
+  if (UsableAsPhotoName(number) && FileExists(ToFsPath(path))) {
     existingPhoto_ = LoadPhotoFile(path);
   } else {
     existingPhoto_.reset();
@@ -65,6 +65,12 @@ AfterSave StudentPhotos::Save(const std::shared_ptr<JpegPicture>& preview,
   const QByteArray target = settings_.photoFolder + number + ".jpg";
   if (number.isEmpty()) {
     prompts_.ShowInformation(QStringLiteral("请在界面中选择某个学生，因为要用学号来保存相片。"));
+    return AfterSave::KeepWindowOpen;
+  }
+  // The settings file is writable by more people than the photo folder is
+  // meant for: a number that would name a file elsewhere writes nothing.
+  if (!UsableAsPhotoName(number)) {
+    prompts_.ShowError(QStringLiteral("学号 %1 不能用作文件名。").arg(FromGbk(number)));
     return AfterSave::KeepWindowOpen;
   }
   if (preview && !ConfirmSizeOutsideRange(*preview, rules)) return AfterSave::KeepWindowOpen;
@@ -99,7 +105,8 @@ bool StudentPhotos::ChooseNextWithoutPhoto() {
 }
 
 bool StudentPhotos::HasPhoto(const QByteArray& entry) const {
-  return FileExists(ToFsPath(PhotoPathOf(settings_.photoFolder, entry, settings_.numberLength)));
+  return UsableAsPhotoName(StudentNumberOf(entry, settings_.numberLength)) &&
+         FileExists(ToFsPath(PhotoPathOf(settings_.photoFolder, entry, settings_.numberLength)));
 }
 
 int StudentPhotos::PhotoCount() const {

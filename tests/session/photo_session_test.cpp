@@ -1,7 +1,9 @@
 #include "session/photo_session.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
 #include "platform/gbk.h"
+#include "session/roster.h"
 #include "session/sheet_prefetch.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"
@@ -220,6 +223,94 @@ TEST_F(PhotoSessionTest, AnExistingPhotoIsShownBeforeTheQuestionAndOnlyYesReplac
     const QByteArray expected = answer == Answer::Yes ? folder_.PreviewBytes() : old;
     EXPECT_EQ(ReadFileBytes(PhotoFile("0001")), expected);
     EXPECT_EQ(session_.Students().ExistingPhoto()->Data(), expected);
+  }
+}
+
+// Every file under `root` with its size, recursively.
+QStringList FilesUnder(const QString& root) {
+  QStringList files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files << path + QStringLiteral(" ") + QString::number(QFileInfo(path).size());
+  }
+  files.sort();
+  return files;
+}
+
+TEST_F(PhotoSessionTest, ANumberThatWouldNameAFileOutsideThePhotoFolderWritesNothing) {
+  // The tree all of these point into, and a folder beside the photo folder.
+  const QString root = QDir(folder_.WorkDir() + QStringLiteral("..")).canonicalPath();
+  const QString outside = folder_.WorkDir() + QStringLiteral("outside/");
+  ASSERT_TRUE(QDir().mkpath(outside));
+  const QByteArray absolute = outside.toLocal8Bit() + "e";
+  struct Case {
+    QByteArray number;
+  };
+  for (const Case& c : {Case{"../e"}, Case{"..\\e"}, Case{absolute}, Case{"a:b"}, Case{"."}}) {
+    SCOPED_TRACE(c.number.toStdString());
+    folder_.WriteSheet(sheet_);
+    const QByteArray entry = c.number + ToGbk(U(" 张伟"));
+    folder_.WriteSettingsText(
+        QStringLiteral("[student]\n") + FromGbk(entry) + QStringLiteral("=\n[xppath]\npathx=") +
+        PhotoDir() + QStringLiteral("\n[position]\nxhrightlenx=%1\n").arg(c.number.size()));
+    // A photo where the number points, which must be neither shown nor counted.
+    WriteFileBytes(folder_.WorkDir() + QStringLiteral("e.jpg"), CjpegOracle(sheet_, 50));
+    WriteFileBytes(outside + QStringLiteral("e.jpg"), CjpegOracle(sheet_, 50));
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    session.ChooseStudent(entry);
+    EXPECT_FALSE(session.Students().ExistingPhoto());
+    EXPECT_FALSE(session.Students().HasPhoto(entry));
+    session.FinishSettingsWrites();
+    const QStringList before = FilesUnder(root);
+    prompts_.shown.clear();
+
+    EXPECT_EQ(session.Save(), AfterSave::KeepWindowOpen);
+    EXPECT_EQ(session.SaveAndMoveOn(), AfterSave::KeepWindowOpen);
+    session.FinishSettingsWrites();
+    EXPECT_EQ(FilesUnder(root), before);
+    EXPECT_EQ(session.Students().PhotosWritten(), 0);
+    ASSERT_EQ(prompts_.shown.size(), 2u);
+    for (const auto& box : prompts_.shown) {
+      EXPECT_EQ(box.kind, QStringLiteral("error"));
+      EXPECT_EQ(box.text,
+                QStringLiteral("学号 ") + FromGbk(c.number) + QStringLiteral(" 不能用作文件名。"));
+    }
+    EXPECT_EQ(session.Students().ChosenEntry(), entry);
+  }
+}
+
+TEST(UsablePhotoNameTest, OnlyANameThatStaysInTheFolderIsUsable) {
+  struct Case {
+    QByteArray number;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"1001", true},
+      {"a..b", true},
+      {"...", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../e", false},
+      {"..\\e", false},
+      {"/tmp/e", false},
+      {"c:e", false},
+      {"1\t01", false},
+      {QByteArray("10\x00"
+                  "1",
+                  4),
+       false},
+      {"10\x7f", false},
+      // GBK 0x95 0x5C is one character: its second byte is no separator.
+      {"\x95\x5c"
+       "1",
+       true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UsableAsPhotoName(c.number), c.usable) << c.number.toHex().toStdString();
   }
 }
 
