@@ -98,6 +98,18 @@ check_demo() {
     size=$(identify -format '%wx%h' "$demo/$shot.png")
     [ "$size" = 787x511 ] || fail "$shot.png is $size, not the window's 787x511"
   done
+  # --dpi goes to the sheet generator, or fails plainly when it has no such
+  # option, before anything is made.
+  if ! "$build/bin/zubrelt_demo_sheet" 2>&1 | grep -q -- '--dpi'; then
+    local status=0
+    (unset DISPLAY && cd "$source_dir" &&
+      ZUBRELT_BUILD="$build" ZUBRELT_DEMO_DIR="$scratch/dpi" timeout 60 scripts/demo --no-wait \
+        --dpi 150) >"$scratch/dpi.log" 2>&1 || status=$?
+    [ "$status" -eq 2 ] || fail "scripts/demo --dpi with a generator that lacks it exits $status"
+    grep -q 'has no --dpi option' "$scratch/dpi.log" ||
+      fail "scripts/demo --dpi does not say the generator lacks it: $(tail -3 "$scratch/dpi.log")"
+    [ ! -e "$scratch/dpi" ] || fail "scripts/demo --dpi made the demo folder all the same"
+  fi
   # Comes up in the fitted view: the settings it starts from say so.
   iconv -f GBK -t UTF-8 "$demo/prog/sysx/xjpara.ini" | tr -d '\r' | grep -qx 'iscut=0' ||
     fail "the demo's settings do not start in the fitted view"
