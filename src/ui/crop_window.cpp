@@ -18,6 +18,7 @@
 #include "platform/startup_marks.h"
 #include "session/photo_session.h"
 #include "session/student_entry.h"
+#include "ui/fitted_text.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"
@@ -60,6 +61,9 @@ class FirstFrameMark : public QObject {
   PhotoView* view_;
   std::function<void()> then_;
 };
+
+// The folder label ends this far inside the window's right edge at most.
+constexpr int kFolderLabelRightMargin = 8;
 
 // Locked, the caption names the ratio the lock holds: the photo office's
 // size when it sets one, else the one-inch photo's 3:4.
@@ -172,8 +176,9 @@ void CropWindow::ApplyConversionLayout() {
                                   FromGbk(ConversionStem(settings.sourceName)) +
                                   QStringLiteral(".jpg"));
   SetLabelText(previewCaption, QStringLiteral("转换后的图片"));
-  SetLabelText(folderLabel,
-               QStringLiteral("图片文件存放的文件夹：") + FromGbk(settings.sourceFolder));
+  SetFittedLabel(folderLabel,
+                 QStringLiteral("图片文件存放的文件夹：") + FromGbk(settings.sourceFolder),
+                 width() - folderLabel->x() - kFolderLabelRightMargin);
   studentList->hide();
   studentQuestion->hide();
   existingPhotoCaption->hide();
@@ -201,8 +206,10 @@ void CropWindow::ApplyConversionLayout() {
 void CropWindow::ApplyStudentLayout() {
   setWindowTitle(QStringLiteral("Zubrelt"));
   SetLabelText(previewCaption, QStringLiteral("该生当前的相片"));
-  SetLabelText(folderLabel, QStringLiteral("当前学生相片存放的文件夹：") +
-                                FromGbk(session_.Settings().photoFolder));
+  SetFittedLabel(
+      folderLabel,
+      QStringLiteral("当前学生相片存放的文件夹：") + FromGbk(session_.Settings().photoFolder),
+      width() - folderLabel->x() - kFolderLabelRightMargin);
   studentInstructions->show();
   conversionInstructions->hide();
 }
@@ -223,7 +230,7 @@ void CropWindow::ShowViewMode() {
 }
 
 void CropWindow::ShowAspectLock() {
-  aspectLockButton->setText(LockCaption(session_.AspectLocked(), session_.Rules()));
+  SetFittedCaption(aspectLockButton, LockCaption(session_.AspectLocked(), session_.Rules()));
 }
 
 void CropWindow::ShowPreview() {

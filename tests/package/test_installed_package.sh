@@ -80,6 +80,22 @@ check "it names the files and the keys read and written, and the exit status" \
   is3to4 iscut comprerate tempyy.bmp tempyy.jpg 'EXIT STATUS'
 check "usr/share/doc/zubrelt has changelog.Debian.gz" gzip -t "$ROOT/usr/share/doc/zubrelt/changelog.Debian.gz"
 check "... and copyright" test -s "$ROOT/usr/share/doc/zubrelt/copyright"
+check "the copyright names the OpenCV module and what it links" \
+  grep -q 'libopencv-core406' "$ROOT/usr/share/doc/zubrelt/copyright"
+# The manual's SEE ALSO points at the README; the package must ship it, with
+# every picture and page its links name.
+DOC="$ROOT/usr/share/doc/zubrelt"
+check "the manual page points at the installed README" \
+  grep -qF /usr/share/doc/zubrelt/README.md "$WORK_ROOT/man"
+check "... which the package installs" test -s "$DOC/README.md"
+readme_links_resolve() {
+  local target
+  for target in $(grep -oE '\]\(docs/[^)#]+' "$DOC/README.md" | sed 's/^](//' | sort -u); do
+    [ -s "$DOC/$target" ] || { echo "the README links $target, not installed"; return 1; }
+  done
+}
+check "every page and picture the README links is installed beside it" readme_links_resolve
+check "the manual page says what 1寸 on the lock button means" grep -qF '1寸' "$WORK_ROOT/man"
 
 # ---------------------------------------------------------------------------
 note "the postinst, with addgroup and dpkg-statoverride recorded instead of run"

@@ -135,6 +135,7 @@ TEST_F(WindowTest, ConversionStemLosesFourBytesWhateverTheyAre) {
 struct StudentFolder {
   const char* name;
   const char* folder;  // UTF-8, as stored in the settings file
+  bool fits;           // within the window, right of the label's left edge
 };
 
 class StudentLayoutTest : public WindowTest, public ::testing::WithParamInterface<StudentFolder> {};
@@ -143,8 +144,21 @@ TEST_P(StudentLayoutTest, KeepsTheDesignAndShowsTheFolderAsStored) {
   const QString folder = QString::fromUtf8(GetParam().folder);
   auto form = StartStudents(QStringLiteral("[xppath]\npathx=%1\n").arg(folder));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Zubrelt"));
-  EXPECT_EQ(form->folderLabel->text(), QStringLiteral("当前学生相片存放的文件夹：") + folder);
-  // Sized to its text on one line, however long: it runs past the edge.
+  const QString whole = QStringLiteral("当前学生相片存放的文件夹：") + folder;
+  if (GetParam().fits) {
+    EXPECT_EQ(form->folderLabel->text(), whole);
+    EXPECT_TRUE(form->folderLabel->toolTip().isEmpty());
+  } else {
+    // Cut in the middle to end inside the window, the whole in the tooltip.
+    const QString shown = form->folderLabel->text();
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(cut, 0) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.left(cut)));
+    EXPECT_TRUE(whole.endsWith(shown.mid(cut + 1)));
+    EXPECT_EQ(form->folderLabel->toolTip(), whole);
+    EXPECT_LE(form->folderLabel->x() + form->folderLabel->width(), form->width());
+  }
+  // Sized to its text on one line.
   EXPECT_FALSE(form->folderLabel->wordWrap());
   EXPECT_EQ(form->folderLabel->width(), form->folderLabel->sizeHint().width());
   EXPECT_EQ(form->previewCaption->text(), QStringLiteral("该生当前的相片"));
@@ -173,10 +187,11 @@ TEST_P(StudentLayoutTest, KeepsTheDesignAndShowsTheFolderAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, StudentLayoutTest,
-    ::testing::Values(StudentFolder{"empty", ""}, StudentFolder{"backslashes", "D:\\photos"},
-                      StudentFolder{
-                          "long_chinese",
-                          "/学生/相片/二零二四级/高一年级/第三班/相片存放处/很长的文件夹名字/"}),
+    ::testing::Values(
+        StudentFolder{"empty", "", true}, StudentFolder{"backslashes", "D:\\photos", true},
+        StudentFolder{"chinese", "/学生/相片/2024级新生/高一/", true},
+        StudentFolder{"long_chinese",
+                      "/学生/相片/二零二四级/高一年级/第三班/相片存放处/很长的文件夹名字/", false}),
     [](const ::testing::TestParamInfo<StudentFolder>& tested) {
       return std::string(tested.param.name);
     });
