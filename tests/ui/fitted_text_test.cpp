@@ -143,9 +143,10 @@ TEST(FittedTextTest, AFolderTooLongIsCutInTheMiddleAndKeepsItsLeftEdge) {
 // whole in their tooltips.
 class FittedTextWindowTest : public WindowFixture {
  protected:
-  std::unique_ptr<WindowUnderTest> Open(const QString& folder, const QString& photo) {
+  std::unique_ptr<WindowUnderTest> Open(const QString& folder, const QString& photo,
+                                        bool makeFolder = true) {
     WriteSheet(MakeTestPicture(300, 400, 7));
-    QDir().mkpath(folder);
+    if (makeFolder) QDir().mkpath(folder);
     WriteSettingsText(QStringLiteral("[student]\n1001 张三=\n[xppath]\npathx=") + folder +
                       QStringLiteral("\n[rotat]\nis3to4=1\n") + photo);
     auto form = Start();
@@ -166,10 +167,13 @@ TEST_F(FittedTextWindowTest, TheOfficesLargeSizeAndADeepFolderAreCutWithTheWhole
 }
 
 TEST_F(FittedTextWindowTest, OrdinaryValuesAreShownWholeWithNoTooltip) {
-  auto form = Open(PhotoDir(), QString());
+  // A folder of an ordinary length, the same wherever the test's own
+  // temporary folder lies; it need not exist.
+  const QString folder = QStringLiteral("/home/office/学籍/相片/");
+  auto form = Open(folder, QString(), false);
   EXPECT_EQ(form->aspectLockButton->text(), QStringLiteral("当前切取比例：1寸"));
   EXPECT_TRUE(form->aspectLockButton->toolTip().isEmpty());
-  EXPECT_EQ(form->folderLabel->text(), QStringLiteral("当前学生相片存放的文件夹：") + PhotoDir());
+  EXPECT_EQ(form->folderLabel->text(), QStringLiteral("当前学生相片存放的文件夹：") + folder);
   EXPECT_TRUE(form->folderLabel->toolTip().isEmpty());
 }
 
