@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -143,10 +142,8 @@ TEST(FittedTextTest, AFolderTooLongIsCutInTheMiddleAndKeepsItsLeftEdge) {
 // whole in their tooltips.
 class FittedTextWindowTest : public WindowFixture {
  protected:
-  std::unique_ptr<WindowUnderTest> Open(const QString& folder, const QString& photo,
-                                        bool makeFolder = true) {
+  std::unique_ptr<WindowUnderTest> Open(const QString& folder, const QString& photo) {
     WriteSheet(MakeTestPicture(300, 400, 7));
-    if (makeFolder) QDir().mkpath(folder);
     WriteSettingsText(QStringLiteral("[student]\n1001 张三=\n[xppath]\npathx=") + folder +
                       QStringLiteral("\n[rotat]\nis3to4=1\n") + photo);
     auto form = Start();
@@ -156,7 +153,8 @@ class FittedTextWindowTest : public WindowFixture {
 };
 
 TEST_F(FittedTextWindowTest, TheOfficesLargeSizeAndADeepFolderAreCutWithTheWholeInTheTooltip) {
-  const QString folder = PhotoDir() + QStringLiteral("学籍管理/相片/2024级新生/高一（3）班/补拍/");
+  // Relative, so that the test's own temporary folder does not count.
+  const QString folder = QStringLiteral("../学籍管理/相片/2024级新生/高一（3）班/补拍/");
   auto form = Open(folder, QStringLiteral("[photo]\nwidth=1200\nheight=1600\n"));
   ExpectCutInTheMiddle(form->aspectLockButton->text(), QStringLiteral("当前切取比例：1200×1600"));
   EXPECT_EQ(form->aspectLockButton->toolTip(), QStringLiteral("当前切取比例：1200×1600"));
@@ -167,13 +165,10 @@ TEST_F(FittedTextWindowTest, TheOfficesLargeSizeAndADeepFolderAreCutWithTheWhole
 }
 
 TEST_F(FittedTextWindowTest, OrdinaryValuesAreShownWholeWithNoTooltip) {
-  // A folder of an ordinary length, the same wherever the test's own
-  // temporary folder lies; it need not exist.
-  const QString folder = QStringLiteral("/home/office/学籍/相片/");
-  auto form = Open(folder, QString(), false);
+  auto form = Open(QStringLiteral("../photos/"), QString());
   EXPECT_EQ(form->aspectLockButton->text(), QStringLiteral("当前切取比例：1寸"));
   EXPECT_TRUE(form->aspectLockButton->toolTip().isEmpty());
-  EXPECT_EQ(form->folderLabel->text(), QStringLiteral("当前学生相片存放的文件夹：") + folder);
+  EXPECT_EQ(form->folderLabel->text(), QStringLiteral("当前学生相片存放的文件夹：../photos/"));
   EXPECT_TRUE(form->folderLabel->toolTip().isEmpty());
 }
 
