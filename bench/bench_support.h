@@ -25,8 +25,8 @@
 #include <unistd.h>
 
 #include "bmp_writer.h"
-#include "platform/prompts.h"
 #include "session/photo_session.h"
+#include "session/prompts.h"
 #include "session/sheet_prefetch.h"
 #include "ui/crop_window.h"
 #include "ui/session_window.h"

@@ -11,13 +11,14 @@
 #include "imaging/jpeg_picture.h"
 #include "imaging/picture_kind.h"
 #include "platform/error.h"
+#include "platform/exchange_files.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
-#include "platform/prompts.h"
 #include "platform/startup_marks.h"
 #include "session/photo_search.h"
 #include "session/prepared_preview.h"
+#include "session/prompts.h"
 #include "session/selection.h"
 #include "session/sheet_prefetch.h"
 #include "session/source_picture.h"
@@ -29,7 +30,7 @@ namespace zubrelt {
 namespace {
 
 // In the working directory the tool was started in, which it never changes.
-const QByteArray kPreviewFile = QByteArrayLiteral("tempyy.jpg");
+const QByteArray kPreviewFile = QByteArray(kPreviewFileName);
 
 // A photo for a photo box: only JPEG files are ever shown there.
 std::shared_ptr<JpegPicture> LoadPhotoFile(const QByteArray& gbkPath) {
@@ -56,15 +57,11 @@ PhotoSession::~PhotoSession() {
 // holds, off the event loop: a photo folder may be large.
 void PhotoSession::RemoveStaleFilesLater() {
   if (cleanup_.joinable()) return;
-  auto folderOf = [](const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  };
   std::vector<std::pair<std::string, bool>> folders = {
-      {(programDir_ + "sysx/").toStdString(), false},
+      {(programDir_ + kSettingsFolderName + '/').toStdString(), false},
       {std::string(), false},
-      {folderOf(ToFsPath(startup_.photoFolder + "0.jpg")), true},
-      {folderOf(ToFsPath(startup_.sourceFolder + "0.jpg")), true},
+      {FolderOf(ToFsPath(startup_.photoFolder + "0.jpg")), true},
+      {FolderOf(ToFsPath(startup_.sourceFolder + "0.jpg")), true},
   };
   // Only what was written before this start: anything newer is this run's
   // own, or another living copy's, on its way. Files take their times from
@@ -80,7 +77,7 @@ void PhotoSession::RemoveStaleFilesLater() {
             if (photos) {
               return target.size() > 4 && target.compare(target.size() - 4, 4, ".jpg") == 0;
             }
-            return target == "xjpara.ini" || target == "tempyy.jpg";
+            return target == kSettingsFileName || target == kPreviewFileName;
           },
           now);
     }

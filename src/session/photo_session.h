@@ -15,7 +15,7 @@
 
 #include "imaging/found_photo.h"
 #include "imaging/frame.h"
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "session/cut_steps.h"
 #include "session/photo_rules.h"
 #include "session/prepared_preview.h"

@@ -13,9 +13,9 @@
 #include "imaging/jpeg_picture.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/prompts.h"
 #include "session/photo_search.h"
 #include "session/photo_session.h"
+#include "session/prompts.h"
 #include "session/roster.h"
 
 namespace zubrelt {

@@ -21,11 +21,18 @@ TEST(Paths, ProgramPathIsTheRunningBinary) {
             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 }
 
+TEST(Paths, ProgramFolderIsTheRealFolderInFullWithSeparator) {
+  const QString realFolder =
+      QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() + QLatin1Char('/');
+  EXPECT_EQ(QString::fromUtf8(ProgramFolder()), realFolder);
+}
+
 TEST(Paths, ProgramDirIsTheFolderWithSeparatorCutTo80Bytes) {
   const QByteArray path = ProgramPath();
   const QByteArray dir = ProgramDir();
   const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
   EXPECT_EQ(dir, folder.left(80));
+  EXPECT_EQ(dir, ProgramFolder().left(80));
   ASSERT_FALSE(dir.isEmpty());
   EXPECT_LE(dir.size(), 80);
   if (folder.size() <= 80) {

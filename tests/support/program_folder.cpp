@@ -3,8 +3,8 @@
 #include <QDir>
 
 #include "platform/gbk.h"
-#include "platform/profile_writer.h"
 #include "session/photo_session.h"
+#include "settings/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace zubrelt {
 class PhotoSession;

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/prompts.h"
+#include "session/prompts.h"
 
 namespace zubrelt::test {
 

@@ -12,8 +12,8 @@
 #include <QPushButton>
 
 #include "platform/files.h"
-#include "platform/profile_writer.h"
-#include "platform/prompts.h"
+#include "session/prompts.h"
+#include "settings/profile_writer.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/window_fixture.h"

@@ -13,10 +13,11 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imaging/fit.h"
 #include "imaging/jpeg_picture.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
-#include "platform/prompts.h"
+#include "session/prompts.h"
 #include "ui/photo_view.h"
 #include "ui/window_fixture.h"
 
@@ -157,7 +158,7 @@ TEST_F(SavingTest, ChoiceShowsTheExistingPhotoOrNothing) {
   ASSERT_TRUE(QDir().mkpath(PhotoFile("0002")));
   Choose(*form, U("0001 张三"));
   EXPECT_EQ(ShownPhoto(*form), oldPhoto_);
-  EXPECT_EQ(form->existingPhotoView->Rendered().size(), QSize(140, 188));
+  EXPECT_EQ(form->existingPhotoView->Rendered().size(), QSize(kPreviewWidth, kPreviewHeight));
   Choose(*form, U("0002 李四"));
   EXPECT_FALSE(form->existingPhotoView->HasPicture());
   Choose(*form, U("0001 张三"));

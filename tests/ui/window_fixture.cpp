@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "imaging/outline.h"
-#include "platform/profile_writer.h"
+#include "settings/profile_writer.h"
 #include "ui/sheet_view.h"
 
 namespace zubrelt::test {
