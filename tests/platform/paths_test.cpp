@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,18 @@ struct FsCase {
   QByteArray gbk;
   std::string expected;
 };
+
+TEST(Paths, FolderOfKeepsEverythingUpToTheLastSeparator) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/opt/zubrelt/sysx/xjpara.ini", "/opt/zubrelt/sysx/"},
+      {"photos/1001.jpg", "photos/"},
+      {"/zubrelt", "/"},
+      {"/opt/zubrelt/", "/opt/zubrelt/"},
+      {"tempyy.jpg", ""},
+      {"", ""},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
+}
 
 TEST(Paths, ToFsPathMapsSeparatorsAndGbk) {
   // The test process runs in a UTF-8 (or plain C) locale.

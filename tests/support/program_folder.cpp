@@ -29,6 +29,16 @@ void ProgramFolder::WriteSheet(const QImage& picture) const {
   WriteFileBytes(WorkFile("tempyy.bmp"), MakeBmp24(picture));
 }
 
+void ProgramFolder::WriteConversionSource(const QString& folder, const QString& name,
+                                          const QByteArray& content,
+                                          const QString& moreSettings) const {
+  QDir().mkpath(folder);
+  WriteFileBytes(folder + name, content);
+  WriteSettingsText(
+      QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n").arg(folder, name) +
+      moreSettings);
+}
+
 QByteArray ProgramFolder::SettingsBytes() const {
   // What the tool has written is read once it is in the file.
   ProfileWriter::WaitForAll();

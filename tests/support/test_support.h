@@ -52,6 +52,10 @@ QImage DjpegOracle(const QByteArray& jpeg);
 QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
 QImage ExpectedTurn(const QImage& picture, int times);
 
+// The process's open file descriptors, the listing's own included (the same
+// every time); -1 when they cannot be listed.
+int OpenDescriptors();
+
 // Writes a settings file (GBK bytes already) under dir/sysx/xjpara.ini.
 void WriteSettings(const QString& progDir, const QByteArray& content);
 

@@ -23,6 +23,26 @@ std::unique_ptr<WindowUnderTest> WindowFixture::Start() {
   return window;
 }
 
+std::unique_ptr<WindowUnderTest> WindowFixture::StartWithoutBox() {
+  auto window = Start();
+  EXPECT_FALSE(window->Session().Refused());
+  EXPECT_TRUE(prompts_.shown.empty());
+  return window;
+}
+
+std::unique_ptr<WindowUnderTest> WindowFixture::StartStudentMode(const QImage& sheet,
+                                                                 const QString& settings) {
+  WriteSheet(sheet);
+  WriteSettingsText(settings);
+  return StartWithoutBox();
+}
+
+std::unique_ptr<WindowUnderTest> WindowFixture::StartConversionMode(const QString& name,
+                                                                    const QByteArray& content) {
+  folder_.WriteConversionSource(SourceDir(), name, content);
+  return StartWithoutBox();
+}
+
 std::unique_ptr<WindowUnderTest> WindowFixture::StartOnSheet(const QImage& sheet, bool isCut,
                                                              bool is3to4, int rotatenum) {
   WriteSheet(sheet);
