@@ -68,7 +68,8 @@ const QRgb kBackground = qRgb(255, 255, 225);
 const std::map<QRgb, char> kNames = {
     {kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}, {kGrey, 'K'}, {kBackground, '.'}};
 
-TEST(DrawPreview, DoublesEveryPixelOfAHalfSizePicture) {
+// "RGB" over "KRG".
+QImage ThreeByTwo() {
   QImage picture(3, 2, QImage::Format_RGB888);
   picture.setPixel(0, 0, kRed);
   picture.setPixel(1, 0, kGreen);
@@ -76,6 +77,11 @@ TEST(DrawPreview, DoublesEveryPixelOfAHalfSizePicture) {
   picture.setPixel(0, 1, kGrey);
   picture.setPixel(1, 1, kRed);
   picture.setPixel(2, 1, kGreen);
+  return picture;
+}
+
+TEST(DrawPreview, DoublesEveryPixelOfAHalfSizePicture) {
+  const QImage picture = ThreeByTwo();
   QImage target(6, 4, QImage::Format_RGB888);
   target.fill(kBackground);
   DrawPreview(picture, target);
@@ -136,14 +142,8 @@ TEST(DrawPreview, ADecodedPictureInA32BitBoxDrawsAsAnyOther) {
 }
 
 TEST(ScaleNearest, DropsAndRepeatsWholePixelsAsDrawPreviewDoes) {
-  QImage picture(3, 2, QImage::Format_RGB888);
-  picture.setPixel(0, 0, kRed);
-  picture.setPixel(1, 0, kGreen);
-  picture.setPixel(2, 0, kBlue);
-  picture.setPixel(0, 1, kGrey);
-  picture.setPixel(1, 1, kBackground);
-  picture.setPixel(2, 1, kRed);
-  const std::vector<std::string> expected = {"RRGGBB", "RRGGBB", "KK..RR", "KK..RR"};
+  const QImage picture = ThreeByTwo();
+  const std::vector<std::string> expected = {"RRGGBB", "RRGGBB", "KKRRGG", "KKRRGG"};
   const QImage enlarged = ScaleNearest(picture, 6, 4);
   EXPECT_EQ(enlarged.format(), QImage::Format_RGB888);
   EXPECT_EQ(Letters(enlarged, kNames), expected);
