@@ -25,8 +25,8 @@
 #include <unistd.h>
 
 #include "bmp_writer.h"
-#include "platform/prompts.h"
 #include "session/photo_session.h"
+#include "session/prompts.h"
 #include "session/sheet_prefetch.h"
 #include "ui/crop_window.h"
 #include "ui/session_window.h"
@@ -264,16 +264,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
 };
 
+// Runs the benchmarks the command line chooses, through `reporter` when one
+// is given (a program that prints ratios afterwards reads them from it).
+// False when the command line holds an argument the library does not know.
+inline bool RunBenchmarks(int& argc, char** argv,
+                          benchmark::BenchmarkReporter* reporter = nullptr) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  if (reporter != nullptr) {
+    benchmark::RunSpecifiedBenchmarks(reporter);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  benchmark::Shutdown();
+  return true;
+}
+
 // The window needs an application; offscreen, so no display is needed.
-inline int RunInOffscreenApplication(int argc, char** argv) {
+inline int RunInOffscreenApplication(int argc, char** argv,
+                                     benchmark::BenchmarkReporter* reporter = nullptr) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zubrelt"));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv, reporter) ? 0 : 1;
 }
 
 }  // namespace zubrelt::bench

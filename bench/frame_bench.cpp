@@ -64,11 +64,8 @@ BENCHMARK(BM_CopyWholeSheet)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   zubrelt::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!zubrelt::bench::RunBenchmarks(argc, argv, &reporter)) return 1;
 
   const auto whole = reporter.times.find("BM_CopyWholeSheet");
   if (whole == reporter.times.end() || whole->second <= 0) return 0;

@@ -80,11 +80,8 @@ BENCHMARK(BM_PictureObjectThroughFile)->DenseRange(0, 2)->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   zubrelt::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!zubrelt::bench::RunBenchmarks(argc, argv, &reporter)) return 1;
 
   for (int i = 0; i < 3; ++i) {
     const std::string arg = "/" + std::to_string(i);

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/profile.h"
+#include "settings/profile.h"
 
 // Parses any bytes as a settings file, reads every listed key, sets one key
 // and reads it back: the written value must come back, and the bytes outside

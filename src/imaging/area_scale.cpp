@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/picture_memory.h"
 #include "platform/error.h"
 
 namespace zubrelt {
 
 namespace {
 
-// The largest picture the scaling makes, as for a cut.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+// Beyond this side a channel's sum would overflow (see ScaleToCover).
 constexpr std::int64_t kMaxScaledSide = std::int64_t{1} << 27;
 
 // Which source pixels one output pixel of an axis covers, and by how much.
@@ -69,12 +69,12 @@ void SumRow(const uchar* row, const Taps& columns, std::vector<std::uint64_t>& s
 
 QImage ScaleToCover(const QImage& picture, int width, int height) {
   if (picture.isNull() || width < 1 || height < 1) return QImage();
-  if (std::int64_t{width} * height > kMaxPixels) throw Error(QStringLiteral("内存不足"));
+  if (std::int64_t{width} * height > kMaxPicturePixels) throw OutOfMemoryError();
   const QImage rgb = picture.format() == QImage::Format_RGB888
                          ? picture
                          : picture.convertToFormat(QImage::Format_RGB888);
   QImage scaled(width, height, QImage::Format_RGB888);
-  if (rgb.isNull() || scaled.isNull()) throw Error(QStringLiteral("内存不足"));
+  if (rgb.isNull() || scaled.isNull()) throw OutOfMemoryError();
 
   const std::int64_t cw = rgb.width(), ch = rgb.height();
   // The axis whose scale is the larger decides it; the other is trimmed.
@@ -83,7 +83,7 @@ QImage ScaleToCover(const QImage& picture, int width, int height) {
   const std::int64_t m = widthLimits ? width : height;
   // A channel's sum reaches 255 * (2 n)^2, which fits in 64 bits while n is
   // below 2^27: far beyond any cut a sheet gives.
-  if (n >= kMaxScaledSide) throw Error(QStringLiteral("内存不足"));
+  if (n >= kMaxScaledSide) throw OutOfMemoryError();
   const Taps columns = TapsFor(width, m * cw - width * n, 2 * n, 2 * m);
   const Taps rows = TapsFor(height, m * ch - height * n, 2 * n, 2 * m);
 

@@ -472,7 +472,7 @@ QImage Decode(Source& source) {
   // Run-length coding is defined for bottom-up bitmaps only.
   if (rle && !bottomUp) Invalid();
   if (width == 0 || rows == 0) return QImage();
-  if (width * rows > kMaxBitmapPixels) Invalid();
+  if (width * rows > kMaxPicturePixels) Invalid();
   // A picture row must also fit QImage's own limit (its bits per row are an
   // int); a wider header is refused here rather than as a failed allocation.
   if (width * 32 > std::numeric_limits<int>::max() - 31) Invalid();

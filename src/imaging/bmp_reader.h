@@ -7,10 +7,6 @@
 
 namespace zubrelt {
 
-// Largest picture a bitmap header may claim, in pixels; a header beyond it is
-// refused before anything is allocated.
-inline constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 28;  // 268 M pixels
-
 // Decodes BMP bytes into an RGB888 picture. Empty input gives a null picture
 // (the empty picture), without error. Throws Error("位图图象无效") for an
 // invalid bitmap and Error("读流发生错误") for one shorter than its headers say.

@@ -7,29 +7,21 @@
 
 #include <QRect>
 
+#include "imaging/picture_memory.h"
 #include "platform/error.h"
 
 namespace zubrelt {
 
 namespace {
 
-// The largest picture the crop may become. Beyond it a cut or a copy is
-// refused as out of memory rather than left to fail somewhere deep in QImage
-// or in the encoder's row buffers.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
-
-// The raster library of the original toolkit reported a picture it could not
-// create with its out-of-memory message; "内存不足" is that message's text,
-// chosen here for every picture the crop cannot allocate.
-Error OutOfMemory() { return Error(QStringLiteral("内存不足")); }
-
-QImage NewRgbPicture(std::int64_t width, std::int64_t height) {
+QImage NewCropPicture(std::int64_t width, std::int64_t height) {
   if (width < 1 || height < 1) return QImage();
-  if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels) {
-    throw OutOfMemory();
+  if (width > kMaxPicturePixels || height > kMaxPicturePixels ||
+      width * height > kMaxPicturePixels) {
+    throw OutOfMemoryError();
   }
   QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB888);
-  if (picture.isNull()) throw OutOfMemory();
+  if (picture.isNull()) throw OutOfMemoryError();
   return picture;
 }
 
@@ -60,7 +52,7 @@ void CopyRowAsRgb(const QImage& source, int x, int y, int count, uchar* out) {
     default: {
       const QImage piece =
           source.copy(QRect(x, y, count, 1)).convertToFormat(QImage::Format_RGB888);
-      if (piece.isNull()) throw OutOfMemory();
+      if (piece.isNull()) throw OutOfMemoryError();
       std::memcpy(out, piece.constScanLine(0), 3 * static_cast<std::size_t>(count));
       return;
     }
@@ -72,7 +64,7 @@ void CopyRowAsRgb(const QImage& source, int x, int y, int count, uchar* out) {
 QImage CutRect(const QImage& source, const PixelRect& rect) {
   const std::int64_t width = rect.Width();
   const std::int64_t height = rect.Height();
-  QImage cut = NewRgbPicture(width, height);
+  QImage cut = NewCropPicture(width, height);
   if (cut.isNull()) return cut;
 
   // The part of rect that lies on the source, in 64 bits: the rectangle may sit
@@ -105,10 +97,10 @@ QImage TurnClockwise(const QImage& picture) {
   const QImage rgb = picture.format() == QImage::Format_RGB888
                          ? picture
                          : picture.convertToFormat(QImage::Format_RGB888);
-  if (rgb.isNull()) throw OutOfMemory();
+  if (rgb.isNull()) throw OutOfMemoryError();
   const int w = rgb.width();
   const int h = rgb.height();
-  QImage turned = NewRgbPicture(h, w);
+  QImage turned = NewCropPicture(h, w);
 
   const uchar* in = rgb.constBits();
   const std::ptrdiff_t inStride = rgb.bytesPerLine();
@@ -140,7 +132,7 @@ QImage TurnClockwise(const QImage& picture) {
 
 QImage WholePictureCopy(const QImage& source) {
   if (source.isNull()) return QImage();
-  QImage copy = NewRgbPicture(source.width(), source.height());
+  QImage copy = NewCropPicture(source.width(), source.height());
   for (int y = 0; y < source.height(); ++y) {
     CopyRowAsRgb(source, 0, y, source.width(), copy.scanLine(y));
   }

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace zubrelt {
 

@@ -113,9 +113,8 @@ void DrawPreview(const QImage& picture, QImage& target) {
   const std::int64_t dw = box.width();
   const std::int64_t dh = box.height();
 
-  // Nearest pixel: destination column dx shows source column dx * w / dw.
   std::vector<int> sourceX(static_cast<std::size_t>(dw));
-  for (std::int64_t dx = 0; dx < dw; ++dx) sourceX[dx] = static_cast<int>(dx * w / dw);
+  for (std::int64_t dx = 0; dx < dw; ++dx) sourceX[dx] = static_cast<int>(NearestSource(dx, w, dw));
 
   // The usual case, a decoded JPEG into the view's 32-bit box: only the
   // pixels shown are read, straight from their rows (a large cut is read a
@@ -127,7 +126,7 @@ void DrawPreview(const QImage& picture, QImage& target) {
   if (direct) {
     const bool grey = picture.format() == QImage::Format_Grayscale8;
     for (std::int64_t dy = 0; dy < dh; ++dy) {
-      const uchar* in = picture.constScanLine(static_cast<int>(dy * h / dh));
+      const uchar* in = picture.constScanLine(static_cast<int>(NearestSource(dy, h, dh)));
       auto* out =
           reinterpret_cast<QRgb*>(target.scanLine(box.top() + static_cast<int>(dy))) + box.left();
       for (std::int64_t dx = 0; dx < dw; ++dx) {
@@ -142,7 +141,7 @@ void DrawPreview(const QImage& picture, QImage& target) {
   std::vector<QRgb> sourceRow(static_cast<std::size_t>(w));
   int rowInBuffer = -1;
   for (std::int64_t dy = 0; dy < dh; ++dy) {
-    const int sy = static_cast<int>(dy * h / dh);
+    const int sy = static_cast<int>(NearestSource(dy, h, dh));
     if (sy != rowInBuffer) {
       ReadRow(picture, sy, sourceRow);
       rowInBuffer = sy;
@@ -153,6 +152,27 @@ void DrawPreview(const QImage& picture, QImage& target) {
       WritePixel(target, row, box.left() + static_cast<int>(dx), y, sourceRow[sourceX[dx]]);
     }
   }
+}
+
+QImage ScaleNearest(const QImage& picture, int width, int height) {
+  if (picture.isNull() || width < 1 || height < 1) return QImage();
+  const QImage rgb = picture.format() == QImage::Format_RGB888
+                         ? picture
+                         : picture.convertToFormat(QImage::Format_RGB888);
+  QImage scaled(width, height, QImage::Format_RGB888);
+  if (rgb.isNull() || scaled.isNull()) return QImage();
+  const std::int64_t w = rgb.width(), h = rgb.height();
+  for (int y = 0; y < height; ++y) {
+    const uchar* src = rgb.constScanLine(static_cast<int>(NearestSource(y, h, height)));
+    uchar* dst = scaled.scanLine(y);
+    for (int x = 0; x < width; ++x, dst += 3) {
+      const uchar* p = src + 3 * NearestSource(x, w, width);
+      dst[0] = p[0];
+      dst[1] = p[1];
+      dst[2] = p[2];
+    }
+  }
+  return scaled;
 }
 
 }  // namespace zubrelt

@@ -30,6 +30,18 @@ FitSize FitRule(std::int32_t w, std::int32_t h, std::int32_t cw, std::int32_t ch
 // Where a w x h picture is drawn in a cw x ch photo box: fitted, centred.
 QRect PreviewRect(int w, int h, int cw = kPreviewWidth, int ch = kPreviewHeight);
 
+// Nearest pixel, the one scaling of every fitted view: pixel d of a length
+// shown as `shown` pixels shows pixel d * size / shown of the picture's
+// `size`, cut toward zero. Rows and columns are dropped or repeated, nothing
+// smoothed.
+constexpr std::int64_t NearestSource(std::int64_t d, std::int64_t size, std::int64_t shown) {
+  return d * size / shown;
+}
+
+// The whole picture scaled by nearest pixel to width x height, RGB888. Null
+// when either picture has no pixels.
+QImage ScaleNearest(const QImage& picture, int width, int height);
+
 // Draws a picture scaled by nearest pixel into target (the box's size);
 // the rest keeps target's background.
 void DrawPreview(const QImage& picture, QImage& target);

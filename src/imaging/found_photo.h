@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace zubrelt {
 

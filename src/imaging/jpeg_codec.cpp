@@ -15,6 +15,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imaging/picture_memory.h"
 #include "platform/error.h"
 
 // Every libjpeg call sits in one C-style function per job, in the shape the
@@ -34,7 +35,6 @@ constexpr int kRowsPerCall = 16;
 // A header may claim any size up to 65535 on a side in a few bytes; refuse
 // what no photo needs before libjpeg allocates for it.
 constexpr std::int64_t kMaxSide = JPEG_MAX_DIMENSION;
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 // A progressive file may repeat scans without end, each one costing a pass
 // over the whole coefficient buffer (libjpeg only warns about a bogus
@@ -250,7 +250,7 @@ bool DecompressAll(const QByteArray& data, DecodeResult* result) {
 
   const std::int64_t width = cinfo.image_width;
   const std::int64_t height = cinfo.image_height;
-  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPicturePixels) {
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
   }
 

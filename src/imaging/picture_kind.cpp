@@ -8,9 +8,6 @@
 namespace zubrelt {
 namespace {
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xfe; }
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xfe && b != 0x7f; }
-
 // The text after the last point that follows the last folder separator. The
 // second byte of a GBK character may be 0x5c, the code of "\": such a byte is
 // part of a Chinese character and separates nothing.
@@ -19,7 +16,8 @@ QByteArray ExtensionOf(const QByteArray& fileName) {
   const qsizetype n = fileName.size();
   for (qsizetype i = 0; i < n; ++i) {
     const auto b = static_cast<unsigned char>(fileName[i]);
-    if (IsLeadByte(b) && i + 1 < n && IsTrailByte(static_cast<unsigned char>(fileName[i + 1]))) {
+    if (IsGbkLeadByte(b) && i + 1 < n &&
+        IsGbkTrailByte(static_cast<unsigned char>(fileName[i + 1]))) {
       ++i;
     } else if (b == '/' || b == '\\') {
       dot = -1;

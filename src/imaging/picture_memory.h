@@ -1,8 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QImage>
 
 namespace zubrelt {
+
+// The largest picture the system makes or accepts, in pixels (268 M). A
+// header that claims more is refused before anything is allocated, and a cut,
+// a copy or a scaling beyond it is refused as out of memory rather than left
+// to fail somewhere deep in QImage or in the encoder's row buffers.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
 
 // A new RGB888 picture, its pixels not yet written. A sheet's tens of
 // megabytes are taken in the system's large pages where it offers them, so

@@ -20,6 +20,8 @@ Error Error::Format(const QString& messageTemplate, int argument) {
   return Error(text);
 }
 
+Error OutOfMemoryError() { return Error(QStringLiteral("内存不足")); }
+
 QString ErrorBoxText(const QString& text) {
   if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
   return text;

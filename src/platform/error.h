@@ -25,6 +25,12 @@ class Error : public std::exception {
   std::string utf8_;
 };
 
+// A picture or buffer the system cannot allocate. The raster library of the
+// original toolkit reported a picture it could not create with its
+// out-of-memory message; "内存不足" is that message's text, used here for
+// every allocation that fails, wherever it is met.
+Error OutOfMemoryError();
+
 // The text of the error box: a full stop is added when the last character
 // sorts above ".", as the toolkit's own application handler did.
 QString ErrorBoxText(const QString& text);

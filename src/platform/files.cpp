@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
+
 namespace zubrelt {
 
 namespace {
@@ -57,12 +59,6 @@ bool IsTemporaryName(const std::string& name, std::string& target) {
 // Long target names would push the temporary name over the file system's
 // limit of one path component.
 constexpr std::size_t kTempStemLimit = 200;
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return path.substr(0, slash + 1);
-}
 
 std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

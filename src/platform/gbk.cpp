@@ -49,6 +49,11 @@ QString FromGbk(const QByteArray& gbk) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+std::size_t GbkUnitLength(const unsigned char* at, std::size_t left) {
+  if (left >= 2 && IsGbkLeadByte(at[0]) && IsGbkTrailByte(at[1])) return 2;
+  return 1;
+}
+
 QByteArray ToGbk(const QString& text) {
   thread_local IconvConverter converter;
   if (!converter.Open("GBK", "UTF-8")) {

@@ -8,9 +8,6 @@ namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xfe; }
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xfe && b != 0x7f; }
-
 }  // namespace
 
 IconvConverter::~IconvConverter() {
@@ -46,11 +43,6 @@ void IconvConverter::Append(const char* data, std::size_t size, std::string& out
     inLeft -= skip;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
   }
-}
-
-std::size_t GbkUnitLength(const unsigned char* at, std::size_t left) {
-  if (left >= 2 && IsLeadByte(at[0]) && IsTrailByte(at[1])) return 2;
-  return 1;
 }
 
 }  // namespace zubrelt

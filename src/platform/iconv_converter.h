@@ -34,8 +34,4 @@ class IconvConverter {
   std::string from_;
 };
 
-// The length of the GBK unit at `at`: 2 for a pair shaped like a double-byte
-// character (lead 0x81..0xFE, trail 0x40..0xFE but not 0x7F), else 1.
-std::size_t GbkUnitLength(const unsigned char* at, std::size_t left);
-
 }  // namespace zubrelt

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/gbk.h"
 #include "platform/iconv_converter.h"
 
 namespace zubrelt {
@@ -57,11 +58,17 @@ QByteArray ProgramPath() {
   return {};
 }
 
-QByteArray ProgramDir() {
-  const QByteArray path = ProgramPath();
-  const qsizetype slash = path.lastIndexOf('/');
-  return path.left(slash + 1).left(kProgDirLimit);
+QByteArray ProgramFolder() {
+  return QByteArray::fromStdString(FolderOf(ProgramPath().toStdString()));
 }
+
+std::string FolderOf(const std::string& fsPath) {
+  const std::size_t slash = fsPath.rfind('/');
+  if (slash == std::string::npos) return {};
+  return fsPath.substr(0, slash + 1);
+}
+
+QByteArray ProgramDir() { return ProgramFolder().left(kProgDirLimit); }
 
 std::string ToFsPath(const QByteArray& gbkPath) {
   thread_local IconvConverter converter;

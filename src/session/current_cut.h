@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QSize>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace zubrelt {
 

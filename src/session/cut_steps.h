@@ -5,7 +5,7 @@
 #include <QSize>
 
 #include "imaging/found_photo.h"
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "session/photo_rules.h"
 
 namespace zubrelt {

@@ -5,7 +5,7 @@
 #include <QPoint>
 
 #include "imaging/frame.h"
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "session/photo_rules.h"
 #include "session/sheet_mapping.h"
 

@@ -1,14 +1,13 @@
 #include "session/photo_finder_module.h"
 
 #include <atomic>
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 #include <dlfcn.h>
 
 #include "imaging/photo_finder.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace zubrelt {
 
@@ -24,21 +23,18 @@ struct LoadedModule {
   std::string error;
 };
 
-// The folder of the program's real path, as for its settings: an installed
-// program is started through a link.
-std::string ProgramFolder() {
-  char resolved[PATH_MAX];
-  if (realpath("/proc/self/exe", resolved) == nullptr) return ".";
-  std::string path(resolved);
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
+// The module lies beside the program's real file, in the working directory
+// when that path cannot be read.
+std::string ModulePath() {
+  const QByteArray folder = ProgramFolder();
+  return (folder.isEmpty() ? std::string("./") : folder.toStdString()) + kModuleName;
 }
 
 const LoadedModule& Module() {
   // Loaded once and kept: the search may run again on another sheet.
   static const LoadedModule module = [] {
     LoadedModule loaded;
-    loaded.path = ProgramFolder() + "/" + kModuleName;
+    loaded.path = ModulePath();
     void* handle = dlopen(loaded.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* why = dlerror();

@@ -5,10 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/exchange_files.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/prompts.h"
 #include "platform/startup_marks.h"
+#include "session/prompts.h"
 #include "session/sheet_prefetch.h"
 #include "session/source_picture.h"
 
@@ -108,15 +109,11 @@ void PhotoSession::RestoreCut() {
 // holds, off the event loop: a photo folder may be large.
 void PhotoSession::RemoveStaleFilesLater() {
   if (cleanup_) return;
-  auto folderOf = [](const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  };
   std::vector<std::pair<std::string, bool>> folders = {
-      {(programDir_ + "sysx/").toStdString(), false},
+      {(programDir_ + kSettingsFolderName + '/').toStdString(), false},
       {std::string(), false},
-      {folderOf(ToFsPath(startup_.photoFolder + "0.jpg")), true},
-      {folderOf(ToFsPath(startup_.sourceFolder + "0.jpg")), true},
+      {FolderOf(ToFsPath(startup_.photoFolder + "0.jpg")), true},
+      {FolderOf(ToFsPath(startup_.sourceFolder + "0.jpg")), true},
   };
   // Only what was written before this start: anything newer is this run's
   // own, or another living copy's, on its way. Files take their times from
@@ -133,7 +130,7 @@ void PhotoSession::RemoveStaleFilesLater() {
             if (photos) {
               return target.size() > 4 && target.compare(target.size() - 4, 4, ".jpg") == 0;
             }
-            return target == "xjpara.ini" || target == "tempyy.jpg";
+            return target == kSettingsFileName || target == kPreviewFileName;
           },
           now);
     }

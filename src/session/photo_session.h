@@ -9,8 +9,8 @@
 #include <QPoint>
 #include <QString>
 
-#include "imaging/pixel_rect.h"
 #include "platform/background_job.h"
+#include "platform/pixel_rect.h"
 #include "session/current_cut.h"
 #include "session/cut_steps.h"
 #include "session/drag_gesture.h"

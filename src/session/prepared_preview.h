@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "settings/startup_settings.h"
 
 namespace zubrelt {

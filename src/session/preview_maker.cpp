@@ -6,6 +6,7 @@
 #include "imaging/area_scale.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
+#include "platform/exchange_files.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -15,7 +16,7 @@ namespace zubrelt {
 namespace {
 
 // In the working directory the tool was started in, which it never changes.
-const QByteArray kPreviewFile = QByteArrayLiteral("tempyy.jpg");
+const QByteArray kPreviewFile = QByteArray(kPreviewFileName);
 
 void WriteScratch(JpegPicture& picture) {
   // Rewritten at every step of the slider: renamed into place whole, but not

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "session/photo_rules.h"
 
 namespace zubrelt {

@@ -6,6 +6,7 @@
 #include "imaging/jpeg_picture.h"
 #include "imaging/picture_kind.h"
 #include "platform/error.h"
+#include "platform/exchange_files.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 
@@ -36,7 +37,7 @@ QImage LoadPictureFile(const QByteArray& gbkPath) {
 
 }  // namespace
 
-const QByteArray kSheetFile = QByteArrayLiteral("tempyy.bmp");
+const QByteArray kSheetFile = QByteArray(kSheetFileName);
 
 bool ConversionSourcePresent(const StartupSettings& settings) {
   return settings.conversionAsked &&

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
-#include "platform/prompts.h"
+#include "session/prompts.h"
 #include "session/roster.h"
 #include "session/source_picture.h"
 #include "session/student_entry.h"

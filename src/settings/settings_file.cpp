@@ -5,14 +5,17 @@
 #include <QString>
 
 #include "platform/error.h"
+#include "platform/exchange_files.h"
 #include "platform/int_parse.h"
 #include "platform/paths.h"
-#include "platform/profile.h"
-#include "platform/profile_writer.h"
+#include "settings/profile.h"
+#include "settings/profile_writer.h"
 
 namespace zubrelt {
 
-QByteArray SettingsPathIn(const QByteArray& programDir) { return programDir + "sysx/xjpara.ini"; }
+QByteArray SettingsPathIn(const QByteArray& programDir) {
+  return programDir + kSettingsFolderName + '/' + kSettingsFileName;
+}
 
 SettingsFile::SettingsFile(std::string fsPath) : path_(std::move(fsPath)) {}
 

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 #include "settings/settings_file.h"
 
 namespace zubrelt {

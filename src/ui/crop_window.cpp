@@ -14,21 +14,19 @@
 
 #include "platform/error.h"
 #include "platform/gbk.h"
-#include "platform/prompts.h"
 #include "platform/startup_marks.h"
 #include "session/photo_session.h"
+#include "session/prompts.h"
 #include "session/student_entry.h"
 #include "ui/fitted_text.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"
 #include "ui/window_metrics.h"
+#include "ui/window_style.h"
 
 namespace zubrelt {
 namespace {
-
-const QColor kBlue(0, 0, 255);
-const QColor kRed(255, 0, 0);
 
 // Marks the first frame that shows the preview, once that frame has gone out
 // to the display: the paint comes first, the flush of the window's pixels

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/error.h"
 #include "session/cut_steps.h"
 
 class QComboBox;
@@ -106,7 +107,7 @@ class CropWindow : public QWidget {
     try {
       call();
     } catch (const std::bad_alloc&) {
-      ShowError(QStringLiteral("内存不足"));
+      ShowError(OutOfMemoryError().text());
     } catch (const std::exception& error) {
       ShowError(ErrorText(error));
     }

@@ -14,23 +14,16 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "imaging/fit.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/scroll_stepper.h"
 #include "ui/sheet_view.h"
 #include "ui/window_metrics.h"
+#include "ui/window_style.h"
 
 namespace zubrelt {
 namespace {
-
-// Stands in for the designed "MS Sans Serif", which has no Chinese glyphs on
-// Linux; the install script brings this face.
-QFont ControlFont(int pixelSize) {
-  QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelSize);
-  return font;
-}
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
@@ -128,15 +121,15 @@ void CropWindow::BuildControls() {
       MakeLabel(this, "qualityCaption", 719, 197, 52, 13, QStringLiteral("图片质量"), false);
   previewCaption =
       MakeLabel(this, "previewCaption", 400, 197, 91, 16, QStringLiteral("该生当前的相片"), false);
-  SetTextColour(previewCaption, QColor(0, 0, 255));
+  SetTextColour(previewCaption, kBlue);
   studentQuestion = MakeLabel(this, "studentQuestion", 528, 32, 193, 41,
                               QStringLiteral("这张相片属于哪个学生？请在下框中选择："), true);
   existingPhotoCaption = MakeLabel(this, "existingPhotoCaption", 581, 301, 91, 16,
                                    QStringLiteral("该生原有的相片"), false);
-  SetTextColour(existingPhotoCaption, QColor(0, 0, 255));
+  SetTextColour(existingPhotoCaption, kBlue);
   folderLabel = MakeLabel(this, "folderLabel", 383, 326, 169, 16,
                           QStringLiteral("当前学生相片所在的文件夹："), false);
-  SetTextColour(folderLabel, QColor(0, 128, 255));
+  SetTextColour(folderLabel, kFolderBlue);
   conversionInstructions =
       MakeLabel(this, "conversionInstructions", 378, 372, 394, 88,
                 QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，再释放按"
@@ -146,12 +139,12 @@ void CropWindow::BuildControls() {
                 true);
   fileNameLabel =
       MakeLabel(this, "fileNameLabel", 383, 346, 91, 16, QStringLiteral("存放的文件名："), false);
-  SetTextColour(fileNameLabel, QColor(0, 0, 255));
+  SetTextColour(fileNameLabel, kBlue);
 
   previewBox = MakePreviewBox(this, "previewBox", 374, 0);
   previewView = new PhotoView(previewBox);
   previewView->setObjectName(QStringLiteral("previewView"));
-  previewView->setGeometry(2, 2, 140, 188);
+  previewView->setGeometry(2, 2, kPreviewWidth, kPreviewHeight);
 
   qualitySlider = new QualitySlider(this);
   qualitySlider->setObjectName(QStringLiteral("qualitySlider"));
@@ -188,13 +181,13 @@ void CropWindow::BuildControls() {
   studentList->setGeometry(529, 72, 184, 24);
   studentList->setEditable(false);
   studentList->setMaxVisibleItems(20);
-  SetTextColour(studentList, QColor(0, 0, 255));
+  SetTextColour(studentList, kBlue);
   studentList->view()->installEventFilter(new OpenListEscape(studentList));
 
   existingPhotoBox = MakePreviewBox(this, "existingPhotoBox", 555, 104);
   existingPhotoView = new PhotoView(existingPhotoBox);
   existingPhotoView->setObjectName(QStringLiteral("existingPhotoView"));
-  existingPhotoView->setGeometry(2, 2, 140, 188);
+  existingPhotoView->setGeometry(2, 2, kPreviewWidth, kPreviewHeight);
 
   blinkTimer = new QTimer(this);
   blinkTimer->setObjectName(QStringLiteral("blinkTimer"));

@@ -20,18 +20,17 @@
 #include <QShortcut>
 
 #include "imaging/jpeg_picture.h"
-#include "platform/prompts.h"
 #include "session/photo_session.h"
+#include "session/prompts.h"
 #include "ui/crop_window.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"
 #include "ui/shortcut_table.h"
+#include "ui/window_style.h"
 
 namespace zubrelt {
 namespace {
 
-const QColor kBlue(0, 0, 255);
-const QColor kRed(255, 0, 0);
 constexpr int kMarkSize = 16;
 
 // Every list entry gets an icon, so the names line up; one with a photo a
@@ -42,7 +41,7 @@ QIcon RosterMark(bool hasPhoto) {
   if (hasPhoto) {
     QPainter painter(&mark);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 150, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(kTickGreen, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QVector<QPointF>{{3.0, 8.5}, {6.5, 12.0}, {13.0, 4.0}});
   }
   return QIcon(mark);
@@ -58,10 +57,7 @@ QLabel* MakeFastPathLabel(QWidget* parent, const char* name, QPoint at, int pixe
                           QSize wrappedIn = QSize()) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
-  QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelSize);
-  label->setFont(font);
+  label->setFont(ControlFont(pixelSize));
   label->move(at);
   if (wrappedIn.isValid()) {
     label->setWordWrap(true);

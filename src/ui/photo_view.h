@@ -9,9 +9,10 @@ namespace zubrelt {
 
 class JpegPicture;
 
-// A photo box: a JPEG picture fitted and centred in 140 x 188, nearest
-// pixel. The picture is shared with the session, which keeps its bytes for
-// saving; it is decoded at its first drawing and kept.
+// A photo box: a JPEG picture fitted and centred in kPreviewWidth x
+// kPreviewHeight, nearest pixel. The picture is shared with the session,
+// which keeps its bytes for saving; it is decoded at its first drawing and
+// kept.
 class PhotoView : public QWidget {
   Q_OBJECT
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/prompts.h"
+#include "session/prompts.h"
 
 namespace zubrelt {
 

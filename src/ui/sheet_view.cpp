@@ -12,6 +12,7 @@
 
 #include "imaging/fit.h"
 #include "imaging/outline.h"
+#include "ui/window_style.h"
 
 namespace zubrelt {
 
@@ -111,7 +112,7 @@ QPointF SheetView::ToView(QPointF sheet) const {
 
 void SheetView::PaintFoundMarks(QPainter& painter, const QRect& painted) const {
   if (foundMarks_.empty()) return;
-  const QColor ink(20, 90, 230);
+  const QColor ink = kFoundMarkInk;
   painter.save();
   QFont font = painter.font();
   font.setPixelSize(12);
@@ -133,7 +134,7 @@ void SheetView::PaintFoundMarks(QPainter& painter, const QRect& painted) const {
     painter.setBrush(Qt::NoBrush);
     painter.drawPolygon(outline);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mark.taken ? QColor(ink) : QColor(255, 255, 255, 170));
+    painter.setBrush(mark.taken ? QColor(ink) : kFoundMarkPaper);
     painter.drawRoundedRect(tag, 3, 3);
     painter.setPen(mark.taken ? QColor(Qt::white) : line);
     painter.drawText(tag, Qt::AlignCenter, number);
@@ -162,20 +163,7 @@ void SheetView::RebuildFitted() {
   const FitSize size = FitRule(picture_.width(), picture_.height(), fitArea_.width(),
                                fitArea_.height(), FitPrecision::Extended);
   if (size.dw <= 0 || size.dh <= 0) return;
-  fitted_ = QImage(size.dw, size.dh, QImage::Format_RGB888);
-  // Whole pixels: rows and columns are dropped or repeated, nothing smoothed.
-  const std::int64_t w = picture_.width(), h = picture_.height();
-  const std::int64_t dw = fitted_.width(), dh = fitted_.height();
-  for (std::int64_t y = 0; y < dh; ++y) {
-    const uchar* src = picture_.constScanLine(static_cast<int>(y * h / dh));
-    uchar* dst = fitted_.scanLine(static_cast<int>(y));
-    for (std::int64_t x = 0; x < dw; ++x, dst += 3) {
-      const uchar* p = src + 3 * (x * w / dw);
-      dst[0] = p[0];
-      dst[1] = p[1];
-      dst[2] = p[2];
-    }
-  }
+  fitted_ = ScaleNearest(picture_, size.dw, size.dh);
 }
 
 QRect SheetView::ViewRectFor(const QRect& r) const {
@@ -247,8 +235,8 @@ void SheetView::FitRendered(QImage& tile, const QRect& area,
         }
         if (sx < 0) {
           // No frame pixel lands here: the nearest sheet pixel, as framed.
-          sx = static_cast<int>(x * w / dw);
-          sy = static_cast<int>(y * h / dh);
+          sx = static_cast<int>(NearestSource(x, w, dw));
+          sy = static_cast<int>(NearestSource(y, h, dh));
           if (!FrameInverts(frameAreas, sx, sy)) continue;
         }
         CopyFramedPixel(picture_, frameAreas, sx, sy, out);

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "imaging/frame.h"
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 class QPainter;
 

@@ -68,7 +68,8 @@ const QRgb kBackground = qRgb(255, 255, 225);
 const std::map<QRgb, char> kNames = {
     {kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}, {kGrey, 'K'}, {kBackground, '.'}};
 
-TEST(DrawPreview, DoublesEveryPixelOfAHalfSizePicture) {
+// "RGB" over "KRG".
+QImage ThreeByTwo() {
   QImage picture(3, 2, QImage::Format_RGB888);
   picture.setPixel(0, 0, kRed);
   picture.setPixel(1, 0, kGreen);
@@ -76,6 +77,11 @@ TEST(DrawPreview, DoublesEveryPixelOfAHalfSizePicture) {
   picture.setPixel(0, 1, kGrey);
   picture.setPixel(1, 1, kRed);
   picture.setPixel(2, 1, kGreen);
+  return picture;
+}
+
+TEST(DrawPreview, DoublesEveryPixelOfAHalfSizePicture) {
+  const QImage picture = ThreeByTwo();
   QImage target(6, 4, QImage::Format_RGB888);
   target.fill(kBackground);
   DrawPreview(picture, target);
@@ -133,6 +139,31 @@ TEST(DrawPreview, ADecodedPictureInA32BitBoxDrawsAsAnyOther) {
       EXPECT_EQ(drawn, expected.convertToFormat(QImage::Format_ARGB32));
     }
   }
+}
+
+TEST(ScaleNearest, DropsAndRepeatsWholePixelsAsDrawPreviewDoes) {
+  const QImage picture = ThreeByTwo();
+  const std::vector<std::string> expected = {"RRGGBB", "RRGGBB", "KKRRGG", "KKRRGG"};
+  const QImage enlarged = ScaleNearest(picture, 6, 4);
+  EXPECT_EQ(enlarged.format(), QImage::Format_RGB888);
+  EXPECT_EQ(Letters(enlarged, kNames), expected);
+  // Shrinking keeps column d * 3 / 2 and row d * 2 / 1: 0 and 1, row 0.
+  EXPECT_EQ(Letters(ScaleNearest(picture, 2, 1), kNames), std::vector<std::string>{"RG"});
+  // The same pixels as the photo boxes' drawing of a picture that fills the box.
+  QImage box(6, 4, QImage::Format_RGB888);
+  box.fill(kBackground);
+  DrawPreview(picture, box);
+  EXPECT_EQ(box, enlarged);
+}
+
+TEST(ScaleNearest, APaletteOrEmptyPicture) {
+  QImage palette(2, 1, QImage::Format_Indexed8);
+  palette.setColorTable({kRed, kBlue});
+  palette.setPixel(0, 0, 1);
+  palette.setPixel(1, 0, 0);
+  EXPECT_EQ(Letters(ScaleNearest(palette, 4, 1), kNames), std::vector<std::string>{"BBRR"});
+  EXPECT_TRUE(ScaleNearest(QImage(), 4, 4).isNull());
+  EXPECT_TRUE(ScaleNearest(palette, 0, 4).isNull());
 }
 
 TEST(DrawPreview, AnEmptyPictureDrawsNothing) {

@@ -40,7 +40,11 @@ QStringList Entries(const QTemporaryDir& dir) {
       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-class AtomicWriteTest : public ::testing::Test {
+// Every replacement, durable (flushed to the disk: the settings, a photo) or
+// scratch (not flushed: the preview), leaves a reader the old file or the new
+// one whole, keeps the permission bits, and on a failure at any stage the old
+// file and no temporary behind.
+class AtomicWriteTest : public ::testing::TestWithParam<Durability> {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
   QString Path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
@@ -49,31 +53,31 @@ class AtomicWriteTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-TEST_F(AtomicWriteTest, NewFileGetsBytesAndDefaultMode) {
+TEST_P(AtomicWriteTest, NewFileGetsBytesAndDefaultMode) {
   const QByteArray bytes("a\0b\r\nc", 6);
-  WriteFileAtomic(FsPath("new.ini"), bytes);
+  WriteFileAtomic(FsPath("new.ini"), bytes, GetParam());
   EXPECT_EQ(test::ReadFileBytes(Path("new.ini")), bytes);
   EXPECT_EQ(ModeOf(Path("new.ini")), 0666 & ~CurrentUmask());
   EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("new.ini")});
 }
 
-TEST_F(AtomicWriteTest, ReplacementKeepsThePermissionBits) {
+TEST_P(AtomicWriteTest, ReplacementKeepsThePermissionBits) {
   test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
   ASSERT_EQ(chmod(FsPath("x.ini").c_str(), 0640), 0);
-  WriteFileAtomic(FsPath("x.ini"), QByteArray("new contents"));
+  WriteFileAtomic(FsPath("x.ini"), QByteArray("new contents"), GetParam());
   EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("new contents"));
   EXPECT_EQ(ModeOf(Path("x.ini")), 0640u);
   EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});
 }
 
-TEST_F(AtomicWriteTest, EmptyContentsEmptyTheFile) {
+TEST_P(AtomicWriteTest, EmptyContentsEmptyTheFile) {
   test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
-  WriteFileAtomic(FsPath("x.ini"), QByteArray());
+  WriteFileAtomic(FsPath("x.ini"), QByteArray(), GetParam());
   EXPECT_TRUE(QFileInfo::exists(Path("x.ini")));
   EXPECT_EQ(QFileInfo(Path("x.ini")).size(), 0);
 }
 
-TEST_F(AtomicWriteTest, InjectedFaultAtEachStageLeavesTheOldFileAndNoTemporary) {
+TEST_P(AtomicWriteTest, InjectedFaultAtEachStageLeavesTheOldFileAndNoTemporary) {
   const WriteStage stages[] = {WriteStage::Create, WriteStage::Write, WriteStage::Flush,
                                WriteStage::Rename};
   const QByteArray old("[rotat]\r\nis3to4=1\r\n");
@@ -85,7 +89,7 @@ TEST_F(AtomicWriteTest, InjectedFaultAtEachStageLeavesTheOldFileAndNoTemporary) 
       return at == stage ? ENOSPC : 0;
     });
     try {
-      WriteFileAtomic(FsPath("x.ini"), QByteArray("changed"));
+      WriteFileAtomic(FsPath("x.ini"), QByteArray("changed"), GetParam());
       ADD_FAILURE() << "no failure at stage " << static_cast<int>(stage);
     } catch (const WriteFailure& failure) {
       EXPECT_EQ(failure.stage(), stage);
@@ -97,9 +101,9 @@ TEST_F(AtomicWriteTest, InjectedFaultAtEachStageLeavesTheOldFileAndNoTemporary) 
   }
 }
 
-TEST_F(AtomicWriteTest, MissingFolderFailsAtCreate) {
+TEST_P(AtomicWriteTest, MissingFolderFailsAtCreate) {
   try {
-    WriteFileAtomic(FsPath("sysx/xjpara.ini"), QByteArray("x"));
+    WriteFileAtomic(FsPath("sysx/xjpara.ini"), QByteArray("x"), GetParam());
     FAIL() << "write into a missing folder succeeded";
   } catch (const WriteFailure& failure) {
     EXPECT_EQ(failure.stage(), WriteStage::Create);
@@ -108,10 +112,10 @@ TEST_F(AtomicWriteTest, MissingFolderFailsAtCreate) {
   EXPECT_TRUE(Entries(dir_).isEmpty());
 }
 
-TEST_F(AtomicWriteTest, FolderInTheTargetsPlaceIsLeftAlone) {
+TEST_P(AtomicWriteTest, FolderInTheTargetsPlaceIsLeftAlone) {
   ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("x.ini/inner")));
   try {
-    WriteFileAtomic(FsPath("x.ini"), QByteArray("x"));
+    WriteFileAtomic(FsPath("x.ini"), QByteArray("x"), GetParam());
     FAIL() << "a folder was replaced";
   } catch (const WriteFailure& failure) {
     EXPECT_EQ(failure.stage(), WriteStage::Rename);
@@ -121,10 +125,10 @@ TEST_F(AtomicWriteTest, FolderInTheTargetsPlaceIsLeftAlone) {
   EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});
 }
 
-TEST_F(AtomicWriteTest, UncommittedWriterRemovesItsTemporary) {
+TEST_P(AtomicWriteTest, UncommittedWriterRemovesItsTemporary) {
   test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
   {
-    AtomicFileWriter writer(FsPath("x.ini"));
+    AtomicFileWriter writer(FsPath("x.ini"), GetParam());
     writer.Write(QByteArray("half"));
     EXPECT_EQ(Entries(dir_).size(), 2);
   }
@@ -132,30 +136,37 @@ TEST_F(AtomicWriteTest, UncommittedWriterRemovesItsTemporary) {
   EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("old"));
 }
 
-TEST_F(AtomicWriteTest, WritesThroughASymbolicLink) {
+TEST_P(AtomicWriteTest, WritesThroughASymbolicLink) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("real")));
   test::WriteFileBytes(Path("real/x.ini"), QByteArray("old"));
   ASSERT_TRUE(QFile::link(Path("real/x.ini"), Path("link.ini")));
-  WriteFileAtomic(FsPath("link.ini"), QByteArray("new"));
+  WriteFileAtomic(FsPath("link.ini"), QByteArray("new"), GetParam());
   EXPECT_TRUE(QFileInfo(Path("link.ini")).isSymLink());
   EXPECT_EQ(test::ReadFileBytes(Path("real/x.ini")), QByteArray("new"));
 }
 
-TEST_F(AtomicWriteTest, LargeContentsArriveWhole) {
+TEST_P(AtomicWriteTest, LargeContentsArriveWhole) {
   QByteArray big;
   for (int i = 0; i < 300000; ++i) big.append(static_cast<char>(i * 7));
-  WriteFileAtomic(FsPath("big.bin"), big);
+  WriteFileAtomic(FsPath("big.bin"), big, GetParam());
   QByteArray back;
   ASSERT_TRUE(ReadWholeFile(FsPath("big.bin"), back));
   EXPECT_EQ(back, big);
 }
 
-TEST_F(AtomicWriteTest, ReadWholeFileFailsForMissingNamesAndFolders) {
+TEST_P(AtomicWriteTest, ReadWholeFileFailsForMissingNamesAndFolders) {
   QByteArray out("untouched");
   EXPECT_FALSE(ReadWholeFile(FsPath("missing"), out));
   EXPECT_FALSE(ReadWholeFile(dir_.path().toStdString(), out));
   EXPECT_EQ(out, QByteArray("untouched"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, AtomicWriteTest,
+                         ::testing::Values(Durability::Durable, Durability::Scratch),
+                         [](const ::testing::TestParamInfo<Durability>& tested) {
+                           return std::string(tested.param == Durability::Scratch ? "scratch"
+                                                                                  : "durable");
+                         });
 
 }  // namespace
 }  // namespace zubrelt

@@ -1,5 +1,7 @@
 #include "platform/gbk.h"
 
+#include <cstddef>
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -11,6 +13,37 @@ namespace {
 // "王小明" and "照片" in GBK.
 const QByteArray kWangGbk("\xcd\xf5\xd0\xa1\xc3\xf7");
 const QByteArray kPhotoGbk("\xd5\xd5\xc6\xac");
+
+struct ByteCase {
+  unsigned char byte;
+  bool lead;
+  bool trail;
+};
+
+TEST(Gbk, LeadAndTrailBytesAtTheirBounds) {
+  const ByteCase cases[] = {
+      {0x3f, false, false}, {0x40, false, true},  {0x5c, false, true},  // "\" as a trail byte
+      {0x7e, false, true},  {0x7f, false, false}, {0x80, false, true},  {0x81, true, true},
+      {0xa1, true, true},   {0xfe, true, true},   {0xff, false, false}, {0x00, false, false},
+  };
+  for (const ByteCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(IsGbkLeadByte(c.byte), c.lead);
+    EXPECT_EQ(IsGbkTrailByte(c.byte), c.trail);
+  }
+}
+
+TEST(Gbk, UnitLengthTakesAPairOnlyWhenBothBytesFit) {
+  const auto length = [](const char* bytes, std::size_t left) {
+    return GbkUnitLength(reinterpret_cast<const unsigned char*>(bytes), left);
+  };
+  EXPECT_EQ(length("\xcd\xf5", 2), 2u);  // a Chinese character
+  EXPECT_EQ(length("\xd5\x5c", 2), 2u);  // its second byte the code of "\"
+  EXPECT_EQ(length("\xcd\x7f", 2), 1u);  // 0x7F is never a trail byte
+  EXPECT_EQ(length("\xcd\x20", 2), 1u);
+  EXPECT_EQ(length("\xcd", 1), 1u);  // cut after its first byte
+  EXPECT_EQ(length("a\xcd", 2), 1u);
+}
 
 TEST(Gbk, ChineseTextRoundTrips) {
   const QString text = QStringLiteral("1001 王小明 照片");

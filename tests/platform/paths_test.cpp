@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,18 @@ TEST(Paths, ProgramPathIsTheRunningBinary) {
             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 }
 
+TEST(Paths, ProgramFolderIsTheRealFolderInFullWithSeparator) {
+  const QString realFolder =
+      QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() + QLatin1Char('/');
+  EXPECT_EQ(QString::fromUtf8(ProgramFolder()), realFolder);
+}
+
 TEST(Paths, ProgramDirIsTheFolderWithSeparatorCutTo80Bytes) {
   const QByteArray path = ProgramPath();
   const QByteArray dir = ProgramDir();
   const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
   EXPECT_EQ(dir, folder.left(80));
+  EXPECT_EQ(dir, ProgramFolder().left(80));
   ASSERT_FALSE(dir.isEmpty());
   EXPECT_LE(dir.size(), 80);
   if (folder.size() <= 80) {
@@ -38,6 +46,18 @@ struct FsCase {
   QByteArray gbk;
   std::string expected;
 };
+
+TEST(Paths, FolderOfKeepsEverythingUpToTheLastSeparator) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/opt/zubrelt/sysx/xjpara.ini", "/opt/zubrelt/sysx/"},
+      {"photos/1001.jpg", "photos/"},
+      {"/zubrelt", "/"},
+      {"/opt/zubrelt/", "/opt/zubrelt/"},
+      {"tempyy.jpg", ""},
+      {"", ""},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
+}
 
 TEST(Paths, ToFsPathMapsSeparatorsAndGbk) {
   // The test process runs in a UTF-8 (or plain C) locale.

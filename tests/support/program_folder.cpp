@@ -3,8 +3,8 @@
 #include <QDir>
 
 #include "platform/gbk.h"
-#include "platform/profile_writer.h"
 #include "session/photo_session.h"
+#include "settings/profile_writer.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
 
@@ -27,6 +27,16 @@ void ProgramFolder::WriteSettingsText(const QString& text) const {
 
 void ProgramFolder::WriteSheet(const QImage& picture) const {
   WriteFileBytes(WorkFile("tempyy.bmp"), MakeBmp24(picture));
+}
+
+void ProgramFolder::WriteConversionSource(const QString& folder, const QString& name,
+                                          const QByteArray& content,
+                                          const QString& moreSettings) const {
+  QDir().mkpath(folder);
+  WriteFileBytes(folder + name, content);
+  WriteSettingsText(
+      QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n").arg(folder, name) +
+      moreSettings);
 }
 
 QByteArray ProgramFolder::SettingsBytes() const {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "imaging/pixel_rect.h"
+#include "platform/pixel_rect.h"
 
 namespace zubrelt {
 class PhotoSession;
@@ -40,6 +40,11 @@ class ProgramFolder {
   void WriteSettingsText(const QString& text) const;
   // The sheet as the 24-bit BMP "tempyy.bmp" in the working directory.
   void WriteSheet(const QImage& picture) const;
+  // Conversion mode: `content` as the source file `name` in `folder` (made
+  // when missing), and a settings file that names it, followed by
+  // `moreSettings` (UTF-8 lines).
+  void WriteConversionSource(const QString& folder, const QString& name, const QByteArray& content,
+                             const QString& moreSettings = QString()) const;
   QByteArray SettingsBytes() const;
   QByteArray PreviewBytes() const;
   // Reads one integer back from the settings file as the tool would.

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+
 #include "bmp_writer.h"
 
 namespace zubrelt::test {
@@ -146,6 +148,17 @@ QImage DjpegOracle(const QByteArray& jpeg) {
     }
   }
   return picture;
+}
+
+int OpenDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count;
 }
 
 void WriteSettings(const QString& progDir, const QByteArray& content) {

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/prompts.h"
+#include "session/prompts.h"
 
 namespace zubrelt::test {
 
@@ -51,6 +51,10 @@ QImage DjpegOracle(const QByteArray& jpeg);
 // pixel, white where it lies off the picture, and the clockwise quarter turns.
 QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
 QImage ExpectedTurn(const QImage& picture, int times);
+
+// The process's open file descriptors, the listing's own included (the same
+// every time); -1 when they cannot be listed.
+int OpenDescriptors();
 
 // Writes a settings file (GBK bytes already) under dir/sysx/xjpara.ini.
 void WriteSettings(const QString& progDir, const QByteArray& content);

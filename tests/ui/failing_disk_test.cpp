@@ -12,8 +12,8 @@
 #include <QPushButton>
 
 #include "platform/files.h"
-#include "platform/profile_writer.h"
-#include "platform/prompts.h"
+#include "session/prompts.h"
+#include "settings/profile_writer.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/window_fixture.h"
@@ -112,8 +112,6 @@ class FailingDiskTest : public WindowFixture, public ::testing::WithParamInterfa
     WindowFixture::TearDown();
   }
 
-  QString PhotoDir() const { return WorkDir() + QStringLiteral("photos/"); }
-  QString SourceDir() const { return WorkDir() + QStringLiteral("src/"); }
   QString SysxDir() const { return ProgDir() + QStringLiteral("sysx/"); }
 
   // The photo folder as the settings give it: for a name too long, a prefix
@@ -167,16 +165,14 @@ class FailingDiskTest : public WindowFixture, public ::testing::WithParamInterfa
 
   std::unique_ptr<CropWindow> StartFor(const DiskCase& c) {
     if (c.target == Target::kConverted) {
-      EXPECT_TRUE(QDir().mkpath(SourceDir()));
       // A JPEG source is itself the file that the save replaces; a bitmap
       // source lets a folder take the target's name.
       const bool bitmap = c.fault == Fault::kTargetIsFolder;
       const QString name = bitmap ? QStringLiteral("pic.bmp") : QStringLiteral("pic.jpg");
       const QImage picture = MakeTestPicture(160, 200, 5);
-      WriteFileBytes(SourceDir() + name, bitmap ? MakeBmp24(picture) : CjpegOracle(picture, 85));
-      WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n"
-                                       "[compres]\ncomprerate=20\n")
-                            .arg(SourceDir(), name));
+      folder_.WriteConversionSource(SourceDir(), name,
+                                    bitmap ? MakeBmp24(picture) : CjpegOracle(picture, 85),
+                                    QStringLiteral("[compres]\ncomprerate=20\n"));
     } else {
       WriteSheet(MakeTestPicture(240, 320, 3));
       EXPECT_TRUE(QDir().mkpath(PhotoDir()));

@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "platform/profile_writer.h"
 #include "session/cut_steps.h"
+#include "settings/profile_writer.h"
 #include "support/photo_sheet.h"
 #include "ui/quality_slider.h"
 #include "ui/window_fixture.h"

@@ -3,8 +3,6 @@
 #include <ostream>
 #include <string>
 
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,17 +21,6 @@
 
 namespace zubrelt::test {
 namespace {
-
-int OpenDescriptors() {
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count;
-}
 
 class WindowLifecycleTest;
 

@@ -13,10 +13,11 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imaging/fit.h"
 #include "imaging/jpeg_picture.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
-#include "platform/prompts.h"
+#include "session/prompts.h"
 #include "ui/photo_view.h"
 #include "ui/window_fixture.h"
 
@@ -43,38 +44,15 @@ class SavingTest : public WindowFixture {
     WindowFixture::TearDown();
   }
 
-  QString PhotoDir() const { return WorkDir() + QStringLiteral("photos/"); }
-  QString PhotoFile(const char* number) const {
-    return PhotoDir() + QString::fromLatin1(number) + QStringLiteral(".jpg");
-  }
-  QString SourceDir() const { return WorkDir() + QStringLiteral("src/"); }
-
   // Student mode on a sheet, with the given list (UTF-8, written as GBK).
   std::unique_ptr<CropWindow> StartStudents(const QStringList& students, int numLen = 4,
                                             const QString& photoDir = QString()) {
-    WriteSheet(sheet_);
     EXPECT_TRUE(QDir().mkpath(PhotoDir()));
     QString text = QStringLiteral("[xppath]\npathx=%1\n[position]\nxhrightlenx=%2\n[student]\n")
                        .arg(photoDir.isNull() ? PhotoDir() : photoDir)
                        .arg(numLen);
     for (const QString& entry : students) text += entry + QStringLiteral("=\n");
-    WriteSettingsText(text);
-    auto form = Start();
-    EXPECT_FALSE(form->Session().Refused());
-    EXPECT_TRUE(prompts_.shown.empty());
-    return form;
-  }
-
-  // Conversion mode on a source file in SourceDir().
-  std::unique_ptr<CropWindow> StartConversion(const QString& name, const QByteArray& content) {
-    EXPECT_TRUE(QDir().mkpath(SourceDir()));
-    WriteFileBytes(SourceDir() + name, content);
-    WriteSettingsText(
-        QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n").arg(SourceDir(), name));
-    auto form = Start();
-    EXPECT_FALSE(form->Session().Refused());
-    EXPECT_TRUE(prompts_.shown.empty());
-    return form;
+    return StartStudentMode(sheet_, text);
   }
 
   // The user picks an entry of the list, as the list reports it.
@@ -157,7 +135,7 @@ TEST_F(SavingTest, ChoiceShowsTheExistingPhotoOrNothing) {
   ASSERT_TRUE(QDir().mkpath(PhotoFile("0002")));
   Choose(*form, U("0001 张三"));
   EXPECT_EQ(ShownPhoto(*form), oldPhoto_);
-  EXPECT_EQ(form->existingPhotoView->Rendered().size(), QSize(140, 188));
+  EXPECT_EQ(form->existingPhotoView->Rendered().size(), QSize(kPreviewWidth, kPreviewHeight));
   Choose(*form, U("0002 李四"));
   EXPECT_FALSE(form->existingPhotoView->HasPicture());
   Choose(*form, U("0001 张三"));
@@ -453,7 +431,7 @@ TEST_P(ConversionSaveTest, WritesThePreviewUnderTheStemWithoutAskingAndCloses) {
   const Conversion& c = GetParam();
   const QImage picture = MakeTestPicture(180, 230, 8);
   const QByteArray content = c.jpegSource ? CjpegOracle(picture, 90) : MakeBmp24(picture);
-  auto form = StartConversion(QString::fromLatin1(c.source), content);
+  auto form = StartConversionMode(QString::fromLatin1(c.source), content);
   ASSERT_EQ(form->saveButton->text(), QStringLiteral("确定"));
   const QByteArray preview = PreviewBytes();
   form->saveButton->click();
@@ -482,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SavingTest, FailedConversionKeepsTheSourceAndTheWindowOpen) {
   const QByteArray source = CjpegOracle(MakeTestPicture(180, 230, 8), 90);
-  auto form = StartConversion(QStringLiteral("face.jpg"), source);
+  auto form = StartConversionMode(QStringLiteral("face.jpg"), source);
   const std::string target = (SourceDir() + QStringLiteral("face.jpg")).toStdString();
   SetWriteFaultInjector([&](WriteStage stage, const std::string& path) {
     return stage == WriteStage::Rename && path == target ? ENOSPC : 0;
@@ -502,7 +480,7 @@ TEST_F(SavingTest, FailedConversionKeepsTheSourceAndTheWindowOpen) {
 }
 
 TEST_F(SavingTest, SourceGoneSinceStartupTakesTheStudentBranch) {
-  auto form = StartConversion(QStringLiteral("scan.bmp"), MakeBmp24(MakeTestPicture(120, 150)));
+  auto form = StartConversionMode(QStringLiteral("scan.bmp"), MakeBmp24(MakeTestPicture(120, 150)));
   ASSERT_TRUE(form->studentList->isHidden());
   ASSERT_TRUE(QFile::remove(SourceDir() + QStringLiteral("scan.bmp")));
   form->saveButton->click();

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "imaging/jpeg_picture.h"
-#include "platform/profile_writer.h"
+#include "settings/profile_writer.h"
 #include "ui/photo_view.h"
 #include "ui/sheet_view.h"
 #include "ui/window_fixture.h"

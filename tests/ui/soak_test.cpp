@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <dirent.h>
 #include <malloc.h>
 
 #include <gtest/gtest.h>
@@ -13,8 +12,8 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "platform/profile_writer.h"
-#include "platform/prompts.h"
+#include "session/prompts.h"
+#include "settings/profile_writer.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/window_fixture.h"
@@ -36,17 +35,6 @@ constexpr bool kMeasureMemory = true;
 
 constexpr int kRounds = 1000;
 constexpr int kFirstMeasure = 100;
-
-int OpenDescriptors() {
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count;  // the listing's own descriptor included, the same every time
-}
 
 // Resident memory in kB. Memory that the allocator holds free is handed back
 // first, so that only what is still in use counts.

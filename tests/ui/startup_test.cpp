@@ -32,9 +32,7 @@ TEST_F(StartupTest, ConversionSourceWithWrongExtensionCaseIsRefusedWithMessage) 
   for (const char* name : {"photo.JPG", "photo.Jpg", "ab"}) {
     SCOPED_TRACE(name);
     prompts_.shown.clear();
-    WriteFileBytes(WorkDir() + QString::fromLatin1(name), QByteArray("x"));
-    WriteSettingsText(QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n")
-                          .arg(WorkDir(), QString::fromLatin1(name)));
+    folder_.WriteConversionSource(WorkDir(), QString::fromLatin1(name), QByteArray("x"));
     const QByteArray before = SettingsBytes();
     auto form = Start();
     EXPECT_TRUE(form->Session().Refused());

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "imaging/outline.h"
-#include "platform/profile_writer.h"
+#include "settings/profile_writer.h"
 #include "ui/sheet_view.h"
 
 namespace zubrelt::test {
@@ -21,6 +21,26 @@ std::unique_ptr<WindowUnderTest> WindowFixture::Start() {
   // Tests go on from a settled disk: start-up's own writes are in place.
   ProfileWriter::WaitForAll();
   return window;
+}
+
+std::unique_ptr<WindowUnderTest> WindowFixture::StartWithoutBox() {
+  auto window = Start();
+  EXPECT_FALSE(window->Session().Refused());
+  EXPECT_TRUE(prompts_.shown.empty());
+  return window;
+}
+
+std::unique_ptr<WindowUnderTest> WindowFixture::StartStudentMode(const QImage& sheet,
+                                                                 const QString& settings) {
+  WriteSheet(sheet);
+  WriteSettingsText(settings);
+  return StartWithoutBox();
+}
+
+std::unique_ptr<WindowUnderTest> WindowFixture::StartConversionMode(const QString& name,
+                                                                    const QByteArray& content) {
+  folder_.WriteConversionSource(SourceDir(), name, content);
+  return StartWithoutBox();
 }
 
 std::unique_ptr<WindowUnderTest> WindowFixture::StartOnSheet(const QImage& sheet, bool isCut,

@@ -41,8 +41,18 @@ class WindowFixture : public ::testing::Test {
     return folder_.SettingInt(section, key, fallback);
   }
 
+  // Where a conversion test keeps its source file.
+  QString SourceDir() const { return WorkDir() + QStringLiteral("src/"); }
+
   // Builds the window and runs its start-up, as the program does.
   std::unique_ptr<WindowUnderTest> Start();
+  // Start() for a start that must go through: not refused, no box shown.
+  std::unique_ptr<WindowUnderTest> StartWithoutBox();
+  // Student mode on `sheet` with these settings (UTF-8 lines).
+  std::unique_ptr<WindowUnderTest> StartStudentMode(const QImage& sheet, const QString& settings);
+  // Conversion mode on the source file `name` with `content` in SourceDir().
+  std::unique_ptr<WindowUnderTest> StartConversionMode(const QString& name,
+                                                       const QByteArray& content);
   // Writes the sheet and the view, lock and turn settings, starts the window
   // and shows it as the event loop would.
   std::unique_ptr<WindowUnderTest> StartOnSheet(const QImage& sheet, bool isCut, bool is3to4,

@@ -27,28 +27,13 @@ QColor TextColour(const QLabel* label) { return label->palette().color(QPalette:
 
 class WindowTest : public WindowFixture {
  protected:
-  QString SourceDir() const { return WorkDir() + QStringLiteral("src/"); }
-
   std::unique_ptr<CropWindow> StartStudents(const QString& extra = QString()) {
-    WriteSheet(sheet_);
-    WriteSettingsText(QStringLiteral("[student]\n0001 张三=\n0002 李四=\n") + extra);
-    auto form = Start();
-    EXPECT_FALSE(form->Session().Refused());
-    EXPECT_TRUE(prompts_.shown.empty());
-    return form;
+    return StartStudentMode(sheet_, QStringLiteral("[student]\n0001 张三=\n0002 李四=\n") + extra);
   }
 
   std::unique_ptr<CropWindow> StartConversion(const QString& name = QStringLiteral("scan.bmp")) {
-    EXPECT_TRUE(QDir().mkpath(SourceDir()));
-    WriteFileBytes(SourceDir() + name, name.endsWith(QStringLiteral("jpg"))
-                                           ? CjpegOracle(sheet_, 90)
-                                           : MakeBmp24(sheet_));
-    WriteSettingsText(
-        QStringLiteral("[xppath]\npathy=%1\nnamex=%2\nisonefile=1\n").arg(SourceDir(), name));
-    auto form = Start();
-    EXPECT_FALSE(form->Session().Refused());
-    EXPECT_TRUE(prompts_.shown.empty());
-    return form;
+    return StartConversionMode(
+        name, name.endsWith(QStringLiteral("jpg")) ? CjpegOracle(sheet_, 90) : MakeBmp24(sheet_));
   }
 
   // Opens the window as the event loop would and makes it the active one, so

@@ -1,4 +1,4 @@
-#include "platform/profile_writer.h"
+#include "settings/profile_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
-#include "platform/folder_lock.h"
-#include "platform/profile.h"
+#include "settings/folder_lock.h"
+#include "settings/profile.h"
 
 namespace zubrelt {
 

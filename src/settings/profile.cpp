@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "settings/profile.h"
 
 #include <cerrno>
 #include <vector>
@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
-#include "platform/folder_lock.h"
+#include "platform/gbk.h"
+#include "settings/folder_lock.h"
 
 namespace zubrelt {
 
@@ -31,10 +32,8 @@ struct Line {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsLeadByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x81 && b <= 0xfe;
-}
+// A lead byte takes the next byte with it, whatever that byte is.
+bool IsLeadByte(char c) { return IsGbkLeadByte(static_cast<unsigned char>(c)); }
 
 // Bytes [from, to) of `text` without the blanks at either end.
 QByteArray Trimmed(const QByteArray& text, qsizetype from, qsizetype to) {

@@ -1,4 +1,4 @@
-#include "platform/profile_writer.h"
+#include "settings/profile_writer.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/folder_lock.h"
+#include "settings/folder_lock.h"
 
 #include <cerrno>
 
@@ -6,11 +6,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
+
 namespace zubrelt {
 
 FolderLock::FolderLock(const std::string& fileFsPath) {
-  const std::string::size_type slash = fileFsPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : fileFsPath.substr(0, slash + 1);
+  std::string folder = FolderOf(fileFsPath);
+  if (folder.empty()) folder = ".";
   fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ >= 0) {
     while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
