@@ -21,7 +21,7 @@
 
 #include <QImage>
 
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 
 #include <algorithm>
 #include <cmath>
