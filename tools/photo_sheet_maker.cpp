@@ -540,6 +540,56 @@ TruePhoto TruthOf(const PhotoPlan& photo, int sheetWidth, int sheetHeight) {
   return truth;
 }
 
+Sheet RenderSheetAt(const SheetPlan& plan, int dpi) {
+  Sheet fine = RenderSheet(plan);
+  if (dpi == 300) return fine;
+  const double scale = dpi / 300.0;
+  const int width = std::max(1, static_cast<int>(std::lround(plan.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(plan.height * scale)));
+  Sheet sheet;
+  sheet.image = QImage(width, height, QImage::Format_RGB888);
+  const cv::Mat from(fine.image.height(), fine.image.width(), CV_8UC3, fine.image.bits(),
+                     static_cast<std::size_t>(fine.image.bytesPerLine()));
+  cv::Mat to(height, width, CV_8UC3, sheet.image.bits(),
+             static_cast<std::size_t>(sheet.image.bytesPerLine()));
+  cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+  cv::Mat noise(to.size(), CV_16SC3), sum;
+  cv::RNG rng(plan.seed + 1);
+  rng.fill(noise, cv::RNG::NORMAL, 0, plan.noise);
+  to.convertTo(sum, CV_16SC3);
+  sum += noise;
+  sum.convertTo(to, CV_8UC3);
+  for (const TruePhoto& t : fine.truth) {
+    TruePhoto scaled;
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (std::size_t i = 0; i < t.corners.size(); ++i) {
+      scaled.corners[i] = {t.corners[i].x * scale, t.corners[i].y * scale};
+      x0 = std::min(x0, scaled.corners[i].x);
+      y0 = std::min(y0, scaled.corners[i].y);
+      x1 = std::max(x1, scaled.corners[i].x);
+      y1 = std::max(y1, scaled.corners[i].y);
+    }
+    scaled.left = std::clamp(static_cast<int>(std::lround(x0)), 0, width);
+    scaled.top = std::clamp(static_cast<int>(std::lround(y0)), 0, height);
+    scaled.right = std::clamp(static_cast<int>(std::lround(x1)), 0, width);
+    scaled.bottom = std::clamp(static_cast<int>(std::lround(y1)), 0, height);
+    sheet.truth.push_back(scaled);
+  }
+  return sheet;
+}
+
+QImage GreyPaletteScan(const QImage& sheet) {
+  const QImage grey = sheet.convertToFormat(QImage::Format_Grayscale8);
+  QImage indexed(grey.width(), grey.height(), QImage::Format_Indexed8);
+  QList<QRgb> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back(qRgb(i, i, i));
+  indexed.setColorTable(palette);
+  for (int y = 0; y < grey.height(); ++y) {
+    std::copy_n(grey.constScanLine(y), grey.width(), indexed.scanLine(y));
+  }
+  return indexed;
+}
+
 Sheet RenderSheet(const SheetPlan& plan) {
   Dice dice(plan.seed);
   QImage canvas(plan.width, plan.height, QImage::Format_RGB32);

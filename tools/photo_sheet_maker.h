@@ -86,6 +86,16 @@ Sheet RenderSheet(const SheetPlan& plan);
 
 TruePhoto TruthOf(const PhotoPlan& photo, int sheetWidth, int sheetHeight);
 
+// The plan drawn as a scanner working at `dpi` would see it, the plan's own
+// sizes being those at 300 dpi: drawn at 300 dpi, each of the scanner's
+// pixels the mean of what it covers, with the plan's sensor noise again in
+// every pixel. The truth is scaled alike. At 300 dpi, RenderSheet itself.
+Sheet RenderSheetAt(const SheetPlan& plan, int dpi);
+
+// The sheet as a scanner's grey mode leaves it: 8 bits with a palette of 256
+// greys.
+QImage GreyPaletteScan(const QImage& sheet);
+
 // The truth as a small JSON document.
 std::string TruthJson(const SheetPlan& plan, const std::vector<TruePhoto>& truth);
 

@@ -11,22 +11,40 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/sheet_resolution.h"
+
 namespace zubrelt {
 namespace {
 
-// The sheet is searched at a quarter of its size: a 300 dpi photo is still
-// 70 pixels or more across there, and the pass costs a sixteenth.
+// Every length the finder knows is a length on paper. The sheet is brought
+// to one working resolution first, whatever it was scanned at, so that a
+// length becomes the same count of pixels on every sheet: a finer scan is
+// reduced, a coarser one enlarged (its edges are then measured between its
+// own pixels). The pixel counts below are at this resolution.
+constexpr double kWorkingDpi = 300;
+constexpr double kMillimetresPerInch = 25.4;
+constexpr int WholePixels(double millimetres) {
+  return static_cast<int>(millimetres * kWorkingDpi / kMillimetresPerInch + 0.5);
+}
+
+// The evidence is gathered at a quarter of the working size (75 dpi): a photo
+// is still 70 pixels or more across there, and the pass costs a sixteenth.
+// The evidence's own filter and closing sizes are pixels at 75 dpi, each
+// about a third of a millimetre.
 constexpr int kScale = 4;
 
-// Sizes at 300 dpi. ID photos are 2.5 to 5 cm wide; the bounds leave room
-// for other prints while keeping out text lines and whole tables.
-constexpr double kMinSide = 200;
-constexpr double kMaxSide = 1000;
+// ID photos are 2.5 to 5 cm wide; the bounds leave room for other prints
+// while keeping out text lines and whole tables.
+constexpr double kMinSide = WholePixels(16.93);
+constexpr double kMaxSide = WholePixels(84.67);
 constexpr double kMaxElongation = 2.4;
 
-// How far the edge search looks either side of the coarse border, in sheet
-// pixels: the coarse border is a few quarter-size pixels off at most.
-constexpr int kSearch = 20;
+// How far the edge search looks either side of the coarse border: the
+// coarse border is a few quarter-size pixels off at most.
+constexpr int kSearch = WholePixels(1.7);
+
+// A side is measured in stretches of this length, each on its own.
+constexpr int kStretch = WholePixels(4.1);
 
 constexpr double kPi = std::numbers::pi;
 
@@ -223,7 +241,7 @@ bool AtSheetBorder(const Side& side, int width, int height) {
 // How far the side search looks either way from a candidate's side, in
 // sheet pixels: far enough to step over a label written under a photo or a
 // shadow taken into the candidate.
-constexpr int kWide = 96;
+constexpr int kWide = WholePixels(8.1);
 
 // The photo's edge near a side: of the steep changes across the side (a
 // step, a grey line, the end of a shadow) that have paper outside them,
@@ -240,7 +258,7 @@ struct WideFind {
 std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, double paper) {
   constexpr int kSpan = 2 * kWide + 1;
   constexpr int kAlong = 2;
-  constexpr double kSegment = 48;
+  constexpr double kSegment = kStretch;
   const double from = side.length * 0.08, to = side.length * 0.92;
   const int segments = std::max(1, static_cast<int>((to - from) / kSegment));
   std::vector<std::array<float, kSpan>> sums(static_cast<std::size_t>(segments));
@@ -338,8 +356,6 @@ struct Refined {
   double straightness = 0;
 };
 
-constexpr int kStretch = 48;
-
 // The share of a side's stretches whose edge lies on the side itself. A
 // side along the sheet's edge where no edge shows counts as straight: the
 // photo runs off the sheet there.
@@ -357,8 +373,9 @@ double SideAgreement(const GreySampler& grey, const Side& side, double paper, in
 
 // The paper's grey just outside a side's middle, from the quarter-size map.
 double PaperNear(const cv::Mat& paperLevel, const Side& side) {
-  const double mx = side.start.X + side.length / 2 * side.ux - 24 * side.nx;
-  const double my = side.start.Y + side.length / 2 * side.uy - 24 * side.ny;
+  constexpr double kOutside = WholePixels(2.03);
+  const double mx = side.start.X + side.length / 2 * side.ux - kOutside * side.nx;
+  const double my = side.start.Y + side.length / 2 * side.uy - kOutside * side.ny;
   const int sx = std::clamp(static_cast<int>(mx / kScale), 0, paperLevel.cols - 1);
   const int sy = std::clamp(static_cast<int>(my / kScale), 0, paperLevel.rows - 1);
   return paperLevel.at<float>(sy, sx);
@@ -664,16 +681,6 @@ std::vector<std::vector<cv::Point>> SplitAtPaperBands(
   return pieces;
 }
 
-// How many times smaller the finder looks at a sheet: its sizes are those of
-// 300 dpi, so an A4 sheet scanned at 600 dpi is halved first (its photos
-// would otherwise be too large to count as photos), which also spares the
-// search three quarters of its time and memory. A sheet is taken for A4; a
-// finer scan by its longer side.
-int ReductionFor(int width, int height) {
-  constexpr double kA4LongerSideAt300Dpi = 3508;
-  return std::max(1, static_cast<int>(std::max(width, height) / kA4LongerSideAt300Dpi + 0.25));
-}
-
 // What decides, stage by stage, whether a shape on the sheet is a photo.
 // Sizes are in sheet pixels at 300 dpi, shares are of an area or of a side.
 namespace decide {
@@ -910,13 +917,12 @@ std::vector<Candidate> ResolveOverlaps(const std::vector<Candidate>& candidates)
   return taken;
 }
 
-// The finding itself, on `full`, the sheet `reduction` times smaller; the
-// photos come back in the sheet's own pixels, sheetWidth x sheetHeight, in
-// reading order.
-std::vector<FoundPhoto> FindOnReduced(const cv::Mat& full, int reduction, int sheetWidth,
-                                      int sheetHeight) {
+// The finding itself, on `full`, the sheet at the working resolution, which
+// is `scale` times coarser than the sheet's own; the photos come back in the
+// sheet's own pixels, sheetWidth x sheetHeight, in reading order.
+std::vector<FoundPhoto> FindAtWorkingResolution(const cv::Mat& full, double scale, int sheetWidth,
+                                                int sheetHeight) {
   std::vector<FoundPhoto> found;
-  if (full.cols < 4 * kScale || full.rows < 4 * kScale) return found;
 
   cv::Mat small;
   cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
@@ -934,9 +940,9 @@ std::vector<FoundPhoto> FindOnReduced(const cv::Mat& full, int reduction, int sh
       ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence)));
   for (const Candidate& c : photos) {
     Frame onSheet = c.frame;
-    onSheet.cx *= reduction;
-    onSheet.cy *= reduction;
-    for (double& r : onSheet.reach) r *= reduction;
+    onSheet.cx *= scale;
+    onSheet.cy *= scale;
+    for (double& r : onSheet.reach) r *= scale;
     found.push_back(ToFound(onSheet, sheetWidth, sheetHeight));
   }
   PutInReadingOrder(found);
@@ -946,14 +952,22 @@ std::vector<FoundPhoto> FindOnReduced(const cv::Mat& full, int reduction, int sh
 }  // namespace
 
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
+  // A sheet whose evidence map would be a few pixels across (a strip, a
+  // speck) has no photo.
+  const double scale = SheetDpi(sheet.width(), sheet.height(), sheet.dotsPerMeterX()) / kWorkingDpi;
+  const int workWidth = static_cast<int>(std::lround(sheet.width() / scale));
+  const int workHeight = static_cast<int>(std::lround(sheet.height() / scale));
+  if (sheet.isNull() || std::min(workWidth, workHeight) < 4 * kScale) return {};
   const SheetPixels pixels = Wrap(sheet);
-  const int reduction = ReductionFor(sheet.width(), sheet.height());
-  if (reduction == 1) return FindOnReduced(pixels.mat, 1, sheet.width(), sheet.height());
-  cv::Mat reduced;
-  cv::resize(pixels.mat, reduced,
-             cv::Size(pixels.mat.cols / reduction, pixels.mat.rows / reduction), 0, 0,
-             cv::INTER_AREA);
-  return FindOnReduced(reduced, reduction, sheet.width(), sheet.height());
+  if (workWidth == sheet.width() && workHeight == sheet.height()) {
+    return FindAtWorkingResolution(pixels.mat, 1, sheet.width(), sheet.height());
+  }
+  // A finer scan is averaged down; a coarser one is enlarged smoothly, so
+  // that an edge falls between its pixels where it lay on the paper.
+  cv::Mat working;
+  cv::resize(pixels.mat, working, cv::Size(workWidth, workHeight), 0, 0,
+             scale > 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  return FindAtWorkingResolution(working, scale, sheet.width(), sheet.height());
 }
 
 }  // namespace zubrelt
