@@ -81,6 +81,12 @@ QString PhotographFolder();
 // forms, grids and random layouts in fixed shares.
 SheetPlan PlanSheet(std::uint32_t seed, int index);
 
+// The plan of sheet `index` of the white-on-white set made from `seed`:
+// twenty 1-inch white-backdrop prints in a tight grid (3 to 4 mm apart) on
+// white or near-white paper, their edges faint, on half the sheets without
+// a shadow.
+SheetPlan PlanWhiteOnWhiteSheet(std::uint32_t seed, int index);
+
 // Draws the plan. Text is drawn as strokes, so no font or QGuiApplication is needed.
 Sheet RenderSheet(const SheetPlan& plan);
 
