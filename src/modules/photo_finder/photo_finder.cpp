@@ -255,16 +255,30 @@ struct WideFind {
   double share;  // of the side's stretches that show it
 };
 
-std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, double paper) {
-  constexpr int kSpan = 2 * kWide + 1;
+constexpr int kWideSpan = 2 * kWide + 1;
+
+// The grey across a side, out to kWide either way, summed over each
+// segment of the side's length; off the sheet counts nothing.
+struct SegmentProfiles {
+  std::vector<std::array<float, kWideSpan>> sums;
+  std::vector<std::array<std::uint16_t, kWideSpan>> counts;
+  // The mean grey at offset index i of segment j; -1 where none was seen.
+  double At(std::size_t j, int i) const {
+    const auto u = static_cast<std::size_t>(i);
+    return counts[j][u] ? double(sums[j][u]) / counts[j][u] : -1;
+  }
+};
+
+SegmentProfiles SampleSegments(const GreySampler& grey, const Side& side) {
   constexpr int kAlong = 2;
   constexpr double kSegment = kStretch;
   const double from = side.length * 0.08, to = side.length * 0.92;
   const int segments = std::max(1, static_cast<int>((to - from) / kSegment));
-  std::vector<std::array<float, kSpan>> sums(static_cast<std::size_t>(segments));
-  std::vector<std::array<std::uint16_t, kSpan>> counts(static_cast<std::size_t>(segments));
-  for (auto& a : sums) a.fill(0);
-  for (auto& a : counts) a.fill(0);
+  SegmentProfiles profiles;
+  profiles.sums.resize(static_cast<std::size_t>(segments));
+  profiles.counts.resize(static_cast<std::size_t>(segments));
+  for (auto& a : profiles.sums) a.fill(0);
+  for (auto& a : profiles.counts) a.fill(0);
   for (double s = from; s < to; s += kAlong) {
     const auto j =
         static_cast<std::size_t>(std::min(segments - 1, static_cast<int>((s - from) / kSegment)));
@@ -274,10 +288,18 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
       const int y = Nearest(py + d * side.ny);
       if (!grey.Inside(x, y)) continue;
       const auto i = static_cast<std::size_t>(d + kWide);
-      sums[j][i] += static_cast<float>(grey.At(x, y));
-      ++counts[j][i];
+      profiles.sums[j][i] += static_cast<float>(grey.At(x, y));
+      ++profiles.counts[j][i];
     }
   }
+  return profiles;
+}
+
+std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, double paper) {
+  constexpr int kSpan = kWideSpan;
+  const SegmentProfiles profiles = SampleSegments(grey, side);
+  const auto& sums = profiles.sums;
+  const auto& counts = profiles.counts;
   const double kNone = -1;
   std::array<double, kSpan> whole;
   for (std::size_t i = 0; i < kSpan; ++i) {
@@ -289,10 +311,7 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
     }
     whole[i] = count ? sum / count : kNone;
   }
-  const auto segmentAt = [&](std::size_t j, int i) {
-    const auto u = static_cast<std::size_t>(i);
-    return counts[j][u] ? double(sums[j][u]) / counts[j][u] : kNone;
-  };
+  const auto segmentAt = [&](std::size_t j, int i) { return profiles.At(j, i); };
   const auto slope = [](double a, double b) { return a < 0 || b < 0 ? 0.0 : std::abs(b - a); };
   const auto wholeSlope = [&](int i) {
     return slope(whole[static_cast<std::size_t>(i - 1)], whole[static_cast<std::size_t>(i + 1)]);
