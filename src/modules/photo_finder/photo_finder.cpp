@@ -972,7 +972,7 @@ std::vector<FoundPhoto> FindAtWorkingResolution(const cv::Mat& full, double scal
 
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   // A sheet whose evidence map would be a few pixels across (a strip, a
-  // speck) has no photo.
+  // dot) has no photo.
   const double scale = SheetDpi(sheet.width(), sheet.height(), sheet.dotsPerMeterX()) / kWorkingDpi;
   const int workWidth = static_cast<int>(std::lround(sheet.width() / scale));
   const int workHeight = static_cast<int>(std::lround(sheet.height() / scale));
