@@ -1,27 +1,32 @@
 // How well and how fast the photos on a scanned sheet are found, on the set of
-// generated A4 sheets (tools/photo_sheet_maker, fixed seed): recall,
-// precision and the overlap of each found box with the true photo's box over
-// the whole set, and the time to search one sheet beside the bare cost of one
-// pass over its pixels.
+// generated A4 sheets (tools/photo_sheet_maker, fixed seed), scanned at 300,
+// 200 and 150 dpi (one row each): recall, precision and the overlap of each
+// found box with the true photo's box over the whole set, the recall of each
+// kind of print on its own, and the time to search one sheet beside the bare
+// cost of one pass over its pixels.
 //
 // ZUBRELT_PHOTO_SHEETS=N measures the first N sheets only (default 200);
 // ZUBRELT_PHOTO_REPORT=N prints the N worst sheets to stderr.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
 
 namespace {
@@ -53,6 +58,16 @@ struct SheetScore {
   std::vector<double> ious;  // one a true photo, 0 when it was missed
   double worst = 1;
 };
+
+// The kinds of print, each with its own recall row: a portrait on each
+// backdrop, and a real photograph.
+constexpr const char* kPrintKinds[] = {"white", "light_blue", "blue",      "red",
+                                       "dark",  "grey",       "photograph"};
+constexpr std::size_t kPrintKindCount = std::size(kPrintKinds);
+
+std::size_t PrintKind(const sheets::PhotoPlan& photo) {
+  return photo.photograph >= 0 ? kPrintKindCount - 1 : static_cast<std::size_t>(photo.backdrop);
+}
 
 // Pairs found and true photos greedily by overlap; a pair counts when the
 // boxes overlap by at least half their union.
@@ -99,69 +114,92 @@ double Percentile(std::vector<double> values, double q) {
 struct SetFigures {
   double recall = 0, precision = 0, iouMedian = 0, iouP5 = 0;
   int sheets = 0, truths = 0, found = 0;
+  std::array<int, kPrintKindCount> kindTruths = {}, kindMatched = {};
   std::vector<QImage> timed;  // a share of the sheets, kept to time the search
 };
 
-// Draws every sheet (two at a time), searches it once and scores it. Done
-// once for the whole program.
-const SetFigures& Figures() {
-  static const SetFigures figures = [] {
-    SetFigures out;
-    const int count = EnvInt("ZUBRELT_PHOTO_SHEETS", 200);
-    std::vector<SheetScore> scores(static_cast<std::size_t>(count));
-    std::vector<QImage> kept(static_cast<std::size_t>(count));
-    std::mutex progress;
-    auto work = [&](int first) {
-      for (int i = first; i < count; i += 2) {
-        const sheets::SheetPlan plan = sheets::PlanSheet(kSeed, i);
-        sheets::Sheet sheet = sheets::RenderSheet(plan);
-        SheetScore score = Score(zubrelt::FindPhotos(sheet.image), sheet.truth);
-        score.index = i;
-        score.kind = plan.kind;
-        scores[static_cast<std::size_t>(i)] = std::move(score);
-        // Every kind of sheet among the timed ones.
-        if (i % 10 == 0 || i % 10 == 3 || i % 10 == 7) {
-          kept[static_cast<std::size_t>(i)] = std::move(sheet.image);
+// The sets measured: the generated sheets of every kind, and the sheets of
+// twenty white-backdrop prints on white paper.
+enum class SheetSet { Mixed, WhiteOnWhite };
+
+// Draws every sheet of the set at `dpi` (two at a time), searches it once and
+// scores it. Done once a set and resolution for the whole program.
+SetFigures Measure(SheetSet set, int dpi) {
+  SetFigures out;
+  const bool white = set == SheetSet::WhiteOnWhite;
+  const int count =
+      white ? EnvInt("ZUBRELT_WHITE_SHEETS", 20) : EnvInt("ZUBRELT_PHOTO_SHEETS", 200);
+  std::vector<SheetScore> scores(static_cast<std::size_t>(count));
+  std::vector<QImage> kept(static_cast<std::size_t>(count));
+  std::mutex tally;
+  auto work = [&](int first) {
+    for (int i = first; i < count; i += 2) {
+      const sheets::SheetPlan plan =
+          white ? sheets::PlanWhiteOnWhiteSheet(kSeed, i) : sheets::PlanSheet(kSeed, i);
+      sheets::Sheet sheet = sheets::RenderSheetAt(plan, dpi);
+      SheetScore score = Score(zubrelt::FindPhotos(sheet.image), sheet.truth);
+      score.index = i;
+      score.kind = plan.kind;
+      {
+        const std::lock_guard<std::mutex> lock(tally);
+        for (std::size_t t = 0; t < plan.photos.size(); ++t) {
+          ++out.kindTruths[PrintKind(plan.photos[t])];
+          out.kindMatched[PrintKind(plan.photos[t])] += score.ious[t] > 0 ? 1 : 0;
         }
       }
-    };
-    std::thread other(work, 1);
-    work(0);
-    other.join();
-    std::vector<double> ious;
-    for (const SheetScore& s : scores) {
-      out.truths += s.truths;
-      out.found += s.found;
-      ious.insert(ious.end(), s.ious.begin(), s.ious.end());
-    }
-    int matched = 0;
-    for (const SheetScore& s : scores) matched += s.matched;
-    out.sheets = count;
-    out.recall = out.truths ? double(matched) / out.truths : 1;
-    out.precision = out.found ? double(matched) / out.found : 1;
-    out.iouMedian = Percentile(ious, 0.5);
-    out.iouP5 = Percentile(ious, 0.05);
-    for (QImage& image : kept) {
-      if (!image.isNull() && out.timed.size() < 24) out.timed.push_back(std::move(image));
-    }
-    const int report = EnvInt("ZUBRELT_PHOTO_REPORT", 0);
-    if (report > 0) {
-      std::vector<SheetScore> worst = scores;
-      std::sort(worst.begin(), worst.end(),
-                [](const SheetScore& a, const SheetScore& b) { return a.worst < b.worst; });
-      for (int i = 0; i < report && i < count; ++i) {
-        const SheetScore& s = worst[static_cast<std::size_t>(i)];
-        std::fprintf(stderr, "sheet %d (%s): %d true, %d found, %d matched, worst overlap %.3f\n",
-                     s.index, sheets::KindName(s.kind), s.truths, s.found, s.matched, s.worst);
+      scores[static_cast<std::size_t>(i)] = std::move(score);
+      // Every kind of sheet among the timed ones.
+      if (white || i % 10 == 0 || i % 10 == 3 || i % 10 == 7) {
+        kept[static_cast<std::size_t>(i)] = std::move(sheet.image);
       }
     }
-    return out;
-  }();
-  return figures;
+  };
+  std::thread other(work, 1);
+  work(0);
+  other.join();
+  std::vector<double> ious;
+  for (const SheetScore& s : scores) {
+    out.truths += s.truths;
+    out.found += s.found;
+    ious.insert(ious.end(), s.ious.begin(), s.ious.end());
+  }
+  int matched = 0;
+  for (const SheetScore& s : scores) matched += s.matched;
+  out.sheets = count;
+  out.recall = out.truths ? double(matched) / out.truths : 1;
+  out.precision = out.found ? double(matched) / out.found : 1;
+  out.iouMedian = Percentile(ious, 0.5);
+  out.iouP5 = Percentile(ious, 0.05);
+  for (QImage& image : kept) {
+    if (!image.isNull() && out.timed.size() < 24) out.timed.push_back(std::move(image));
+  }
+  const int report = EnvInt("ZUBRELT_PHOTO_REPORT", 0);
+  if (report > 0) {
+    std::vector<SheetScore> worst = scores;
+    std::sort(worst.begin(), worst.end(),
+              [](const SheetScore& a, const SheetScore& b) { return a.worst < b.worst; });
+    for (int i = 0; i < report && i < count; ++i) {
+      const SheetScore& s = worst[static_cast<std::size_t>(i)];
+      std::fprintf(stderr,
+                   "%d dpi, sheet %d (%s): %d true, %d found, %d matched, worst overlap %.3f\n",
+                   dpi, s.index, white ? "white on white" : sheets::KindName(s.kind), s.truths,
+                   s.found, s.matched, s.worst);
+    }
+  }
+  return out;
 }
 
-void BM_FindPhotos(benchmark::State& state) {
-  const SetFigures& figures = Figures();
+const SetFigures& Figures(SheetSet set, int dpi) {
+  static std::mutex guard;
+  static std::map<std::pair<SheetSet, int>, SetFigures> measured;
+  const std::lock_guard<std::mutex> lock(guard);
+  const auto known = measured.find({set, dpi});
+  if (known != measured.end()) return known->second;
+  return measured.emplace(std::pair{set, dpi}, Measure(set, dpi)).first->second;
+}
+
+void FindPhotosIn(benchmark::State& state, SheetSet set) {
+  const SetFigures& figures = Figures(set, static_cast<int>(state.range(0)));
   if (figures.timed.empty()) {
     state.SkipWithError("no sheets");
     return;
@@ -182,13 +220,36 @@ void BM_FindPhotos(benchmark::State& state) {
   state.counters["sheets"] = figures.sheets;
   state.counters["photos"] = figures.truths;
   state.counters["found"] = figures.found;
+  for (std::size_t k = 0; k < kPrintKindCount; ++k) {
+    if (figures.kindTruths[k] == 0) continue;
+    state.counters[std::string("recall_") + kPrintKinds[k]] =
+        double(figures.kindMatched[k]) / figures.kindTruths[k];
+  }
 }
-// Every kept sheet once a repetition.
-BENCHMARK(BM_FindPhotos)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
+
+// One row a resolution: the argument is the sheets' dots per inch. Every
+// kept sheet once a repetition.
+void BM_FindPhotos(benchmark::State& state) { FindPhotosIn(state, SheetSet::Mixed); }
+void BM_FindPhotosWhiteOnWhite(benchmark::State& state) {
+  FindPhotosIn(state, SheetSet::WhiteOnWhite);
+}
+BENCHMARK(BM_FindPhotos)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(24)
+    ->Arg(300)
+    ->Arg(200)
+    ->Arg(150);
+BENCHMARK(BM_FindPhotosWhiteOnWhite)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Arg(300)
+    ->Arg(150);
 
 // The least a search can cost: one pass over the sheet's bytes.
 void BM_OnePass(benchmark::State& state) {
-  const SetFigures& figures = Figures();
+  const SetFigures& figures = Figures(SheetSet::Mixed, 300);
   if (figures.timed.empty()) {
     state.SkipWithError("no sheets");
     return;

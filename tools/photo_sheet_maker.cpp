@@ -523,9 +523,47 @@ SheetPlan PlanSheet(std::uint32_t seed, int index) {
   return plan;
 }
 
-TruePhoto TruthOf(const PhotoPlan& photo, int sheetWidth, int sheetHeight) {
+SheetPlan PlanWhiteOnWhiteSheet(std::uint32_t seed, int index) {
+  Dice dice(seed * 1000033u + static_cast<std::uint32_t>(index) * 7907u + 29u);
+  SheetPlan plan;
+  plan.seed = dice.Raw();
+  plan.kind = SheetKind::Grid;
+  // Office paper from white to a shade off it.
+  const int base = dice.Int(246, 255);
+  plan.paper = {base, base, std::max(240, base - dice.Int(0, 4))};
+  plan.lightFall = dice.Uniform(0.0, 0.05);
+  plan.noise = dice.Uniform(1.5, 3.5);
+  plan.blur = dice.Uniform(0.5, 1.2);
+  const bool shadows = dice.Chance(0.5);  // the lid's light throws none on half of them
+  const double lightDx = (dice.Chance(0.5) ? 1 : -1) * dice.Uniform(0.8, 2.0);
+  const double lightDy = (dice.Chance(0.5) ? 1 : -1) * dice.Uniform(0.8, 2.0);
+  // 1-inch prints, 25 by 35 mm, in four columns of five, 3 to 4 mm apart.
+  const double w = dice.Uniform(295, 320), h = w * 1.4;
+  const double gapX = dice.Uniform(35, 47), gapY = dice.Uniform(35, 47);
+  const double left = (plan.width - (4 * w + 3 * gapX)) / 2;
+  const double top = (plan.height - (5 * h + 4 * gapY)) / 2;
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      PhotoPlan photo = PlanPhoto(dice, w, h, lightDx, lightDy);
+      photo.photograph = -1;
+      photo.backdrop = Backdrop::White;
+      photo.angle = dice.Uniform(-0.6, 0.6);  // a cut sheet of prints lies square
+      photo.whiteBorder = 0;
+      photo.edgeLine = dice.Int(0, 5);
+      photo.shadowStrength = shadows ? dice.Int(4, 12) : 0;
+      photo.centre = {left + c * (w + gapX) + w / 2, top + r * (h + gapY) + h / 2};
+      plan.photos.push_back(photo);
+    }
+  }
+  return plan;
+}
+
+namespace {
+
+// The corners' axis-aligned bounds, clipped to the sheet.
+TruePhoto Bounded(const std::array<Point, 4>& corners, int sheetWidth, int sheetHeight) {
   TruePhoto truth;
-  truth.corners = CornersOf(photo);
+  truth.corners = corners;
   double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
   for (const Point& q : truth.corners) {
     x0 = std::min(x0, q.x);
@@ -538,6 +576,53 @@ TruePhoto TruthOf(const PhotoPlan& photo, int sheetWidth, int sheetHeight) {
   truth.right = std::clamp(static_cast<int>(std::lround(x1)), 0, sheetWidth);
   truth.bottom = std::clamp(static_cast<int>(std::lround(y1)), 0, sheetHeight);
   return truth;
+}
+
+}  // namespace
+
+TruePhoto TruthOf(const PhotoPlan& photo, int sheetWidth, int sheetHeight) {
+  return Bounded(CornersOf(photo), sheetWidth, sheetHeight);
+}
+
+Sheet RenderSheetAt(const SheetPlan& plan, int dpi) {
+  Sheet fine = RenderSheet(plan);
+  if (dpi == 300) return fine;
+  const double scale = dpi / 300.0;
+  const int width = std::max(1, static_cast<int>(std::lround(plan.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(plan.height * scale)));
+  Sheet sheet;
+  sheet.image = QImage(width, height, QImage::Format_RGB888);
+  const cv::Mat from(fine.image.height(), fine.image.width(), CV_8UC3, fine.image.bits(),
+                     static_cast<std::size_t>(fine.image.bytesPerLine()));
+  cv::Mat to(height, width, CV_8UC3, sheet.image.bits(),
+             static_cast<std::size_t>(sheet.image.bytesPerLine()));
+  cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+  cv::Mat noise(to.size(), CV_16SC3), sum;
+  cv::RNG rng(plan.seed + 1);
+  rng.fill(noise, cv::RNG::NORMAL, 0, plan.noise);
+  to.convertTo(sum, CV_16SC3);
+  sum += noise;
+  sum.convertTo(to, CV_8UC3);
+  for (const TruePhoto& t : fine.truth) {
+    std::array<Point, 4> corners;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      corners[i] = {t.corners[i].x * scale, t.corners[i].y * scale};
+    }
+    sheet.truth.push_back(Bounded(corners, width, height));
+  }
+  return sheet;
+}
+
+QImage GreyPaletteScan(const QImage& sheet) {
+  const QImage grey = sheet.convertToFormat(QImage::Format_Grayscale8);
+  QImage indexed(grey.width(), grey.height(), QImage::Format_Indexed8);
+  QList<QRgb> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back(qRgb(i, i, i));
+  indexed.setColorTable(palette);
+  for (int y = 0; y < grey.height(); ++y) {
+    std::copy_n(grey.constScanLine(y), grey.width(), indexed.scanLine(y));
+  }
+  return indexed;
 }
 
 Sheet RenderSheet(const SheetPlan& plan) {

@@ -81,10 +81,26 @@ QString PhotographFolder();
 // forms, grids and random layouts in fixed shares.
 SheetPlan PlanSheet(std::uint32_t seed, int index);
 
+// The plan of sheet `index` of the white-on-white set made from `seed`:
+// twenty 1-inch white-backdrop prints in a tight grid (3 to 4 mm apart) on
+// white or near-white paper, their edges faint, on half the sheets without
+// a shadow.
+SheetPlan PlanWhiteOnWhiteSheet(std::uint32_t seed, int index);
+
 // Draws the plan. Text is drawn as strokes, so no font or QGuiApplication is needed.
 Sheet RenderSheet(const SheetPlan& plan);
 
 TruePhoto TruthOf(const PhotoPlan& photo, int sheetWidth, int sheetHeight);
+
+// The plan drawn as a scanner working at `dpi` would see it, the plan's own
+// sizes being those at 300 dpi: drawn at 300 dpi, each of the scanner's
+// pixels the mean of what it covers, with the plan's sensor noise again in
+// every pixel. The truth is scaled alike. At 300 dpi, RenderSheet itself.
+Sheet RenderSheetAt(const SheetPlan& plan, int dpi);
+
+// The sheet as a scanner's grey mode leaves it: 8 bits with a palette of 256
+// greys.
+QImage GreyPaletteScan(const QImage& sheet);
 
 // The truth as a small JSON document.
 std::string TruthJson(const SheetPlan& plan, const std::vector<TruePhoto>& truth);

@@ -430,6 +430,7 @@ QImage Decode(Source& source) {
   unsigned bpp;
   std::uint32_t compression = kBiRgb;
   std::int64_t colorsUsed = 0;
+  std::int32_t perMetreX = 0, perMetreY = 0;  // the scan's resolution, 0 when not given
   if (core) {
     width = Le16(info + 4);
     height = Le16(info + 6);
@@ -442,6 +443,8 @@ QImage Decode(Source& source) {
     bpp = Le16(info + 14);
     compression = Le32(info + 16);
     colorsUsed = Le32(info + 32);
+    perMetreX = static_cast<std::int32_t>(Le32(info + 24));
+    perMetreY = static_cast<std::int32_t>(Le32(info + 28));
   }
 
   if (planes != 1) Invalid();
@@ -523,6 +526,10 @@ QImage Decode(Source& source) {
 
   QImage image = NewRgbPicture(static_cast<int>(width), static_cast<int>(rows));
   if (image.isNull()) throw std::bad_alloc();
+  // Kept on the picture for whoever needs the scan's size on paper (the
+  // photo finder); Qt keeps its own default when a value is 0.
+  image.setDotsPerMeterX(perMetreX);
+  image.setDotsPerMeterY(perMetreY);
   const Layout out{static_cast<int>(width), static_cast<int>(rows), bottomUp, image.bits(),
                    image.bytesPerLine()};
   if (rle) {

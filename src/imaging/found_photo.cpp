@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 namespace zubrelt {
 
@@ -91,6 +92,31 @@ PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHei
     }
   }
   return {};
+}
+
+void PutInReadingOrder(std::vector<FoundPhoto>& photos) {
+  std::stable_sort(photos.begin(), photos.end(),
+                   [](const FoundPhoto& a, const FoundPhoto& b) { return a.Box.Top < b.Box.Top; });
+  std::vector<std::vector<FoundPhoto>> rows;
+  for (const FoundPhoto& photo : photos) {
+    if (!rows.empty()) {
+      const FoundPhoto& first = rows.back().front();
+      const std::int64_t shared = std::int64_t{std::min(first.Box.Bottom, photo.Box.Bottom)} -
+                                  std::max(first.Box.Top, photo.Box.Top);
+      if (shared * 2 >= std::min(first.Box.Height(), photo.Box.Height())) {
+        rows.back().push_back(photo);
+        continue;
+      }
+    }
+    rows.push_back({photo});
+  }
+  photos.clear();
+  for (auto& row : rows) {
+    std::stable_sort(row.begin(), row.end(), [](const FoundPhoto& a, const FoundPhoto& b) {
+      return a.Box.Left < b.Box.Left;
+    });
+    photos.insert(photos.end(), row.begin(), row.end());
+  }
 }
 
 }  // namespace zubrelt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/pixel_rect.h"
 
@@ -33,5 +34,11 @@ struct FoundPhoto {
 // height * ratioWidth / ratioHeight rounded down. Empty when nothing fits.
 PixelRect LargestInnerRect(const FoundPhoto& photo, int sheetWidth, int sheetHeight,
                            int ratioWidth = 0, int ratioHeight = 0);
+
+// Puts the photos in reading order: rows from the top, left to right within
+// a row. Taken from the top, a photo joins the current row when its box
+// shares at least half the smaller height with the row's first box, so a
+// row survives photos laid unevenly or turned.
+void PutInReadingOrder(std::vector<FoundPhoto>& photos);
 
 }  // namespace zubrelt

@@ -5,7 +5,7 @@
 
 #include <dlfcn.h>
 
-#include "imaging/photo_finder.h"
+#include "imaging/photo_finder_entry.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 

@@ -69,6 +69,7 @@ struct Fixture {
   std::optional<std::uint32_t> offBits;     // default: right after the palette
   QByteArray gap;                           // bytes between palette and pixels
   QByteArray pixels;
+  std::int32_t perMetreX = 2835, perMetreY = 2835;  // the scan's resolution
 };
 
 QByteArray Build(const Fixture& f) {
@@ -87,8 +88,8 @@ QByteArray Build(const Fixture& f) {
     Put16(info, static_cast<std::uint32_t>(f.bpp));
     Put32(info, f.compression);
     Put32(info, static_cast<std::uint32_t>(f.pixels.size()));
-    Put32(info, 2835);
-    Put32(info, 2835);
+    Put32(info, static_cast<std::uint32_t>(f.perMetreX));
+    Put32(info, static_cast<std::uint32_t>(f.perMetreY));
     Put32(info, f.colorsUsed.value_or(static_cast<std::uint32_t>(f.palette.size())));
     Put32(info, 0);
     if (f.infoSize > 40) {
@@ -200,6 +201,33 @@ TEST(DecodeBmp, TwentyFourBitSwapsBlueAndRedAndSkipsPadding) {
                     11, 12, 13, 14, 15, 16, 17, 18, 19, 0xee, 0xee, 0xee});
   ExpectPicture(Build(f), 3, 2,
                 {{13, 12, 11}, {16, 15, 14}, {19, 18, 17}, {3, 2, 1}, {6, 5, 4}, {9, 8, 7}});
+}
+
+// The header's pixels per metre travel on the picture (the photo finder
+// reads the scan's resolution there); where the header gives none, the
+// picture keeps Qt's own default.
+TEST(DecodeBmp, KeepsTheScansResolutionOnThePicture) {
+  const int qtDefault = QImage(1, 1, QImage::Format_RGB888).dotsPerMeterX();
+  struct Case {
+    int infoSize;
+    std::int32_t x, y;
+    int expectX, expectY;
+  };
+  for (const Case& c :
+       {Case{40, 11811, 7874, 11811, 7874}, Case{124, 5906, 5906, 5906, 5906},
+        Case{40, 0, 0, qtDefault, qtDefault}, Case{12, 11811, 11811, qtDefault, qtDefault}}) {
+    Fixture f;
+    f.infoSize = c.infoSize;
+    f.width = 1;
+    f.height = 1;
+    f.perMetreX = c.x;
+    f.perMetreY = c.y;
+    f.pixels = Bytes({1, 2, 3, 0});
+    const QImage image = DecodeBmp(Build(f));
+    ASSERT_FALSE(image.isNull()) << c.infoSize;
+    EXPECT_EQ(image.dotsPerMeterX(), c.expectX) << c.infoSize << " " << c.x;
+    EXPECT_EQ(image.dotsPerMeterY(), c.expectY) << c.infoSize << " " << c.y;
+  }
 }
 
 TEST(DecodeBmp, TopDownRowsComeInFileOrder) {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 #include "session/cut_steps.h"
 #include "session/photo_session.h"
 #include "support/photo_sheet.h"

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 #include "platform/error.h"
 
 namespace zubrelt {

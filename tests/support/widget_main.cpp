@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 #include "session/photo_finder_module.h"
 
 int main(int argc, char** argv) {

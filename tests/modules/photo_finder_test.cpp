@@ -1,4 +1,4 @@
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,33 +69,99 @@ TEST(FindPhotos, FindsAGridInReadingOrder) {
 
 TEST(FindPhotos, FindsTheSamePhotosOnAGreyScan) {
   const sheets::Sheet sheet = sheets::RenderSheet(GridPlan());
-  QImage grey = sheet.image.convertToFormat(QImage::Format_Grayscale8);
-  // The grey mode of a scanner: 8 bits with a palette of 256 greys.
-  QImage indexed(grey.width(), grey.height(), QImage::Format_Indexed8);
-  QList<QRgb> palette;
-  for (int i = 0; i < 256; ++i) palette.push_back(qRgb(i, i, i));
-  indexed.setColorTable(palette);
-  for (int y = 0; y < grey.height(); ++y) {
-    std::copy_n(grey.constScanLine(y), grey.width(), indexed.scanLine(y));
-  }
+  const QImage indexed = sheets::GreyPaletteScan(sheet.image);
   ExpectFoundInOrder(FindPhotos(indexed), sheet.truth);
 }
 
-// A strip of an A4 sheet scanned at 600 dpi (its full length, so that the
-// finder knows the scan for a fine one): the photos, twice their size at 300
-// dpi, are found in the sheet's own pixels.
+// A strip of a sheet scanned at 600 dpi, as its header says: the photos,
+// twice their size at 300 dpi, are found in the sheet's own pixels.
 TEST(FindPhotos, FindsThePhotosOfASixHundredDpiScan) {
   using sheets::Backdrop;
-  const sheets::Sheet sheet = sheets::RenderSheet(
+  sheets::Sheet sheet = sheets::RenderSheet(
       SheetPlanOf(1300, 7016,
                   {PrintedPhoto(450, 800, 1.0, Backdrop::White, 800, 1100),
                    PrintedPhoto(820, 6100, -2.0, Backdrop::LightBlue, 760, 1000)}));
+  constexpr int kSixHundredDpi = 23622;  // pixels per metre
+  sheet.image.setDotsPerMeterX(kSixHundredDpi);
+  sheet.image.setDotsPerMeterY(kSixHundredDpi);
   const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
   ExpectFoundInOrder(found, sheet.truth);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_NEAR(found[0].AngleDegrees, 1.0, 0.5);
   EXPECT_NEAR(found[1].AngleDegrees, -2.0, 0.5);
 }
+
+// Six 1-inch photos on an A4 sheet, scanned at 150 and 200 dpi with no
+// resolution in the picture: the sheet's size tells it, and all six are
+// found in the sheet's own pixels.
+class FindsOneInchPhotos : public ::testing::TestWithParam<int> {};
+
+TEST_P(FindsOneInchPhotos, OnAnAFourSheetAtThisResolution) {
+  using sheets::Backdrop;
+  // One inch is 25 mm by 35 mm: 295 x 413 pixels at 300 dpi.
+  std::vector<sheets::PhotoPlan> photos;
+  const Backdrop backdrops[] = {Backdrop::White,     Backdrop::Red,  Backdrop::LightBlue,
+                                Backdrop::LightBlue, Backdrop::Blue, Backdrop::White};
+  for (int i = 0; i < 6; ++i) {
+    photos.push_back(PrintedPhoto(500 + (i % 3) * 700, 700 + (i / 3) * 800, (i % 3 - 1) * 1.0,
+                                  backdrops[i], 295, 413));
+  }
+  const sheets::Sheet sheet =
+      sheets::RenderSheetAt(SheetPlanOf(sheets::kA4Width, sheets::kA4Height, photos), GetParam());
+  ASSERT_EQ(sheet.image.height(), std::lround(sheets::kA4Height * GetParam() / 300.0));
+  ExpectFoundInOrder(FindPhotos(sheet.image), sheet.truth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, FindsOneInchPhotos, ::testing::Values(150, 200));
+
+// Sheets with no room for a photo, or nothing like one: none is found, and
+// nothing is thrown.
+struct OddSheetCase {
+  const char* name;
+  int width, height;
+  int perMetre;  // the picture's resolution; 0 for none
+  bool noise;
+};
+
+class FindsNoneOnAnOddSheet : public ::testing::TestWithParam<OddSheetCase> {};
+
+TEST_P(FindsNoneOnAnOddSheet, WithoutThrowing) {
+  const OddSheetCase& c = GetParam();
+  QImage sheet(c.width, c.height, QImage::Format_RGB888);
+  sheet.fill(qRgb(240, 240, 236));
+  if (c.noise) {
+    std::uint32_t state = 12345;
+    for (int y = 0; y < sheet.height(); ++y) {
+      uchar* row = sheet.scanLine(y);
+      for (int x = 0; x < sheet.width() * 3; ++x) {
+        state = state * 1664525u + 1013904223u;
+        row[x] = static_cast<uchar>(state >> 24);
+      }
+    }
+  }
+  if (c.perMetre > 0) {
+    sheet.setDotsPerMeterX(c.perMetre);
+    sheet.setDotsPerMeterY(c.perMetre);
+  }
+  std::vector<FoundPhoto> found;
+  EXPECT_NO_THROW(found = FindPhotos(sheet));
+  EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, FindsNoneOnAnOddSheet,
+                         ::testing::Values(OddSheetCase{"NarrowAndTall", 4, 30000, 0, false},
+                                           OddSheetCase{"WideAndLow", 30000, 4, 0, false},
+                                           OddSheetCase{"NarrowAtTwelveHundredDpi", 4, 30000, 47244,
+                                                        false},
+                                           OddSheetCase{"OnePixel", 1, 1, 0, false},
+                                           OddSheetCase{"TinyAtOneHundredDpi", 30, 20, 3937, false},
+                                           OddSheetCase{"NoisyStrip", 40, 5000, 0, true},
+                                           OddSheetCase{"Noise", 800, 900, 0, true}),
+                         [](const ::testing::TestParamInfo<OddSheetCase>& each) {
+                           return std::string(each.param.name);
+                         });
+
+TEST(FindPhotos, FindsNoneOnAnEmptyPicture) { EXPECT_TRUE(FindPhotos(QImage()).empty()); }
 
 struct OnePhotoCase {
   const char* name;

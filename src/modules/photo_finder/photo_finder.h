@@ -6,9 +6,10 @@
 
 #include "imaging/found_photo.h"
 
-// The one part of the program built on OpenCV. It is linked into a module of
-// its own, loaded when the sheet is first searched, so the libraries it
-// needs cost a start nothing (see session/photo_finder_module.h).
+// Finding photos is built on OpenCV, so it lives in a module of its own
+// (entry.cpp), loaded when the sheet is first searched: the libraries it
+// needs cost a start nothing (see session/photo_finder_module.h). The tests
+// and benchmarks link it directly.
 
 namespace zubrelt {
 
@@ -21,9 +22,5 @@ namespace zubrelt {
 // grey Indexed8 (anything else is converted first). Holds no state: safe to
 // call from any thread.
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet);
-
-// FindPhotos as the module exports it, under a C name a loader can look up.
-using FindPhotosEntry = void (*)(const QImage* sheet, std::vector<FoundPhoto>* found);
-inline constexpr char kFindPhotosEntryName[] = "zubrelt_find_photos";
 
 }  // namespace zubrelt

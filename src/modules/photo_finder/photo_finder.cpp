@@ -1,4 +1,4 @@
-#include "imaging/photo_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,22 +11,40 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/sheet_resolution.h"
+
 namespace zubrelt {
 namespace {
 
-// The sheet is searched at a quarter of its size: a 300 dpi photo is still
-// 70 pixels or more across there, and the pass costs a sixteenth.
+// Every length the finder knows is a length on paper. The sheet is brought
+// to one working resolution first, whatever it was scanned at, so that a
+// length becomes the same count of pixels on every sheet: a finer scan is
+// reduced, a coarser one enlarged (its edges are then measured between its
+// own pixels). The pixel counts below are at this resolution.
+constexpr double kWorkingDpi = 300;
+constexpr double kMillimetresPerInch = 25.4;
+constexpr int WholePixels(double millimetres) {
+  return static_cast<int>(millimetres * kWorkingDpi / kMillimetresPerInch + 0.5);
+}
+
+// The evidence is gathered at a quarter of the working size (75 dpi): a photo
+// is still 70 pixels or more across there, and the pass costs a sixteenth.
+// The evidence's own filter and closing sizes are pixels at 75 dpi, each
+// about a third of a millimetre.
 constexpr int kScale = 4;
 
-// Sizes at 300 dpi. ID photos are 2.5 to 5 cm wide; the bounds leave room
-// for other prints while keeping out text lines and whole tables.
-constexpr double kMinSide = 200;
-constexpr double kMaxSide = 1000;
+// ID photos are 2.5 to 5 cm wide; the bounds leave room for other prints
+// while keeping out text lines and whole tables.
+constexpr double kMinSide = WholePixels(16.93);
+constexpr double kMaxSide = WholePixels(84.67);
 constexpr double kMaxElongation = 2.4;
 
-// How far the edge search looks either side of the coarse border, in sheet
-// pixels: the coarse border is a few quarter-size pixels off at most.
-constexpr int kSearch = 20;
+// How far the edge search looks either side of the coarse border: the
+// coarse border is a few quarter-size pixels off at most.
+constexpr int kSearch = WholePixels(1.7);
+
+// A side is measured in stretches of this length, each on its own.
+constexpr int kStretch = WholePixels(4.1);
 
 constexpr double kPi = std::numbers::pi;
 
@@ -223,7 +241,7 @@ bool AtSheetBorder(const Side& side, int width, int height) {
 // How far the side search looks either way from a candidate's side, in
 // sheet pixels: far enough to step over a label written under a photo or a
 // shadow taken into the candidate.
-constexpr int kWide = 96;
+constexpr int kWide = WholePixels(8.1);
 
 // The photo's edge near a side: of the steep changes across the side (a
 // step, a grey line, the end of a shadow) that have paper outside them,
@@ -237,16 +255,30 @@ struct WideFind {
   double share;  // of the side's stretches that show it
 };
 
-std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, double paper) {
-  constexpr int kSpan = 2 * kWide + 1;
+constexpr int kWideSpan = 2 * kWide + 1;
+
+// The grey across a side, out to kWide either way, summed over each
+// segment of the side's length; off the sheet counts nothing.
+struct SegmentProfiles {
+  std::vector<std::array<float, kWideSpan>> sums;
+  std::vector<std::array<std::uint16_t, kWideSpan>> counts;
+  // The mean grey at offset index i of segment j; -1 where none was seen.
+  double At(std::size_t j, int i) const {
+    const auto u = static_cast<std::size_t>(i);
+    return counts[j][u] ? double(sums[j][u]) / counts[j][u] : -1;
+  }
+};
+
+SegmentProfiles SampleSegments(const GreySampler& grey, const Side& side) {
   constexpr int kAlong = 2;
-  constexpr double kSegment = 48;
+  constexpr double kSegment = kStretch;
   const double from = side.length * 0.08, to = side.length * 0.92;
   const int segments = std::max(1, static_cast<int>((to - from) / kSegment));
-  std::vector<std::array<float, kSpan>> sums(static_cast<std::size_t>(segments));
-  std::vector<std::array<std::uint16_t, kSpan>> counts(static_cast<std::size_t>(segments));
-  for (auto& a : sums) a.fill(0);
-  for (auto& a : counts) a.fill(0);
+  SegmentProfiles profiles;
+  profiles.sums.resize(static_cast<std::size_t>(segments));
+  profiles.counts.resize(static_cast<std::size_t>(segments));
+  for (auto& a : profiles.sums) a.fill(0);
+  for (auto& a : profiles.counts) a.fill(0);
   for (double s = from; s < to; s += kAlong) {
     const auto j =
         static_cast<std::size_t>(std::min(segments - 1, static_cast<int>((s - from) / kSegment)));
@@ -256,10 +288,18 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
       const int y = Nearest(py + d * side.ny);
       if (!grey.Inside(x, y)) continue;
       const auto i = static_cast<std::size_t>(d + kWide);
-      sums[j][i] += static_cast<float>(grey.At(x, y));
-      ++counts[j][i];
+      profiles.sums[j][i] += static_cast<float>(grey.At(x, y));
+      ++profiles.counts[j][i];
     }
   }
+  return profiles;
+}
+
+std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, double paper) {
+  constexpr int kSpan = kWideSpan;
+  const SegmentProfiles profiles = SampleSegments(grey, side);
+  const auto& sums = profiles.sums;
+  const auto& counts = profiles.counts;
   const double kNone = -1;
   std::array<double, kSpan> whole;
   for (std::size_t i = 0; i < kSpan; ++i) {
@@ -271,10 +311,7 @@ std::optional<WideFind> WideEdge(const GreySampler& grey, const Side& side, doub
     }
     whole[i] = count ? sum / count : kNone;
   }
-  const auto segmentAt = [&](std::size_t j, int i) {
-    const auto u = static_cast<std::size_t>(i);
-    return counts[j][u] ? double(sums[j][u]) / counts[j][u] : kNone;
-  };
+  const auto segmentAt = [&](std::size_t j, int i) { return profiles.At(j, i); };
   const auto slope = [](double a, double b) { return a < 0 || b < 0 ? 0.0 : std::abs(b - a); };
   const auto wholeSlope = [&](int i) {
     return slope(whole[static_cast<std::size_t>(i - 1)], whole[static_cast<std::size_t>(i + 1)]);
@@ -338,8 +375,6 @@ struct Refined {
   double straightness = 0;
 };
 
-constexpr int kStretch = 48;
-
 // The share of a side's stretches whose edge lies on the side itself. A
 // side along the sheet's edge where no edge shows counts as straight: the
 // photo runs off the sheet there.
@@ -357,8 +392,9 @@ double SideAgreement(const GreySampler& grey, const Side& side, double paper, in
 
 // The paper's grey just outside a side's middle, from the quarter-size map.
 double PaperNear(const cv::Mat& paperLevel, const Side& side) {
-  const double mx = side.start.X + side.length / 2 * side.ux - 24 * side.nx;
-  const double my = side.start.Y + side.length / 2 * side.uy - 24 * side.ny;
+  constexpr double kOutside = WholePixels(2.03);
+  const double mx = side.start.X + side.length / 2 * side.ux - kOutside * side.nx;
+  const double my = side.start.Y + side.length / 2 * side.uy - kOutside * side.ny;
   const int sx = std::clamp(static_cast<int>(mx / kScale), 0, paperLevel.cols - 1);
   const int sy = std::clamp(static_cast<int>(my / kScale), 0, paperLevel.rows - 1);
   return paperLevel.at<float>(sy, sx);
@@ -664,58 +700,93 @@ std::vector<std::vector<cv::Point>> SplitAtPaperBands(
   return pieces;
 }
 
-// How many times smaller the finder looks at a sheet: its sizes are those of
-// 300 dpi, so an A4 sheet scanned at 600 dpi is halved first (its photos
-// would otherwise be too large to count as photos), which also spares the
-// search three quarters of its time and memory. A sheet is taken for A4; a
-// finer scan by its longer side.
-int ReductionFor(int width, int height) {
-  constexpr double kA4LongerSideAt300Dpi = 3508;
-  return std::max(1, static_cast<int>(std::max(width, height) / kA4LongerSideAt300Dpi + 0.25));
+// What decides, stage by stage, whether a shape on the sheet is a photo.
+// Sizes are in sheet pixels at 300 dpi, shares are of an area or of a side.
+namespace decide {
+// A share as a fraction, compared in whole numbers.
+struct Share {
+  std::int64_t parts;
+  std::int64_t of;
+};
+// Candidates: a shape turned further than this is a photo with something
+// attached at a corner (a label); its upright bounds are nearer the photo.
+constexpr double kMaxShapeTurnDegrees = 8;
+// Candidates: the coarse shape may be this much smaller or larger than a
+// photo may be, since refinement moves its sides onto the paper's edge.
+constexpr double kCoarseSlackBelow = 0.8;
+constexpr double kCoarseSlackAbove = 1.2;
+// Candidates: two coarse rectangles sharing this much of the larger are the
+// same shape found twice (the filled shapes and the outlines often agree).
+constexpr Share kSameShapeShare{19, 20};
+// Candidates: the least share of broad printed area inside before a closer
+// look; text and rules hold none.
+constexpr double kCoarseBroadInk = 0.06;
+// Refinement: a photo shows its edge on at least this many sides...
+constexpr int kMinSidesWithEdge = 3;
+// ...and at least this straightness (see Refined::straightness).
+constexpr double kMinStraightness = 0.5;
+// Refinement: a photo is turned from the sheet by at most this much.
+constexpr double kMaxTurnDegrees = 6;
+// Refinement: the least share of broad printed area inside the refined
+// rectangle: a white-backdrop portrait still has its subject.
+constexpr double kRefinedBroadInk = 0.12;
+// Overlaps: a straight candidate (at least this straight), no larger than
+// this share of another and lying within it by at least the next share,
+// is a part of it...
+constexpr double kPartStraightness = 0.75;
+constexpr Share kPartLargestShare{7, 10};
+constexpr Share kPartInsideShare{8, 10};
+// ...and two parts that share less than this of the smaller are two
+// photos: the candidate holding both is dropped.
+constexpr Share kSeparatePartsShare{1, 10};
+// Overlaps: a candidate sharing more than this of the smaller box with one
+// already taken is the same photo again.
+constexpr Share kClashShare{3, 10};
+}  // namespace decide
+
+struct Candidate {
+  Frame frame;
+  double straightness;
+  PixelRect box;
+};
+
+std::int64_t Overlap(const PixelRect& a, const PixelRect& b) {
+  const std::int64_t ix = std::max<std::int64_t>(
+      0, std::int64_t{std::min(a.Right, b.Right)} - std::max(a.Left, b.Left));
+  const std::int64_t iy = std::max<std::int64_t>(
+      0, std::int64_t{std::min(a.Bottom, b.Bottom)} - std::max(a.Top, b.Top));
+  return ix * iy;
 }
 
-// The finding itself, on `full`, the sheet `reduction` times smaller; the
-// photos come back in the sheet's own pixels, sheetWidth x sheetHeight.
-std::vector<FoundPhoto> FindOnReduced(const cv::Mat& full, int reduction, int sheetWidth,
-                                      int sheetHeight) {
-  std::vector<FoundPhoto> found;
-  if (full.cols < 4 * kScale || full.rows < 4 * kScale) return found;
+std::int64_t Area(const PixelRect& r) { return r.Width() * r.Height(); }
 
-  cv::Mat small;
-  cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
-  // The edges are measured on the full-size grey, made once.
-  cv::Mat fullGrey;
-  if (full.channels() == 3) {
-    cv::cvtColor(full, fullGrey, cv::COLOR_RGB2GRAY);
-  } else {
-    fullGrey = full;
-  }
-  const Evidence evidence = MarkEvidence(small);
+bool MoreThan(std::int64_t part, std::int64_t whole, decide::Share share) {
+  return part * share.of > whole * share.parts;
+}
 
-  // Close the outlines, fill what they enclose, and keep only broad shapes.
+bool LessThan(std::int64_t part, std::int64_t whole, decide::Share share) {
+  return part * share.of < whole * share.parts;
+}
+
+// The shapes on the small sheet that may be photos: the broad filled
+// shapes, the pieces either side of a clear band of paper across one, and
+// every outline as drawn, which keeps a white photo whole when its inside
+// did not fill.
+std::vector<std::vector<cv::Point>> CandidateShapes(const Evidence& evidence) {
   cv::Mat closed;
   cv::morphologyEx(evidence.marked, closed, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
   cv::Mat shapes = closed.clone();
   FillPhotoHoles(shapes);
-  std::vector<std::vector<cv::Point>> contours;
   // Cut what still joins two photos; a photo is far broader than the cut.
   cv::morphologyEx(shapes, shapes, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(21, 21)));
-  contours.clear();
+  std::vector<std::vector<cv::Point>> contours;
   cv::findContours(shapes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  // Two photos laid close may still be one shape: the pieces either side of
-  // a clear band of paper across it are candidates too.
   const std::vector<std::vector<cv::Point>> pieces =
       SplitAtPaperBands(shapes, contours, evidence.ink);
   contours.insert(contours.end(), pieces.begin(), pieces.end());
 
-  cv::Mat broadInk;
-  cv::morphologyEx(evidence.ink, broadInk, cv::MORPH_OPEN,
-                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-
-  // Candidates: the broad shapes, and every outline as drawn, which keeps a
-  // white photo whole when its inside did not fill.
   std::vector<std::vector<cv::Point>> outlines;
   cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   contours.insert(contours.end(), outlines.begin(), outlines.end());
@@ -723,160 +794,199 @@ std::vector<FoundPhoto> FindOnReduced(const cv::Mat& full, int reduction, int sh
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
   cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   contours.insert(contours.end(), outlines.begin(), outlines.end());
+  return contours;
+}
 
-  struct Candidate {
-    Frame frame;
-    double straightness;
-    PixelRect box;
-  };
+// A shape's rectangle in full-size pixels, its own horizontal within 45
+// degrees of the sheet's; nothing when it is no photo's size.
+std::optional<Frame> CoarseFrame(const std::vector<cv::Point>& contour) {
+  const cv::RotatedRect r = cv::minAreaRect(contour);
+  double w = r.size.width, h = r.size.height, angle = r.angle;
+  while (angle > 45) {
+    angle -= 90;
+    std::swap(w, h);
+  }
+  while (angle <= -45) {
+    angle += 90;
+    std::swap(w, h);
+  }
+  cv::Point2f centre = r.center;
+  if (std::abs(angle) > decide::kMaxShapeTurnDegrees) {
+    const cv::Rect upright = cv::boundingRect(contour);
+    w = upright.width;
+    h = upright.height;
+    angle = 0;
+    centre = {static_cast<float>(upright.x + upright.width / 2.0 - 0.5),
+              static_cast<float>(upright.y + upright.height / 2.0 - 0.5)};
+  }
+  w *= kScale;
+  h *= kScale;
+  if (std::min(w, h) < kMinSide * decide::kCoarseSlackBelow ||
+      std::max(w, h) > kMaxSide * decide::kCoarseSlackAbove) {
+    return std::nullopt;
+  }
+  Frame frame;
+  frame.cx = (centre.x + 0.5) * kScale;
+  frame.cy = (centre.y + 0.5) * kScale;
+  frame.angle = angle * kPi / 180;
+  frame.reach = {h / 2, w / 2, h / 2, w / 2};
+  return frame;
+}
+
+// What the search measures on: the full-size grey for the edges, the
+// evidence at a quarter size, and the broad printed areas in it.
+struct SearchMaps {
+  cv::Mat fullGrey;
+  Evidence evidence;
+  cv::Mat broadInk;
+};
+
+// The coarse rectangle with its sides moved onto the photo paper's edges;
+// nothing when what it found is no photo: too few straight sides, the
+// wrong size or shape, turned too far, or with no broad printed area.
+std::optional<Candidate> RefineCandidate(const SearchMaps& maps, const Frame& coarse) {
+  const Refined refined = Refine(maps.fullGrey, maps.evidence.paper, coarse);
+  if (refined.sidesWithEdge < decide::kMinSidesWithEdge ||
+      refined.straightness < decide::kMinStraightness) {
+    return std::nullopt;
+  }
+  const Frame& f = refined.frame;
+  const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
+  if (std::min(fw, fh) < kMinSide || std::max(fw, fh) > kMaxSide ||
+      std::max(fw, fh) > kMaxElongation * std::min(fw, fh)) {
+    return std::nullopt;
+  }
+  if (std::abs(f.angle) > decide::kMaxTurnDegrees * kPi / 180) return std::nullopt;
+  if (BroadInk(maps.broadInk, f) < decide::kRefinedBroadInk) return std::nullopt;
+  return Candidate{f, refined.straightness, ToFound(f, maps.fullGrey.cols, maps.fullGrey.rows).Box};
+}
+
+// Every shape of a photo's size, refined; the same shape found twice is
+// refined once.
+std::vector<Candidate> RefineShapes(const SearchMaps& maps,
+                                    const std::vector<std::vector<cv::Point>>& shapes) {
   std::vector<Candidate> candidates;
-  const auto overlap = [](const PixelRect& a, const PixelRect& b) {
-    const std::int64_t ix = std::max<std::int64_t>(
-        0, std::int64_t{std::min(a.Right, b.Right)} - std::max(a.Left, b.Left));
-    const std::int64_t iy = std::max<std::int64_t>(
-        0, std::int64_t{std::min(a.Bottom, b.Bottom)} - std::max(a.Top, b.Top));
-    return ix * iy;
-  };
-  const auto area = [](const PixelRect& r) { return r.Width() * r.Height(); };
   std::vector<PixelRect> tried;
-  for (const auto& contour : contours) {
-    const cv::RotatedRect r = cv::minAreaRect(contour);
-    // Put the rectangle's own horizontal within 45 degrees of the sheet's.
-    double w = r.size.width, h = r.size.height, angle = r.angle;
-    while (angle > 45) {
-      angle -= 90;
-      std::swap(w, h);
-    }
-    while (angle <= -45) {
-      angle += 90;
-      std::swap(w, h);
-    }
-    cv::Point2f centre = r.center;
-    if (std::abs(angle) > 8) {
-      // Photos lie nearly square to the sheet: a shape turned further is a
-      // photo with something attached at a corner, such as a label. Its
-      // upright bounds are nearer the photo, and the sides are found later.
-      const cv::Rect upright = cv::boundingRect(contour);
-      w = upright.width;
-      h = upright.height;
-      angle = 0;
-      centre = {static_cast<float>(upright.x + upright.width / 2.0 - 0.5),
-                static_cast<float>(upright.y + upright.height / 2.0 - 0.5)};
-    }
-    w *= kScale;
-    h *= kScale;
-    if (std::min(w, h) < kMinSide * 0.8 || std::max(w, h) > kMaxSide * 1.2) continue;
-    Frame frame;
-    frame.cx = (centre.x + 0.5) * kScale;
-    frame.cy = (centre.y + 0.5) * kScale;
-    frame.angle = angle * kPi / 180;
-    frame.reach = {h / 2, w / 2, h / 2, w / 2};
-    // The shapes and the outlines often give the same rectangle.
-    const PixelRect coarse = ToFound(frame, full.cols, full.rows).Box;
+  for (const auto& shape : shapes) {
+    const std::optional<Frame> frame = CoarseFrame(shape);
+    if (!frame) continue;
+    const PixelRect coarse = ToFound(*frame, maps.fullGrey.cols, maps.fullGrey.rows).Box;
     bool seen = false;
     for (const PixelRect& other : tried) {
-      seen = seen || overlap(coarse, other) * 20 > std::max(area(coarse), area(other)) * 19;
+      seen = seen || MoreThan(Overlap(coarse, other), std::max(Area(coarse), Area(other)),
+                              decide::kSameShapeShare);
     }
     if (seen) continue;
     tried.push_back(coarse);
-    // Text and rules hold no broad printed areas: no need to look closer.
-    if (BroadInk(broadInk, frame) < 0.06) continue;
-    const Refined refined = Refine(fullGrey, evidence.paper, frame);
-    if (refined.sidesWithEdge < 3 || refined.straightness < 0.5) continue;
-    const Frame& f = refined.frame;
-    const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
-    if (std::min(fw, fh) < kMinSide || std::max(fw, fh) > kMaxSide ||
-        std::max(fw, fh) > kMaxElongation * std::min(fw, fh)) {
+    if (BroadInk(maps.broadInk, *frame) < decide::kCoarseBroadInk) continue;
+    if (auto candidate = RefineCandidate(maps, *frame)) candidates.push_back(*candidate);
+  }
+  return candidates;
+}
+
+// Whether the candidate holds two separate straight candidates: then it is
+// two photos taken as one.
+bool HoldsTwoPhotos(const Candidate& c, const std::vector<Candidate>& candidates) {
+  std::vector<PixelRect> parts;
+  for (const Candidate& o : candidates) {
+    if (o.straightness < decide::kPartStraightness ||
+        MoreThan(Area(o.box), Area(c.box), decide::kPartLargestShare) ||
+        LessThan(Overlap(o.box, c.box), Area(o.box), decide::kPartInsideShare)) {
       continue;
     }
-    if (std::abs(f.angle) > 6 * kPi / 180) continue;
-    if (BroadInk(broadInk, f) < 0.12) continue;
-    candidates.push_back({f, refined.straightness, ToFound(f, full.cols, full.rows).Box});
+    parts.push_back(o.box);
   }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t j = i + 1; j < parts.size(); ++j) {
+      if (LessThan(Overlap(parts[i], parts[j]), std::min(Area(parts[i]), Area(parts[j])),
+                   decide::kSeparatePartsShare)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
-  // One photo may be a candidate several times, or a part of it (a shirt, a
-  // head) may be, or two photos may make one candidate. A candidate holding
-  // two separate straight candidates is two photos; of the rest the larger
-  // wins.
+// One photo may be a candidate several times, or a part of it (a shirt, a
+// head) may be, or two photos may make one candidate. A candidate holding
+// two photos goes; of the rest the straighter wins, and among near equals
+// the larger.
+std::vector<Candidate> ResolveOverlaps(const std::vector<Candidate>& candidates) {
   std::vector<Candidate> kept;
   for (const Candidate& c : candidates) {
-    std::vector<PixelRect> parts;
-    for (const Candidate& o : candidates) {
-      if (o.straightness < 0.75 || area(o.box) * 10 > area(c.box) * 7 ||
-          overlap(o.box, c.box) * 10 < area(o.box) * 8) {
-        continue;
-      }
-      parts.push_back(o.box);
-    }
-    bool twoPhotos = false;
-    for (std::size_t i = 0; i < parts.size() && !twoPhotos; ++i) {
-      for (std::size_t j = i + 1; j < parts.size() && !twoPhotos; ++j) {
-        twoPhotos = overlap(parts[i], parts[j]) * 10 < std::min(area(parts[i]), area(parts[j]));
-      }
-    }
-    if (!twoPhotos) kept.push_back(c);
+    if (!HoldsTwoPhotos(c, candidates)) kept.push_back(c);
   }
-  candidates = std::move(kept);
-  std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+  std::sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
     // Straightness in tenths, so that near equals go by size.
     const auto tenths = [](double v) { return std::lround(v * 10); };
     if (tenths(a.straightness) != tenths(b.straightness)) {
       return tenths(a.straightness) > tenths(b.straightness);
     }
-    return area(a.box) > area(b.box);
+    return Area(a.box) > Area(b.box);
   });
-  std::vector<PixelRect> taken;
-  for (const Candidate& c : candidates) {
+  std::vector<Candidate> taken;
+  for (const Candidate& c : kept) {
     bool clash = false;
-    for (const PixelRect& t : taken) {
-      if (overlap(c.box, t) * 10 > std::min(area(c.box), area(t)) * 3) clash = true;
+    for (const Candidate& t : taken) {
+      clash = clash || MoreThan(Overlap(c.box, t.box), std::min(Area(c.box), Area(t.box)),
+                                decide::kClashShare);
     }
-    if (clash) continue;
-    taken.push_back(c.box);
+    if (!clash) taken.push_back(c);
+  }
+  return taken;
+}
+
+// The finding itself, on `full`, the sheet at the working resolution, which
+// is `scale` times coarser than the sheet's own; the photos come back in the
+// sheet's own pixels, sheetWidth x sheetHeight, in reading order.
+std::vector<FoundPhoto> FindAtWorkingResolution(const cv::Mat& full, double scale, int sheetWidth,
+                                                int sheetHeight) {
+  std::vector<FoundPhoto> found;
+
+  cv::Mat small;
+  cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
+  SearchMaps maps;
+  if (full.channels() == 3) {
+    cv::cvtColor(full, maps.fullGrey, cv::COLOR_RGB2GRAY);
+  } else {
+    maps.fullGrey = full;
+  }
+  maps.evidence = MarkEvidence(small);
+  cv::morphologyEx(maps.evidence.ink, maps.broadInk, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+
+  const std::vector<Candidate> photos =
+      ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence)));
+  for (const Candidate& c : photos) {
     Frame onSheet = c.frame;
-    onSheet.cx *= reduction;
-    onSheet.cy *= reduction;
-    for (double& r : onSheet.reach) r *= reduction;
+    onSheet.cx *= scale;
+    onSheet.cy *= scale;
+    for (double& r : onSheet.reach) r *= scale;
     found.push_back(ToFound(onSheet, sheetWidth, sheetHeight));
   }
-
-  // Reading order: rows from the top, each left to right.
-  std::sort(found.begin(), found.end(),
-            [](const FoundPhoto& a, const FoundPhoto& b) { return a.Box.Top < b.Box.Top; });
-  std::vector<std::vector<FoundPhoto>> rows;
-  for (const FoundPhoto& photo : found) {
-    bool placed = false;
-    if (!rows.empty()) {
-      const FoundPhoto& first = rows.back().front();
-      const std::int64_t shared = std::int64_t{std::min(first.Box.Bottom, photo.Box.Bottom)} -
-                                  std::max(first.Box.Top, photo.Box.Top);
-      if (shared * 2 >= std::min(first.Box.Height(), photo.Box.Height())) {
-        rows.back().push_back(photo);
-        placed = true;
-      }
-    }
-    if (!placed) rows.push_back({photo});
-  }
-  found.clear();
-  for (auto& row : rows) {
-    std::sort(row.begin(), row.end(),
-              [](const FoundPhoto& a, const FoundPhoto& b) { return a.Box.Left < b.Box.Left; });
-    found.insert(found.end(), row.begin(), row.end());
-  }
+  PutInReadingOrder(found);
   return found;
 }
 
 }  // namespace
 
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
+  // A sheet whose evidence map would be a few pixels across (a strip, a
+  // dot) has no photo.
+  const double scale = SheetDpi(sheet.width(), sheet.height(), sheet.dotsPerMeterX()) / kWorkingDpi;
+  const int workWidth = static_cast<int>(std::lround(sheet.width() / scale));
+  const int workHeight = static_cast<int>(std::lround(sheet.height() / scale));
+  if (sheet.isNull() || std::min(workWidth, workHeight) < 4 * kScale) return {};
   const SheetPixels pixels = Wrap(sheet);
-  const int reduction = ReductionFor(sheet.width(), sheet.height());
-  if (reduction == 1) return FindOnReduced(pixels.mat, 1, sheet.width(), sheet.height());
-  cv::Mat reduced;
-  cv::resize(pixels.mat, reduced,
-             cv::Size(pixels.mat.cols / reduction, pixels.mat.rows / reduction), 0, 0,
-             cv::INTER_AREA);
-  return FindOnReduced(reduced, reduction, sheet.width(), sheet.height());
+  if (workWidth == sheet.width() && workHeight == sheet.height()) {
+    return FindAtWorkingResolution(pixels.mat, 1, sheet.width(), sheet.height());
+  }
+  // A finer scan is averaged down; a coarser one is enlarged smoothly, so
+  // that an edge falls between its pixels where it lay on the paper.
+  cv::Mat working;
+  cv::resize(pixels.mat, working, cv::Size(workWidth, workHeight), 0, 0,
+             scale > 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  return FindAtWorkingResolution(working, scale, sheet.width(), sheet.height());
 }
 
 }  // namespace zubrelt

@@ -7,7 +7,8 @@
 
 #include <QImage>
 
-#include "imaging/photo_finder.h"
+#include "imaging/photo_finder_entry.h"
+#include "modules/photo_finder/photo_finder.h"
 
 extern "C" __attribute__((visibility("default"))) void zubrelt_find_photos(
     const QImage* sheet, std::vector<zubrelt::FoundPhoto>* found) {
