@@ -398,18 +398,30 @@ void DecodeRle(const Layout& out, const uchar* p, const uchar* end, bool fourBit
   }
 }
 
-// The decoder proper. `data` holds the start of the file, enough for the
-// headers and the palette; the pixels are read from the source after them.
-QImage Decode(Source& source) {
-  const std::int64_t size = source.Size();
-  if (size == 0) return QImage();
-  const uchar* data = source.Read(0, std::min(size, kHeadWindow));
+// What the file and info headers say, as stored.
+struct BmpHeader {
+  std::int64_t offBits = 0;
+  std::int64_t infoSize = 0;
+  bool core = false;  // the OS/2 core header: 16-bit sizes, 3-byte palette entries
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  unsigned planes = 0;
+  unsigned bpp = 0;
+  std::uint32_t compression = kBiRgb;
+  std::int64_t colorsUsed = 0;
+  std::int32_t perMetreX = 0, perMetreY = 0;  // the scan's resolution, 0 when not given
 
+  bool Rle() const { return compression == kBiRle8 || compression == kBiRle4; }
+};
+
+// The headers from the start of the file (`data`, `size` bytes in all).
+BmpHeader ReadHeader(const uchar* data, std::int64_t size) {
   if (size >= 2 && (data[0] != 'B' || data[1] != 'M')) Invalid();
   if (size < kFileHeaderSize + 4) Truncated();
-  const std::int64_t offBits = Le32(data + 10);
-  const std::int64_t infoSize = Le32(data + 14);
-  switch (infoSize) {
+  BmpHeader h;
+  h.offBits = Le32(data + 10);
+  h.infoSize = Le32(data + 14);
+  switch (h.infoSize) {
     case 12:   // OS/2 core header
     case 40:   // info header
     case 52:   // info header with colour masks
@@ -420,39 +432,36 @@ QImage Decode(Source& source) {
     default:
       Invalid();
   }
-  if (size < kFileHeaderSize + infoSize) Truncated();
+  if (size < kFileHeaderSize + h.infoSize) Truncated();
   const uchar* info = data + kFileHeaderSize;
-  const bool core = infoSize == kCoreHeaderSize;
-
-  std::int64_t width;
-  std::int64_t height;
-  unsigned planes;
-  unsigned bpp;
-  std::uint32_t compression = kBiRgb;
-  std::int64_t colorsUsed = 0;
-  std::int32_t perMetreX = 0, perMetreY = 0;  // the scan's resolution, 0 when not given
-  if (core) {
-    width = Le16(info + 4);
-    height = Le16(info + 6);
-    planes = Le16(info + 8);
-    bpp = Le16(info + 10);
+  h.core = h.infoSize == kCoreHeaderSize;
+  if (h.core) {
+    h.width = Le16(info + 4);
+    h.height = Le16(info + 6);
+    h.planes = Le16(info + 8);
+    h.bpp = Le16(info + 10);
   } else {
-    width = static_cast<std::int32_t>(Le32(info + 4));
-    height = static_cast<std::int32_t>(Le32(info + 8));
-    planes = Le16(info + 12);
-    bpp = Le16(info + 14);
-    compression = Le32(info + 16);
-    colorsUsed = Le32(info + 32);
-    perMetreX = static_cast<std::int32_t>(Le32(info + 24));
-    perMetreY = static_cast<std::int32_t>(Le32(info + 28));
+    h.width = static_cast<std::int32_t>(Le32(info + 4));
+    h.height = static_cast<std::int32_t>(Le32(info + 8));
+    h.planes = Le16(info + 12);
+    h.bpp = Le16(info + 14);
+    h.compression = Le32(info + 16);
+    h.colorsUsed = Le32(info + 32);
+    h.perMetreX = static_cast<std::int32_t>(Le32(info + 24));
+    h.perMetreY = static_cast<std::int32_t>(Le32(info + 28));
   }
+  return h;
+}
 
-  if (planes != 1) Invalid();
+// Refuses a depth or a compression this header cannot have.
+void CheckFormat(const BmpHeader& h) {
+  const unsigned bpp = h.bpp;
+  if (h.planes != 1) Invalid();
   const bool knownDepth =
-      core ? (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24)
-           : (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
+      h.core ? (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24)
+             : (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
   if (!knownDepth) Invalid();
-  switch (compression) {
+  switch (h.compression) {
     case kBiRgb:
       break;
     case kBiRle8:
@@ -467,56 +476,82 @@ QImage Decode(Source& source) {
     default:
       Invalid();
   }
-  const bool rle = compression == kBiRle8 || compression == kBiRle4;
+}
 
-  if (width < 0 || (width == 0 && height != 0)) Invalid();
-  const bool bottomUp = height >= 0;
-  const std::int64_t rows = bottomUp ? height : -height;
+struct ColourMasks {
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+};
+
+// The true-colour masks, and where the headers (masks included) end.
+std::int64_t ReadMasks(const BmpHeader& h, const uchar* data, std::int64_t size,
+                       ColourMasks* masks) {
+  std::int64_t headersEnd = kFileHeaderSize + h.infoSize;
+  *masks = h.bpp == 16 ? ColourMasks{0x7c00, 0x03e0, 0x001f} : ColourMasks{0xff0000, 0xff00, 0xff};
+  if (h.compression == kBiBitfields) {
+    // A plain info header is followed by the three masks; the later headers hold them.
+    const uchar* stored = data + kFileHeaderSize + kInfoHeaderSize;
+    if (h.infoSize == kInfoHeaderSize) {
+      if (size < headersEnd + 12) Truncated();
+      headersEnd += 12;
+    }
+    *masks = ColourMasks{Le32(stored), Le32(stored + 4), Le32(stored + 8)};
+  }
+  return headersEnd;
+}
+
+// The palette after the headers, and where the pixels begin.
+std::int64_t ReadPalette(const BmpHeader& h, const uchar* data, std::int64_t headersEnd,
+                         std::int64_t size, Palette* palette) {
+  // A true-colour bitmap may still carry a palette (a hint for display); it
+  // only moves where the pixels begin.
+  const std::int64_t entrySize = h.core ? 3 : 4;
+  const std::int64_t indexCount = h.bpp <= 8 ? std::int64_t{1} << h.bpp : 0;
+  const std::int64_t declaredEntries = h.colorsUsed != 0 ? h.colorsUsed : indexCount;
+  const std::int64_t paletteEnd = headersEnd + declaredEntries * entrySize;
+  const bool offsetGiven = h.offBits >= headersEnd;
+  const std::int64_t pixelStart = offsetGiven ? h.offBits : paletteEnd;
+  std::int64_t entries = std::min(declaredEntries, indexCount);
+  // Pixels that begin inside the declared palette cut it short (old writers
+  // stored only the entries they used).
+  if (offsetGiven) entries = std::min(entries, (h.offBits - headersEnd) / entrySize);
+  if (headersEnd + entries * entrySize > size) Truncated();
+  for (std::int64_t i = 0; i < entries; ++i) {
+    const uchar* e = data + headersEnd + i * entrySize;
+    (*palette)[i] = Rgb{e[2], e[1], e[0]};
+  }
+  if (pixelStart > size) Truncated();
+  return pixelStart;
+}
+
+// The decoder proper: the headers and the palette from the start of the
+// file, then the pixels from the source after them.
+QImage Decode(Source& source) {
+  const std::int64_t size = source.Size();
+  if (size == 0) return QImage();
+  const uchar* data = source.Read(0, std::min(size, kHeadWindow));
+  const BmpHeader h = ReadHeader(data, size);
+  CheckFormat(h);
+  const std::int64_t width = h.width;
+  const unsigned bpp = h.bpp;
+
+  if (width < 0 || (width == 0 && h.height != 0)) Invalid();
+  const bool bottomUp = h.height >= 0;
+  const std::int64_t rows = bottomUp ? h.height : -h.height;
   // Run-length coding is defined for bottom-up bitmaps only.
-  if (rle && !bottomUp) Invalid();
+  if (h.Rle() && !bottomUp) Invalid();
   if (width == 0 || rows == 0) return QImage();
   if (width * rows > kMaxPicturePixels) Invalid();
   // A picture row must also fit QImage's own limit (its bits per row are an
   // int); a wider header is refused here rather than as a failed allocation.
   if (width * 32 > std::numeric_limits<int>::max() - 31) Invalid();
 
-  std::int64_t headersEnd = kFileHeaderSize + infoSize;
-  std::uint32_t redMask = bpp == 16 ? 0x7c00 : 0xff0000;
-  std::uint32_t greenMask = bpp == 16 ? 0x03e0 : 0xff00;
-  std::uint32_t blueMask = bpp == 16 ? 0x001f : 0xff;
-  if (compression == kBiBitfields) {
-    // A plain info header is followed by the three masks; the later headers hold them.
-    const uchar* masks = info + kInfoHeaderSize;
-    if (infoSize == kInfoHeaderSize) {
-      if (size < headersEnd + 12) Truncated();
-      headersEnd += 12;
-    }
-    redMask = Le32(masks);
-    greenMask = Le32(masks + 4);
-    blueMask = Le32(masks + 8);
-  }
-
-  // A true-colour bitmap may still carry a palette (a hint for display); it
-  // only moves where the pixels begin.
-  const std::int64_t entrySize = core ? 3 : 4;
-  const std::int64_t indexCount = bpp <= 8 ? std::int64_t{1} << bpp : 0;
-  const std::int64_t declaredEntries = colorsUsed != 0 ? colorsUsed : indexCount;
-  const std::int64_t paletteEnd = headersEnd + declaredEntries * entrySize;
-  const bool offsetGiven = offBits >= headersEnd;
-  const std::int64_t pixelStart = offsetGiven ? offBits : paletteEnd;
-  std::int64_t entries = std::min(declaredEntries, indexCount);
-  // Pixels that begin inside the declared palette cut it short (old writers
-  // stored only the entries they used).
-  if (offsetGiven) entries = std::min(entries, (offBits - headersEnd) / entrySize);
-  if (headersEnd + entries * entrySize > size) Truncated();
+  ColourMasks masks;
+  const std::int64_t headersEnd = ReadMasks(h, data, size, &masks);
   Palette palette{};
-  for (std::int64_t i = 0; i < entries; ++i) {
-    const uchar* e = data + headersEnd + i * entrySize;
-    palette[i] = Rgb{e[2], e[1], e[0]};
-  }
-  if (pixelStart > size) Truncated();
-
-  if (!rle) {
+  const std::int64_t pixelStart = ReadPalette(h, data, headersEnd, size, &palette);
+  if (!h.Rle()) {
     const std::int64_t rowBits = width * bpp;
     const std::int64_t stride = (rowBits + 31) / 32 * 4;
     // The last row's padding is not required: some writers leave it out.
@@ -528,20 +563,20 @@ QImage Decode(Source& source) {
   if (image.isNull()) throw std::bad_alloc();
   // Kept on the picture for whoever needs the scan's size on paper (the
   // photo finder); Qt keeps its own default when a value is 0.
-  image.setDotsPerMeterX(perMetreX);
-  image.setDotsPerMeterY(perMetreY);
+  image.setDotsPerMeterX(h.perMetreX);
+  image.setDotsPerMeterY(h.perMetreY);
   const Layout out{static_cast<int>(width), static_cast<int>(rows), bottomUp, image.bits(),
                    image.bytesPerLine()};
-  if (rle) {
+  if (h.Rle()) {
     std::memset(out.bits, 0, static_cast<std::size_t>(image.sizeInBytes()));
     const uchar* codes = source.Read(pixelStart, size - pixelStart);
-    DecodeRle(out, codes, codes + (size - pixelStart), compression == kBiRle4, palette);
+    DecodeRle(out, codes, codes + (size - pixelStart), h.compression == kBiRle4, palette);
   } else {
     const FileRows fileRows{source, pixelStart, (width * bpp + 31) / 32 * 4, (width * bpp + 7) / 8};
     if (bpp <= 8) {
       DecodeIndexed(out, fileRows, static_cast<int>(bpp), palette);
     } else {
-      DecodeTrueColour(out, fileRows, static_cast<int>(bpp), redMask, greenMask, blueMask);
+      DecodeTrueColour(out, fileRows, static_cast<int>(bpp), masks.red, masks.green, masks.blue);
     }
   }
   return image;

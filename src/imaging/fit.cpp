@@ -11,6 +11,9 @@ namespace zubrelt {
 
 namespace {
 
+// Compatibility: every size is truncated toward zero, as the records
+// application's fit did; the saved rectangles and the views' pixels depend
+// on the same truncation.
 template <typename Real>
 FitSize Fit(std::int32_t w, std::int32_t h, std::int32_t cw, std::int32_t ch) {
   const double aspect = static_cast<double>(w) / static_cast<double>(h);

@@ -227,6 +227,54 @@ void CmykToRgb(const JSAMPLE* cmyk, unsigned char* rgb, JDIMENSION width) {
   }
 }
 
+// The decoder's output: full size, float DCT, smoothed; grey quantised to
+// 236 colours, CMYK kept for CmykToRgb, everything else RGB. True for CMYK.
+// Plain C only: it runs inside DecompressAll's setjmp scope.
+bool SetOutputFormat(j_decompress_ptr cinfo) {
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = 1;
+  cinfo->dct_method = JDCT_FLOAT;
+  cinfo->do_block_smoothing = TRUE;
+  cinfo->buffered_image = FALSE;
+  const bool cmyk = cinfo->num_components == 4;
+  if (cinfo->num_components == 1) {
+    cinfo->out_color_space = JCS_GRAYSCALE;
+    cinfo->quantize_colors = TRUE;
+    cinfo->desired_number_of_colors = 236;
+  } else if (cmyk) {
+    cinfo->out_color_space = JCS_CMYK;
+  } else {
+    // Any other channel count has no conversion to RGB; libjpeg refuses it.
+    cinfo->out_color_space = JCS_RGB;
+  }
+  return cmyk;
+}
+
+// Every scanline into result->pixels, a few rows a call; CMYK through a row
+// buffer of the library's pool. Plain C only, as above.
+void ReadAllRows(j_decompress_ptr cinfo, DecodeResult* result, bool cmyk) {
+  JSAMPARRAY cmykRows = nullptr;
+  if (cmyk) {
+    cmykRows = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                           cinfo->output_width * 4, kRowsPerCall);
+  }
+  JSAMPROW rows[kRowsPerCall];
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const JDIMENSION first = cinfo->output_scanline;
+    const JDIMENSION wanted =
+        std::min<JDIMENSION>(kRowsPerCall, cinfo->output_height - cinfo->output_scanline);
+    for (JDIMENSION i = 0; i < wanted; ++i) {
+      rows[i] = cmyk ? cmykRows[i] : result->pixels + (first + i) * result->stride;
+    }
+    const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, wanted);
+    if (cmyk) {
+      for (JDIMENSION i = 0; i < got; ++i) {
+        CmykToRgb(cmykRows[i], result->pixels + (first + i) * result->stride, cinfo->output_width);
+      }
+    }
+  }
+}
+
 bool DecompressAll(const QByteArray& data, DecodeResult* result) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
@@ -254,22 +302,7 @@ bool DecompressAll(const QByteArray& data, DecodeResult* result) {
     Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
   }
 
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = 1;
-  cinfo.dct_method = JDCT_FLOAT;
-  cinfo.do_block_smoothing = TRUE;
-  cinfo.buffered_image = FALSE;
-  const bool cmyk = cinfo.num_components == 4;
-  if (cinfo.num_components == 1) {
-    cinfo.out_color_space = JCS_GRAYSCALE;
-    cinfo.quantize_colors = TRUE;
-    cinfo.desired_number_of_colors = 236;
-  } else if (cmyk) {
-    cinfo.out_color_space = JCS_CMYK;
-  } else {
-    // Any other channel count has no conversion to RGB; libjpeg refuses it.
-    cinfo.out_color_space = JCS_RGB;
-  }
+  const bool cmyk = SetOutputFormat(&cinfo);
 
   jpeg_start_decompress(&cinfo);
 
@@ -287,26 +320,7 @@ bool DecompressAll(const QByteArray& data, DecodeResult* result) {
     for (int i = 0; i < result->paletteSize; ++i) result->palette[i] = cinfo.colormap[0][i];
   }
 
-  JSAMPARRAY cmykRows = nullptr;
-  if (cmyk) {
-    cmykRows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                          cinfo.output_width * 4, kRowsPerCall);
-  }
-  JSAMPROW rows[kRowsPerCall];
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const JDIMENSION first = cinfo.output_scanline;
-    const JDIMENSION wanted =
-        std::min<JDIMENSION>(kRowsPerCall, cinfo.output_height - cinfo.output_scanline);
-    for (JDIMENSION i = 0; i < wanted; ++i) {
-      rows[i] = cmyk ? cmykRows[i] : result->pixels + (first + i) * result->stride;
-    }
-    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, wanted);
-    if (cmyk) {
-      for (JDIMENSION i = 0; i < got; ++i) {
-        CmykToRgb(cmykRows[i], result->pixels + (first + i) * result->stride, cinfo.output_width);
-      }
-    }
-  }
+  ReadAllRows(&cinfo, result, cmyk);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return true;

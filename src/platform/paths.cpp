@@ -18,6 +18,9 @@ namespace zubrelt {
 
 namespace {
 
+// Compatibility: the program folder is cut to its first 80 bytes, as the
+// records application's buffer cut it; settings files already installed
+// under such a folder are found only through the same cut.
 constexpr qsizetype kProgDirLimit = 80;
 
 // The locale's character set; a plain "C" locale is taken as UTF-8, which is

@@ -10,7 +10,7 @@ namespace zubrelt {
 
 namespace {
 
-// The floating-point unit of the records application's platform stopped on an
+// Compatibility: the floating-point unit of the records application's platform stopped on an
 // invalid operation (0/0, or cutting a result that is no finite number) with
 // this message, and a sheet without pixels still shows it.
 [[noreturn]] void ThrowInvalidOperation() { throw Error(QStringLiteral("无效的浮点值指针操作")); }

@@ -44,7 +44,7 @@ bool ConversionSourcePresent(const StartupSettings& settings) {
          FileExists(ToFsPath(settings.sourceFolder + settings.sourceName));
 }
 
-// The records application names a conversion source whose last three bytes
+// Compatibility: the records application names a conversion source whose last three bytes
 // must be "jpg" or "bmp" exactly, letter case included and no point looked
 // for; a bitmap is then loaded by the text after its last point, without
 // regard to case. So "x.JPG" is refused while "xbmp" passes and then fails to

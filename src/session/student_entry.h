@@ -11,6 +11,10 @@ namespace zubrelt {
 // running past the end stops there.
 QByteArray CopyBytes(const QByteArray& s, std::int64_t start, std::int64_t count);
 
+// Compatibility: an entry is "number name" as the records application writes
+// it, cut by bytes, never by characters, so a name may end inside a
+// double-byte character; the photo files already named depend on it.
+//
 // The student number: the first numLen bytes of the entry.
 QByteArray StudentNumberOf(const QByteArray& entry, std::int32_t numLen);
 // The name: 8 bytes from byte numLen + 2.

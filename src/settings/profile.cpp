@@ -13,8 +13,10 @@ namespace zubrelt {
 
 namespace {
 
-// The longest value a read gives back: the 2,048-byte buffer of the classic
-// reader, less its terminating byte.
+// Compatibility: the longest value a read gives back is the 2,048-byte
+// buffer of the classic reader, less its terminating byte; the records
+// application reads the same file with that reader, so both sides must see
+// a long value cut alike.
 constexpr qsizetype kValueLimit = 2047;
 // The buffer that the classic key listing fills.
 constexpr qsizetype kKeyListBuffer = 16384;

@@ -91,6 +91,103 @@ QFrame* MakePreviewBox(QWidget* parent, const char* name, int left, int top) {
   return box;
 }
 
+// Each group in the order the controls stack and were designed in.
+
+void BuildLabels(CropWindow& w) {
+  w.studentInstructions = MakeLabel(
+      &w, "studentInstructions", 378, 372, 376, 87,
+      QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，释放按钮选择图象到<"
+                     "该生当前的相片>框中，点下拉框<选择某个学生>，再点<相片存盘>"
+                     "则对当前相片存盘，然后又可在此界面中选择另一个学生的相片，直到把左面的图片中"
+                     "的相片切分完毕，最后点<退出>。"),
+      true);
+  w.bestQualityMark =
+      MakeLabel(&w, "bestQualityMark", 754, 26, 21, 16, QStringLiteral("100"), false);
+  w.worstQualityMark =
+      MakeLabel(&w, "worstQualityMark", 757, 172, 7, 16, QStringLiteral("0"), false);
+  w.qualityCaption =
+      MakeLabel(&w, "qualityCaption", 719, 197, 52, 13, QStringLiteral("图片质量"), false);
+  w.previewCaption =
+      MakeLabel(&w, "previewCaption", 400, 197, 91, 16, QStringLiteral("该生当前的相片"), false);
+  SetTextColour(w.previewCaption, kBlue);
+  w.studentQuestion = MakeLabel(&w, "studentQuestion", 528, 32, 193, 41,
+                                QStringLiteral("这张相片属于哪个学生？请在下框中选择："), true);
+  w.existingPhotoCaption = MakeLabel(&w, "existingPhotoCaption", 581, 301, 91, 16,
+                                     QStringLiteral("该生原有的相片"), false);
+  SetTextColour(w.existingPhotoCaption, kBlue);
+  w.folderLabel = MakeLabel(&w, "folderLabel", 383, 326, 169, 16,
+                            QStringLiteral("当前学生相片所在的文件夹："), false);
+  SetTextColour(w.folderLabel, kFolderBlue);
+  w.conversionInstructions =
+      MakeLabel(&w, "conversionInstructions", 378, 372, 394, 88,
+                QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，再释放按"
+                               "钮，选择想要的图象到<转换后的图片>框中，点按钮<确定>"
+                               "对转换后的图片以原文件名存盘，并自动存为JPG格式（如果原文件也为JPG"
+                               "格式，则自动覆盖原文件），按<取消>不存盘。"),
+                true);
+  w.fileNameLabel =
+      MakeLabel(&w, "fileNameLabel", 383, 346, 91, 16, QStringLiteral("存放的文件名："), false);
+  SetTextColour(w.fileNameLabel, kBlue);
+}
+
+void BuildPreviewAndSlider(CropWindow& w) {
+  w.previewBox = MakePreviewBox(&w, "previewBox", 374, 0);
+  w.previewView = new PhotoView(w.previewBox);
+  w.previewView->setObjectName(QStringLiteral("previewView"));
+  w.previewView->setGeometry(2, 2, kPreviewWidth, kPreviewHeight);
+
+  w.qualitySlider = new QualitySlider(&w);
+  w.qualitySlider->setObjectName(QStringLiteral("qualitySlider"));
+  w.qualitySlider->setGeometry(721, 17, 33, 177);
+
+  w.quitButton = MakeButton(&w, "quitButton", 404, 473, 85, 34, QStringLiteral("退出"));
+}
+
+void BuildSheetBox(CropWindow& w) {
+  w.sheetBox = new QScrollArea(&w);
+  w.sheetBox->setObjectName(QStringLiteral("sheetBox"));
+  w.sheetBox->setGeometry(QRect(QPoint(0, 0), kSheetBoxOuterSize));
+  w.sheetBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  w.sheetBox->setLineWidth(2);
+  w.sheetBox->setFocusPolicy(Qt::NoFocus);
+  w.sheetBox->setWidgetResizable(false);
+  w.sheetBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  w.sheetBox->viewport()->setAutoFillBackground(true);
+  w.sheetView = new SheetView;
+  w.sheetView->setObjectName(QStringLiteral("sheetView"));
+  w.sheetView->resize(kSheetFitArea);
+  w.sheetBox->setWidget(w.sheetView);
+  new ScrollStepper(w.sheetBox->horizontalScrollBar());
+  new ScrollStepper(w.sheetBox->verticalScrollBar());
+}
+
+void BuildButtonsAndList(CropWindow& w) {
+  w.turnButton = MakeButton(&w, "turnButton", 410, 223, 87, 33, QStringLiteral("相片旋转"));
+  w.viewModeButton =
+      MakeButton(&w, "viewModeButton", 9, 470, 144, 34, QStringLiteral("改变图片的显示方式"));
+  w.aspectLockButton =
+      MakeButton(&w, "aspectLockButton", 216, 470, 141, 34, QStringLiteral("当前切取比例：1寸"));
+  w.saveButton = MakeButton(&w, "saveButton", 408, 279, 89, 34, QStringLiteral("相片存盘"));
+
+  w.studentList = new QComboBox(&w);
+  w.studentList->setObjectName(QStringLiteral("studentList"));
+  w.studentList->setFont(ControlFont(13));
+  w.studentList->setGeometry(529, 72, 184, 24);
+  w.studentList->setEditable(false);
+  w.studentList->setMaxVisibleItems(20);
+  SetTextColour(w.studentList, kBlue);
+  w.studentList->view()->installEventFilter(new OpenListEscape(w.studentList));
+
+  w.existingPhotoBox = MakePreviewBox(&w, "existingPhotoBox", 555, 104);
+  w.existingPhotoView = new PhotoView(w.existingPhotoBox);
+  w.existingPhotoView->setObjectName(QStringLiteral("existingPhotoView"));
+  w.existingPhotoView->setGeometry(2, 2, kPreviewWidth, kPreviewHeight);
+
+  w.blinkTimer = new QTimer(&w);
+  w.blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
+  w.blinkTimer->setInterval(200);
+}
+
 }  // namespace
 
 void CropWindow::BuildControls() {
@@ -106,92 +203,10 @@ void CropWindow::BuildControls() {
   setPalette(palette);
   setAutoFillBackground(true);
 
-  studentInstructions = MakeLabel(
-      this, "studentInstructions", 378, 372, 376, 87,
-      QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，释放按钮选择图象到<"
-                     "该生当前的相片>框中，点下拉框<选择某个学生>，再点<相片存盘>"
-                     "则对当前相片存盘，然后又可在此界面中选择另一个学生的相片，直到把左面的图片中"
-                     "的相片切分完毕，最后点<退出>。"),
-      true);
-  bestQualityMark =
-      MakeLabel(this, "bestQualityMark", 754, 26, 21, 16, QStringLiteral("100"), false);
-  worstQualityMark =
-      MakeLabel(this, "worstQualityMark", 757, 172, 7, 16, QStringLiteral("0"), false);
-  qualityCaption =
-      MakeLabel(this, "qualityCaption", 719, 197, 52, 13, QStringLiteral("图片质量"), false);
-  previewCaption =
-      MakeLabel(this, "previewCaption", 400, 197, 91, 16, QStringLiteral("该生当前的相片"), false);
-  SetTextColour(previewCaption, kBlue);
-  studentQuestion = MakeLabel(this, "studentQuestion", 528, 32, 193, 41,
-                              QStringLiteral("这张相片属于哪个学生？请在下框中选择："), true);
-  existingPhotoCaption = MakeLabel(this, "existingPhotoCaption", 581, 301, 91, 16,
-                                   QStringLiteral("该生原有的相片"), false);
-  SetTextColour(existingPhotoCaption, kBlue);
-  folderLabel = MakeLabel(this, "folderLabel", 383, 326, 169, 16,
-                          QStringLiteral("当前学生相片所在的文件夹："), false);
-  SetTextColour(folderLabel, kFolderBlue);
-  conversionInstructions =
-      MakeLabel(this, "conversionInstructions", 378, 372, 394, 88,
-                QStringLiteral("操作方法：用鼠标左键在左面的原始图象中拖动选择一个矩形框，再释放按"
-                               "钮，选择想要的图象到<转换后的图片>框中，点按钮<确定>"
-                               "对转换后的图片以原文件名存盘，并自动存为JPG格式（如果原文件也为JPG"
-                               "格式，则自动覆盖原文件），按<取消>不存盘。"),
-                true);
-  fileNameLabel =
-      MakeLabel(this, "fileNameLabel", 383, 346, 91, 16, QStringLiteral("存放的文件名："), false);
-  SetTextColour(fileNameLabel, kBlue);
-
-  previewBox = MakePreviewBox(this, "previewBox", 374, 0);
-  previewView = new PhotoView(previewBox);
-  previewView->setObjectName(QStringLiteral("previewView"));
-  previewView->setGeometry(2, 2, kPreviewWidth, kPreviewHeight);
-
-  qualitySlider = new QualitySlider(this);
-  qualitySlider->setObjectName(QStringLiteral("qualitySlider"));
-  qualitySlider->setGeometry(721, 17, 33, 177);
-
-  quitButton = MakeButton(this, "quitButton", 404, 473, 85, 34, QStringLiteral("退出"));
-
-  sheetBox = new QScrollArea(this);
-  sheetBox->setObjectName(QStringLiteral("sheetBox"));
-  sheetBox->setGeometry(QRect(QPoint(0, 0), kSheetBoxOuterSize));
-  sheetBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  sheetBox->setLineWidth(2);
-  sheetBox->setFocusPolicy(Qt::NoFocus);
-  sheetBox->setWidgetResizable(false);
-  sheetBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  sheetBox->viewport()->setAutoFillBackground(true);
-  sheetView = new SheetView;
-  sheetView->setObjectName(QStringLiteral("sheetView"));
-  sheetView->resize(kSheetFitArea);
-  sheetBox->setWidget(sheetView);
-  new ScrollStepper(sheetBox->horizontalScrollBar());
-  new ScrollStepper(sheetBox->verticalScrollBar());
-
-  turnButton = MakeButton(this, "turnButton", 410, 223, 87, 33, QStringLiteral("相片旋转"));
-  viewModeButton =
-      MakeButton(this, "viewModeButton", 9, 470, 144, 34, QStringLiteral("改变图片的显示方式"));
-  aspectLockButton =
-      MakeButton(this, "aspectLockButton", 216, 470, 141, 34, QStringLiteral("当前切取比例：1寸"));
-  saveButton = MakeButton(this, "saveButton", 408, 279, 89, 34, QStringLiteral("相片存盘"));
-
-  studentList = new QComboBox(this);
-  studentList->setObjectName(QStringLiteral("studentList"));
-  studentList->setFont(ControlFont(13));
-  studentList->setGeometry(529, 72, 184, 24);
-  studentList->setEditable(false);
-  studentList->setMaxVisibleItems(20);
-  SetTextColour(studentList, kBlue);
-  studentList->view()->installEventFilter(new OpenListEscape(studentList));
-
-  existingPhotoBox = MakePreviewBox(this, "existingPhotoBox", 555, 104);
-  existingPhotoView = new PhotoView(existingPhotoBox);
-  existingPhotoView->setObjectName(QStringLiteral("existingPhotoView"));
-  existingPhotoView->setGeometry(2, 2, kPreviewWidth, kPreviewHeight);
-
-  blinkTimer = new QTimer(this);
-  blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
-  blinkTimer->setInterval(200);
+  BuildLabels(*this);
+  BuildPreviewAndSlider(*this);
+  BuildSheetBox(*this);
+  BuildButtonsAndList(*this);
 }
 
 void CropWindow::ConnectControls() {
