@@ -11,19 +11,9 @@
 #include <QList>
 #include <QString>
 
-namespace zubrelt {
+#include "imaging/label_read.h"
 
-// What was read of the label printed by a found photo.
-struct LabelRead {
-  enum class State {
-    Absent,      // the photo carries no label at all
-    Unreadable,  // a label is there, but the reader could not make it out
-    Read,        // the reader gave `text` with `confidence`
-  };
-  State state = State::Absent;
-  QString text;  // as the reader gave it, spaces and all
-  double confidence = 0.0;
-};
+namespace zubrelt {
 
 // Why a photo is paired with its student.
 enum class PairingBasis {
