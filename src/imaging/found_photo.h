@@ -26,6 +26,9 @@ struct FoundPhoto {
   std::array<SheetPoint, 4> Corners;
   // The corners' axis-aligned bounds, clipped to the sheet.
   PixelRect Box;
+  // The finder is not sure this is a photo (a faint edge, white on white):
+  // still taken by Ctrl+N, and flagged where photos are checked together.
+  bool Uncertain = false;
 };
 
 // The largest axis-aligned rectangle of whole pixels inside the photo (and
