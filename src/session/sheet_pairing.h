@@ -51,6 +51,10 @@ struct SheetPair {
   bool operator==(const SheetPair&) const = default;
 };
 
+// The reader's confidence (0 to 100) at and above which a label read pairs
+// its photo; below it the photo stays unpaired and flagged.
+inline constexpr double kConfidentLabel = 80.0;
+
 // The characters the list's numbers are written with, each once, in code
 // order: the label reader looks for these only. Spaces are left out, as they
 // never decide a match.
