@@ -50,7 +50,7 @@ const LoadedModule& Module() {
 
 }  // namespace
 
-void UseLinkedLabelReader(LinkedLabelReader find) { linkedReader.store(read); }
+void UseLinkedLabelReader(LinkedLabelReader read) { linkedReader.store(read); }
 
 std::vector<LabelRead> ReadLabelsWithModule(const QImage& sheet,
                                             const std::vector<FoundPhoto>& photos,
