@@ -120,6 +120,10 @@ class SilentPrompts : public Prompts {
     shown.push_back(text);
     return Answer::No;
   }
+  Answer AskYesNoCancel(const QString& text) override {
+    shown.push_back(text);
+    return Answer::Cancel;
+  }
   void ShowError(const QString& text) override { shown.push_back(text); }
 
   std::vector<QString> shown;

@@ -25,6 +25,7 @@
 namespace zubrelt {
 
 class Prompts;
+class SheetBoard;
 class SheetPrefetch;
 
 // Conversion mode holds when the settings ask for it and the source file
@@ -144,6 +145,13 @@ class PhotoSession {
   // release. Says so when the sheet holds no photo. Ignored while a drag is
   // on.
   void TakeFoundPhoto(int step);
+  // The board (Ctrl+Enter): every photo found on the sheet as the photo
+  // Ctrl+N and a save would write, paired with its student by the label
+  // printed by it, or by list order, for the clerk to check and save at
+  // once. Waits for the search as Ctrl+N does, then reads the labels.
+  // Nothing, with a notice, in conversion mode or when the sheet holds no
+  // photo; nothing during a drag. The board must not outlive the session.
+  std::unique_ptr<SheetBoard> OpenBoard();
 
  private:
   void Refuse();

@@ -6,6 +6,10 @@
 
 #include "session/photo_session.h"
 
+#include "session/label_reader_module.h"
+#include "session/sheet_board.h"
+#include "session/sheet_pairing.h"
+
 namespace zubrelt {
 
 void PhotoSession::NoteShortcutUsed() { fastPathUsed_ = true; }
@@ -89,6 +93,26 @@ void PhotoSession::TakeFoundPhoto(int step) {
   if (!cut.IsEmpty()) TakeNewCut(cut);
   notice_ =
       QStringLiteral("纸上的第 %1 张相片，共 %2 张。").arg(*index + 1).arg(found_.List()->size());
+}
+
+std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {
+  BeginShortcut();
+  if (mode_ != SessionMode::Student) {
+    notice_ = QStringLiteral("整张纸配对只用于学生相片。");
+    return nullptr;
+  }
+  found_.Reveal();
+  if (drag_.Active() || sheet_.isNull()) return nullptr;
+  const std::vector<FoundPhoto>& photos = found_.All(sheet_);
+  if (photos.empty()) {
+    notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
+    return nullptr;
+  }
+  const std::vector<LabelRead> labels = ReadLabelsWithModule(
+      sheet_, photos, NumberAlphabet(startup_.students, startup_.numberLength));
+  return std::make_unique<SheetBoard>(
+      sheet_, photos, labels, startup_, rules_, HeldRatio(), preview_.Quality(),
+      [this](const QByteArray& entry) { return students_.HasPhoto(entry); });
 }
 
 }  // namespace zubrelt

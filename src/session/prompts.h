@@ -10,6 +10,8 @@ enum class Answer {
   No,
   // Closed from the title bar: neither button, so it counts as No.
   Dismissed,
+  // The third button of a three-way question, or Esc there.
+  Cancel,
 };
 
 // Every box the tool shows goes through this, so the session can ask and tell
@@ -23,6 +25,9 @@ class Prompts {
   virtual void ShowInformation(const QString& text) = 0;
   // Caption "确认", question icon, "是[&Y]" (the default) and "否[&N]" (Esc).
   virtual Answer AskConfirmation(const QString& text) = 0;
+  // Caption "确认", question icon, "是[&Y]" (the default), "否[&N]" and
+  // "取消" (Esc): Yes, No or Cancel, the title bar counting as Cancel.
+  virtual Answer AskYesNoCancel(const QString& text) = 0;
   // The error box: caption "Zubrelt", stop icon, one OK button. The text
   // already carries its full stop (ErrorBoxText).
   virtual void ShowError(const QString& text) = 0;

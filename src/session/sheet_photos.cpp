@@ -42,12 +42,17 @@ void SheetPhotos::Set(std::vector<FoundPhoto> photos) {
   taken_.reset();
 }
 
-std::optional<std::size_t> SheetPhotos::Step(const QImage& sheet, int step) {
+const std::vector<FoundPhoto>& SheetPhotos::All(const QImage& sheet) {
   if (!found_) {
     std::unique_ptr<Search> search = std::move(search_);
     if (!search) search = std::make_unique<Search>(SearchOf(sheet));
     Set(search->Take());
   }
+  return *found_;
+}
+
+std::optional<std::size_t> SheetPhotos::Step(const QImage& sheet, int step) {
+  All(sheet);
   const auto count = static_cast<std::int64_t>(found_->size());
   if (count == 0) return std::nullopt;
   const std::int64_t from = taken_ ? static_cast<std::int64_t>(*taken_) : (step > 0 ? -1 : count);

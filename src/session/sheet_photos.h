@@ -38,6 +38,9 @@ class SheetPhotos {
   // none ran; a failed search throws its error and is dropped, so the next
   // step tries again. Nothing when the sheet holds no photo.
   std::optional<std::size_t> Step(const QImage& sheet, int step);
+  // Every photo, once the search is done: waits for it, or searches now,
+  // as Step does.
+  const std::vector<FoundPhoto>& All(const QImage& sheet);
 
   const std::optional<std::vector<FoundPhoto>>& List() const { return found_; }
   // The photo last taken, an index into List().

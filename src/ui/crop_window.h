@@ -46,6 +46,8 @@ class CropWindow : public QWidget {
   bool Closed() const { return closed_; }
 
   PhotoSession& Session() { return session_; }
+  // Where the window's boxes are shown, for a window it opens.
+  zubrelt::Prompts& Dialogs() { return prompts_; }
 
   // The controls, in the window's control order.
   QLabel* studentInstructions = nullptr;
@@ -98,6 +100,7 @@ class CropWindow : public QWidget {
   void OnFitQualityPressed();
   void OnHelpPressed();
   void OnFoundPhotoTaken(int step);
+  void OnBoardPressed();
   // The search for photos on the sheet has finished (on the event loop).
   void OnPhotosFound();
 

@@ -21,8 +21,11 @@
 
 #include "imaging/jpeg_picture.h"
 #include "session/photo_session.h"
+#include "session/sheet_board.h"
 #include "session/prompts.h"
+#include "ui/board_window.h"
 #include "ui/crop_window.h"
+#include "ui/qt_chinese.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"
 #include "ui/shortcut_table.h"
@@ -211,6 +214,26 @@ void CropWindow::ShowFoundPhotos() {
     }
   }
   sheetView->SetFoundMarks(std::move(marks));
+}
+
+void CropWindow::OnBoardPressed() {
+  std::unique_ptr<SheetBoard> board;
+  // Waiting for the search and reading the labels can take a second.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Guard([&] { board = session_.OpenBoard(); });
+  QApplication::restoreOverrideCursor();
+  ShowFoundPhotos();
+  ShowFastPath();
+  if (!board) return;
+  UseQtChinese();
+  BoardWindow window(*board, *this);
+  window.Run();
+  if (!window.Wrote()) return;
+  // The chosen student's photo may be one the board wrote.
+  const QByteArray chosen = session_.Students().ChosenEntry();
+  if (!chosen.isEmpty()) Guard([&] { session_.ChooseStudent(chosen); });
+  ShowExistingPhoto();
+  ShowFastPath(true);
 }
 
 }  // namespace zubrelt

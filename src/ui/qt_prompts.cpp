@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "ui/qt_chinese.h"
+
 namespace zubrelt {
 namespace {
 
@@ -60,9 +62,12 @@ int RunCentred(QMessageBox& box, QWidget* owner) {
     box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
   }
   const int result = box.exec();
-  // Without a window manager nobody gives the owner the focus back once the
-  // box is gone, and the keyboard (Esc, the slider's keys) would reach nothing.
-  if (owner && owner->isVisible()) owner->activateWindow();
+  // Without a window manager nobody gives the focus back once the box is
+  // gone, and the keyboard (Esc, the slider's keys) would reach nothing: it
+  // goes to the window still open over the owner (the board), or the owner.
+  QWidget* back = QApplication::activeModalWidget();
+  if (back == nullptr) back = owner;
+  if (back && back->isVisible()) back->activateWindow();
   return result;
 }
 
@@ -88,26 +93,53 @@ void QtPrompts::ShowInformation(const QString& text) {
   RunOkBox(owner_, QStringLiteral("信息"), QMessageBox::Information, text);
 }
 
+namespace {
+
+// A question box with "是[&Y]" (the default) and "否[&N]", which a plain Y or
+// N presses too.
+struct QuestionBox {
+  explicit QuestionBox(QWidget* owner, const QString& text) : box(owner) {
+    box.setWindowTitle(QStringLiteral("确认"));
+    box.setIcon(QMessageBox::Question);
+    box.setText(text);
+    yes = box.addButton(QStringLiteral("是[&Y]"), QMessageBox::YesRole);
+    no = box.addButton(QStringLiteral("否[&N]"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    auto* filter = new AccessKeyFilter(&box, yes, no);
+    box.installEventFilter(filter);
+    yes->installEventFilter(filter);
+    no->installEventFilter(filter);
+    yes->setFocus();
+  }
+  QMessageBox box;
+  QPushButton* yes = nullptr;
+  QPushButton* no = nullptr;
+};
+
+}  // namespace
+
 Answer QtPrompts::AskConfirmation(const QString& text) {
-  QMessageBox box(owner_);
-  box.setWindowTitle(QStringLiteral("确认"));
-  box.setIcon(QMessageBox::Question);
-  box.setText(text);
-  QPushButton* yes = box.addButton(QStringLiteral("是[&Y]"), QMessageBox::YesRole);
-  QPushButton* no = box.addButton(QStringLiteral("否[&N]"), QMessageBox::NoRole);
-  box.setDefaultButton(yes);
-  box.setEscapeButton(no);
-  box.installEventFilter(new AccessKeyFilter(&box, yes, no));
-  yes->installEventFilter(box.findChild<AccessKeyFilter*>());
-  no->installEventFilter(box.findChild<AccessKeyFilter*>());
-  yes->setFocus();
-  RunCentred(box, owner_);
-  if (box.clickedButton() == yes) return Answer::Yes;
-  if (box.clickedButton() == no) return Answer::No;
+  QuestionBox question(owner_, text);
+  question.box.setEscapeButton(question.no);
+  RunCentred(question.box, owner_);
+  if (question.box.clickedButton() == question.yes) return Answer::Yes;
+  if (question.box.clickedButton() == question.no) return Answer::No;
   return Answer::Dismissed;
 }
 
+Answer QtPrompts::AskYesNoCancel(const QString& text) {
+  QuestionBox question(owner_, text);
+  QPushButton* cancel = question.box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  question.box.setEscapeButton(cancel);
+  RunCentred(question.box, owner_);
+  if (question.box.clickedButton() == question.yes) return Answer::Yes;
+  if (question.box.clickedButton() == question.no) return Answer::No;
+  return Answer::Cancel;
+}
+
 void QtPrompts::ShowError(const QString& text) {
+  // Before the box: its standard button takes its text when made.
+  UseQtChinese();
   QMessageBox box(owner_);
   box.setWindowTitle(QApplication::applicationName());
   box.setIcon(QMessageBox::Critical);

@@ -17,6 +17,7 @@ class QtPrompts : public Prompts {
   void ShowPlain(const QString& text) override;
   void ShowInformation(const QString& text) override;
   Answer AskConfirmation(const QString& text) override;
+  Answer AskYesNoCancel(const QString& text) override;
   void ShowError(const QString& text) override;
 
  private:

@@ -180,6 +180,14 @@ Answer ScriptedPrompts::AskConfirmation(const QString& text) {
   return answer;
 }
 
+Answer ScriptedPrompts::AskYesNoCancel(const QString& text) {
+  Record(QStringLiteral("ask"), text);
+  if (confirmAnswers.empty()) return Answer::Cancel;
+  const Answer answer = confirmAnswers.front();
+  confirmAnswers.erase(confirmAnswers.begin());
+  return answer;
+}
+
 void ScriptedPrompts::ShowError(const QString& text) { Record(QStringLiteral("error"), text); }
 
 void ScriptedPrompts::Record(const QString& kind, const QString& text) {

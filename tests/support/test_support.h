@@ -63,13 +63,15 @@ void WriteSettings(const QString& progDir, const QByteArray& content);
 class ScriptedPrompts : public Prompts {
  public:
   struct Shown {
-    QString kind;  // "plain", "information", "confirm", "error"
+    QString kind;  // "plain", "information", "confirm", "ask", "error"
     QString text;
   };
 
   void ShowPlain(const QString& text) override;
   void ShowInformation(const QString& text) override;
   Answer AskConfirmation(const QString& text) override;
+  // Takes its answer from confirmAnswers too; Cancel once they run out.
+  Answer AskYesNoCancel(const QString& text) override;
   void ShowError(const QString& text) override;
 
   // Answers for the confirmation boxes, in order; No once they run out.

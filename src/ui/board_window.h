@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace zubrelt {
+
+class CropWindow;
+class SheetBoard;
+
+// The board: a window of its own, modal over the main one, that shows every
+// photo found on the sheet as the photo it would save, with its student, why
+// and its flags. The keyboard stays in the number field: the arrow keys move
+// between the photos, a number and Enter pairs the current photo with that
+// student (completed from the list), Delete leaves a photo out, Enter on an
+// empty field saves every pair that is in, and Esc closes the board.
+class BoardWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `owner` runs each action as its handlers do, errors becoming its box.
+  BoardWindow(SheetBoard& board, CropWindow& owner);
+
+  // Shows the board centred on the owner's screen and runs it until closed.
+  void Run();
+  // Whether a save of this board wrote anything.
+  bool Wrote() const { return wrote_; }
+
+  QLabel* heading = nullptr;
+  QListWidget* photoList = nullptr;
+  QLineEdit* numberField = nullptr;
+  QLabel* statusLabel = nullptr;
+
+  void OnNumberEntered();
+  void OnLeaveOutPressed();
+  void OnSavePressed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void FillList();
+  void ShowPhoto(std::size_t i);
+  std::size_t Current() const;
+
+  SheetBoard& board_;
+  CropWindow& owner_;
+  bool wrote_ = false;
+};
+
+}  // namespace zubrelt
