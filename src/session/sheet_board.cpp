@@ -1,6 +1,7 @@
 #include "session/sheet_board.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "platform/files.h"
@@ -18,14 +19,16 @@ namespace {
 // what the board shows could then lack a strip of the print.
 constexpr double kEdgeMargin = 2.0;
 
+// Judged from the photo's centre, sides and turn, from which its cut is
+// taken too.
 bool TouchesEdge(const FoundPhoto& photo, QSize sheet) {
-  for (const SheetPoint& corner : photo.Corners) {
-    if (corner.X < kEdgeMargin || corner.Y < kEdgeMargin ||
-        corner.X > sheet.width() - kEdgeMargin || corner.Y > sheet.height() - kEdgeMargin) {
-      return true;
-    }
-  }
-  return false;
+  const double turn = photo.AngleDegrees * std::numbers::pi / 180;
+  const double c = std::cos(turn), s = std::sin(turn);
+  const double halfAcross = (std::abs(photo.Width * c) + std::abs(photo.Height * s)) / 2;
+  const double halfDown = (std::abs(photo.Width * s) + std::abs(photo.Height * c)) / 2;
+  return photo.Centre.X - halfAcross < kEdgeMargin || photo.Centre.Y - halfDown < kEdgeMargin ||
+         photo.Centre.X + halfAcross > sheet.width() - kEdgeMargin ||
+         photo.Centre.Y + halfDown > sheet.height() - kEdgeMargin;
 }
 
 QString StudentLine(const QByteArray& entry, std::int32_t numberLength) {
