@@ -1,7 +1,8 @@
 """The cold start: the real program started as a fresh process each round, as
 the records application starts it for every sheet, timed from just before
 exec to its first painted frame with the preview; and, as the peer in the same
-run, ImageMagick's convert doing the same crop and encode as a whole process.
+run, ImageMagick's convert doing the same crop and encode as a whole process,
+and the floor: a bare Qt window of the same size with one line of text.
 
 The program marks the stages of its start in the file that
 ZUBRELT_STARTUP_MARKS names (CLOCK_MONOTONIC, the clock of time.monotonic_ns),
@@ -58,32 +59,23 @@ def settings_text():
             "comprerate=%d\r\n" % (left, top, right, bottom, SLIDER)).encode()
 
 
-def one_start(program, token, folder, display, extra_env):
-    """One fresh process until its first frame with the preview: the marks, in
-    ms since just before exec."""
-    prog, work = os.path.join(folder, "prog"), os.path.join(folder, "work")
-    with open(os.path.join(prog, "sysx", "xjpara.ini"), "wb") as f:
-        f.write(settings_text())
-    for name in ("tempyy.jpg",):
-        path = os.path.join(work, name)
-        if os.path.exists(path):
-            os.remove(path)
-    marks = os.path.join(folder, "marks")
+def until_first_frame(argv, cwd, marks, display, extra_env):
+    """Starts a fresh process and waits for its first frame: its marks, in ms
+    since just before exec."""
     if os.path.exists(marks):
         os.remove(marks)
     env = dict(os.environ, DISPLAY=display, ZUBRELT_STARTUP_MARKS=marks)
     env.pop("QT_QPA_PLATFORM", None)
     env.update(extra_env or {})
     started = time.monotonic_ns()
-    child = subprocess.Popen([os.path.join(prog, "zubrelt"), token], cwd=work, env=env,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.time() + 30
         text = ""
         while "frame " not in text:
             if child.poll() is not None:
-                raise RuntimeError("the program ended before its first frame")
+                raise RuntimeError("%s ended before its first frame" % argv[0])
             if time.time() > deadline:
                 raise RuntimeError("no first frame after 30 s")
             time.sleep(0.001)
@@ -100,6 +92,19 @@ def one_start(program, token, folder, display, extra_env):
         name, stamp = line.split()[:2]
         stages.setdefault(name, (int(stamp) - started) / 1e6)
     return stages
+
+
+def one_start(program, token, folder, display, extra_env):
+    """One fresh start of the tool until its first frame with the preview."""
+    prog, work = os.path.join(folder, "prog"), os.path.join(folder, "work")
+    with open(os.path.join(prog, "sysx", "xjpara.ini"), "wb") as f:
+        f.write(settings_text())
+    for name in ("tempyy.jpg",):
+        path = os.path.join(work, name)
+        if os.path.exists(path):
+            os.remove(path)
+    return until_first_frame([os.path.join(prog, "zubrelt"), token], work,
+                             os.path.join(folder, "marks"), display, extra_env)
 
 
 def stage_split(marks):
@@ -153,3 +158,16 @@ def convert_ms(sheet, rounds):
             if round_number > 0:
                 times.append((time.monotonic_ns() - started) / 1e6)
     return statistics.median(times)
+
+
+def bare_window_ms(program, rounds):
+    """The floor: a bare Qt window of the tool's size with one line of Chinese
+    text (bench/floor/bare_window.cpp), to its first painted frame, the median
+    of the rounds after the first; with the toolkit's share."""
+    with tempfile.TemporaryDirectory(prefix="zb-bare-") as folder, Display() as display:
+        marks = os.path.join(folder, "marks")
+        until_first_frame([program], folder, marks, display.name, None)
+        starts = [until_first_frame([program], folder, marks, display.name, None)
+                  for _ in range(rounds)]
+    return {"total": statistics.median(s["frame"] for s in starts),
+            "toolkit": statistics.median(s["window"] - s["main"] for s in starts)}
