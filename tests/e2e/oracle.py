@@ -606,9 +606,72 @@ def cmd_found_cut(args):
     return 0 if worst <= args.tolerance and ratio_kept else 1
 
 
+def grid_signature(pic, left, top, right, bottom, n=12):
+    """The picture's region seen coarsely: the mean grey of an n x n grid of
+    small blocks spread over it."""
+    out = []
+    for gy in range(n):
+        for gx in range(n):
+            x = int(left + (gx + 0.5) * (right - left) / n)
+            y = int(top + (gy + 0.5) * (bottom - top) / n)
+            total = count = 0
+            for yy in range(max(y - 2, 0), min(y + 3, pic.height)):
+                for xx in range(max(x - 2, 0), min(x + 3, pic.width)):
+                    i = 3 * (yy * pic.width + xx)
+                    total += pic.data[i] + pic.data[i + 1] + pic.data[i + 2]
+                    count += 3
+            out.append(total / max(count, 1))
+    return out
+
+
+def cmd_paired_photos(args):
+    """Every photo file in --folder holds the photo whose label names it, told
+    by its pixels: of all the true photos on the sheet, the one it looks most
+    like, clearly, is the one labelled with the file's number. And every
+    labelled photo has its file."""
+    with open(args.truth) as f:
+        truth = json.load(f)
+    sheet = read_picture(args.sheet)
+    signatures = []
+    for photo in truth["photos"]:
+        inner = largest_inner(photo["corners"], truth["width"], truth["height"])
+        # A margin inside the cut: the finder's error must not decide.
+        l, t, r, b = inner
+        mx, my = (r - l) * 0.1, (b - t) * 0.1
+        signatures.append(grid_signature(sheet, l + mx, t + my, r - mx, b - my))
+    labels = truth["labels"]
+    failures = 0
+    for k, number in enumerate(labels):
+        if number and not os.path.exists(os.path.join(args.folder, number + ".jpg")):
+            print(f"    photo {k + 1} labelled {number}: no file")
+            failures += 1
+    for name in sorted(os.listdir(args.folder)):
+        if not name.endswith(".jpg"):
+            continue
+        pic = read_picture(os.path.join(args.folder, name))
+        mx, my = pic.width * 0.1, pic.height * 0.1
+        mine = grid_signature(pic, mx, my, pic.width - mx, pic.height - my)
+        distances = sorted((sum(abs(a - b) for a, b in zip(mine, sig)) / len(sig), k)
+                           for k, sig in enumerate(signatures))
+        best, k = distances[0]
+        second = distances[1][0] if len(distances) > 1 else float("inf")
+        right = labels[k] == name[:-4] and best < 0.5 * second
+        print(f"    {name}: most like photo {k + 1} (labelled {labels[k] or 'nothing'}), "
+              f"{best:.1f} against {second:.1f} for the next" + ("" if right else "  <- WRONG"))
+        failures += 0 if right else 1
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     sub = parser.add_subparsers(dest="command", required=True)
+
+    p = sub.add_parser("paired-photos", help="each photo file holds the photo its label names, "
+                       "told by its pixels")
+    p.add_argument("--truth", required=True)
+    p.add_argument("--sheet", required=True)
+    p.add_argument("--folder", required=True)
+    p.set_defaults(run=cmd_paired_photos)
 
     p = sub.add_parser("sheet", help="write a test sheet (.bmp: 24-bit BMP, else PPM)")
     p.add_argument("out")
