@@ -157,8 +157,8 @@ start_xvfb() {
 # ---------------------------------------------------------------------------
 # Program folder, working directory, program
 
-# make_folders: PROG (with sysx/, a copy of the binary and the photo finder
-# module it loads from beside itself), WORK, PHOTOS.
+# make_folders: PROG (with sysx/, a copy of the binary, the modules it loads
+# from beside itself and the windowless pass), WORK, PHOTOS.
 make_folders() {
   PROG="$WORK_ROOT/prog"
   WORK="$WORK_ROOT/work"
@@ -166,8 +166,9 @@ make_folders() {
   mkdir -p "$PROG/sysx" "$WORK" "$PHOTOS"
   cp "$ZUBRELT" "$PROG/zubrelt"
   local module
-  module="$(dirname "$ZUBRELT")/zubrelt_photo_finder.so"
-  if [ -f "$module" ]; then cp "$module" "$PROG/"; fi
+  for module in "$(dirname "$ZUBRELT")"/zubrelt_*.so "$(dirname "$ZUBRELT")"/zubrelt-pass; do
+    if [ -f "$module" ]; then cp "$module" "$PROG/"; fi
+  done
   INI="$PROG/sysx/xjpara.ini"
 }
 
