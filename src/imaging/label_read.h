@@ -12,7 +12,7 @@ struct LabelRead {
     Read,        // the reader gave `text` with `confidence`
   };
   State state = State::Absent;
-  QString text;  // as the reader gave it, spaces and all
+  QString text;             // as the reader gave it, spaces and all
   double confidence = 0.0;  // 0 to 100, as Tesseract gives it
 };
 
