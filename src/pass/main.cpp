@@ -69,8 +69,11 @@ int main(int argc, char** argv) {
       drawProgress ? DrawProgress : std::function<void(const zubrelt::PassProgress&)>());
   if (drawProgress) ClearProgress();
 
-  Print(stdout, zubrelt::PassTable(result.rows));
-  Print(stdout, zubrelt::PassSummary(result, command.options.dryRun) + QLatin1Char('\n'));
+  // An error before the first photo leaves nothing to tabulate.
+  if (!result.rows.empty()) {
+    Print(stdout, zubrelt::PassTable(result.rows));
+    Print(stdout, zubrelt::PassSummary(result, command.options.dryRun) + QLatin1Char('\n'));
+  }
   if (result.status == zubrelt::PassStatus::Failed) {
     Print(stderr, QStringLiteral("zubrelt-pass：") + result.error + QLatin1Char('\n'));
   }

@@ -2,10 +2,11 @@
 # zubrelt-pass as a clerk runs it: --help, a command line it cannot use, and
 # the errors that end it with status 2 before any photo is looked at (no
 # settings file where it is asked for or where the program folder has it, a
-# sheet that cannot be read).
-# Usage: test_pass_command_line.sh ZUBRELT_PASS
+# sheet that cannot be read, a module that is not there).
+# Usage: test_pass_command_line.sh ZUBRELT_PASS DEMO_SHEET_TOOL
 set -u
 PASS=$1
+DEMO_SHEET=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -70,6 +71,14 @@ run "$tmp/prog/zubrelt-pass" --dry-run "$tmp/bad.bmp"
 expect "a sheet that is no picture is an error" test "$status" -eq 2
 expect "the bad sheet is named" contains "$err" "$tmp/bad.bmp"
 expect "no photo is written" test -z "$(ls -A "$tmp/photos")"
+
+# A good sheet, but the copy's folder holds neither module.
+"$DEMO_SHEET" "$tmp/sheet.bmp"
+run "$tmp/prog/zubrelt-pass" "$tmp/sheet.bmp"
+expect "a module that cannot be loaded is an error" test "$status" -eq 2
+expect "the module is named" contains "$err" "$tmp/prog/zubrelt_photo_finder.so"
+expect "no table without a photo looked at" test -z "$out"
+expect "no photo is written without the modules" test -z "$(ls -A "$tmp/photos")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
