@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,9 +65,19 @@ int main(int argc, char** argv) {
   tools.findPhotos = &zubrelt::FindPhotosWithModule;
   tools.readLabels = &zubrelt::ReadLabelsWithModule;
   const bool drawProgress = ::isatty(STDERR_FILENO) == 1;
-  const zubrelt::PassResult result = zubrelt::RunPass(
-      command.options, settings, tools,
-      drawProgress ? DrawProgress : std::function<void(const zubrelt::PassProgress&)>());
+  zubrelt::PassResult result;
+  try {
+    result = zubrelt::RunPass(
+        command.options, settings, tools,
+        drawProgress ? DrawProgress : std::function<void(const zubrelt::PassProgress&)>());
+  } catch (const std::exception& error) {
+    // What the pass does not expect (memory outside the pictures' own
+    // checks): still an error status, never an abort.
+    if (drawProgress) ClearProgress();
+    Print(stderr,
+          QStringLiteral("zubrelt-pass：") + QString::fromUtf8(error.what()) + QLatin1Char('\n'));
+    return 2;
+  }
   if (drawProgress) ClearProgress();
 
   // An error before the first photo leaves nothing to tabulate.

@@ -106,8 +106,13 @@ bool SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& l
     row.outcome = *refusal;
     return true;
   }
-  const QByteArray jpeg =
-      FoundPhotoJpeg(image_, photo, settings_.ratio, settings_.quality, settings_.rules);
+  QByteArray jpeg;
+  try {
+    jpeg = FoundPhotoJpeg(image_, photo, settings_.ratio, settings_.quality, settings_.rules);
+  } catch (const Error& error) {
+    // Out of memory, the one error a cut and an encode can meet.
+    return Fail(error.text());
+  }
   const QByteArray path = PathOf(row.entry);
   row.file = FromGbk(path);
   if (jpeg.isEmpty()) {
