@@ -1,5 +1,7 @@
 #include "session/source_picture.h"
 
+#include <string>
+
 #include <QString>
 
 #include "imaging/bmp_reader.h"
@@ -19,20 +21,29 @@ QImage AsRgb888(const QImage& picture) {
   return picture.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage LoadJpegFile(const QByteArray& gbkPath) {
+QImage LoadJpegAt(const std::string& fsPath, const QString& displayName) {
   JpegPicture jpeg;
-  jpeg.LoadFromFile(ToFsPath(gbkPath), FromGbk(gbkPath));
+  jpeg.LoadFromFile(fsPath, displayName);
   return AsRgb888(jpeg.Picture());
 }
 
-// A picture file loaded by the kind its extension names, without regard to
-// letter case.
-QImage LoadPictureFile(const QByteArray& gbkPath) {
-  const PictureKind kind = PictureKindOf(gbkPath);
-  if (kind == PictureKind::Jpeg) return LoadJpegFile(gbkPath);
-  if (kind == PictureKind::Bitmap) return LoadBmpFile(ToFsPath(gbkPath), FromGbk(gbkPath));
+QImage LoadJpegFile(const QByteArray& gbkPath) {
+  return LoadJpegAt(ToFsPath(gbkPath), FromGbk(gbkPath));
+}
+
+// A picture file loaded by the kind its extension (in `name`) names, without
+// regard to letter case.
+QImage LoadPictureAt(const QByteArray& name, const std::string& fsPath,
+                     const QString& displayName) {
+  const PictureKind kind = PictureKindOf(name);
+  if (kind == PictureKind::Jpeg) return LoadJpegAt(fsPath, displayName);
+  if (kind == PictureKind::Bitmap) return LoadBmpFile(fsPath, displayName);
   // Icons and metafiles are known kinds but never a sheet to cut.
   throw Error(QStringLiteral("位图图象无效"));
+}
+
+QImage LoadPictureFile(const QByteArray& gbkPath) {
+  return LoadPictureAt(gbkPath, ToFsPath(gbkPath), FromGbk(gbkPath));
 }
 
 }  // namespace
@@ -59,6 +70,10 @@ SourceChoice ChooseSource(const StartupSettings& settings) {
   if (suffix == "jpg") return SourceChoice{SourceChoice::Kind::JpgSource, source};
   if (suffix == "bmp") return SourceChoice{SourceChoice::Kind::BmpSource, source};
   return SourceChoice{SourceChoice::Kind::WrongSuffix, source};
+}
+
+QImage LoadSheetFile(const std::string& fsPath) {
+  return LoadPictureAt(QByteArray::fromStdString(fsPath), fsPath, FsPathForDisplay(fsPath));
 }
 
 QImage LoadSourcePicture(const SourceChoice& choice) {

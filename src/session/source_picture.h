@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QByteArray>
 #include <QImage>
 
@@ -32,5 +34,10 @@ SourceChoice ChooseSource(const StartupSettings& settings);
 // Loads the chosen picture as RGB888. Throws Error with the clerk's text when
 // it cannot be read; not for None or WrongSuffix.
 QImage LoadSourcePicture(const SourceChoice& choice);
+
+// A sheet named by its file-system path, loaded as a start-up loads the
+// scanned sheet: by the kind its extension names, BMP or JPEG. Throws Error
+// with the clerk's text when it cannot be read.
+QImage LoadSheetFile(const std::string& fsPath);
 
 }  // namespace zubrelt

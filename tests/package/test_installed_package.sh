@@ -64,6 +64,12 @@ is_stripped_program() { test -x "$1" && [[ "$(file -b "$1")" == ELF*", stripped"
 check "the program is a stripped executable" is_stripped_program "$PROGRAM_DIR/zubrelt"
 check "the program folder's sysx is a link to /var/lib/zubrelt/sysx" \
   test "$(readlink "$PROGRAM_DIR/sysx")" = /var/lib/zubrelt/sysx
+check "usr/bin/zubrelt-pass is a relative link to the program folder's zubrelt-pass" \
+  test "$(readlink "$ROOT/usr/bin/zubrelt-pass")" = ../lib/zubrelt/zubrelt-pass
+check "zubrelt-pass is a stripped executable" is_stripped_program "$PROGRAM_DIR/zubrelt-pass"
+check "zubrelt-pass has its gzipped manual page" gzip -t "$ROOT/usr/share/man/man1/zubrelt-pass.1.gz"
+check "the installed zubrelt-pass answers --help" \
+  bash -c '"$1" --help >/dev/null' _ "$PROGRAM_DIR/zubrelt-pass"
 
 MAN="$ROOT/usr/share/man/man1/zubrelt.1.gz"
 check "the manual page is gzipped" gzip -t "$MAN"

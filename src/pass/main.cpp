@@ -1,0 +1,92 @@
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include "pass/pass_command.h"
+#include "pass/pass_report.h"
+#include "pass/pass_settings.h"
+#include "pass/sheet_pass.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "session/label_reader_module.h"
+#include "session/photo_finder_module.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+// Redrawn in place on the terminal; nothing when stderr goes to a file, which
+// would keep every drawing.
+void DrawProgress(const zubrelt::PassProgress& progress) {
+  Print(stderr, QLatin1Char('\r') + zubrelt::ProgressLine(progress) + QStringLiteral("\033[K"));
+}
+
+void ClearProgress() { Print(stderr, QStringLiteral("\r\033[K")); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const zubrelt::PassCommand command =
+      zubrelt::ParsePassCommand(std::vector<std::string>(argv + 1, argv + argc));
+  if (command.help) {
+    Print(stdout, zubrelt::PassUsage());
+    return 0;
+  }
+  if (!command.error.isEmpty()) {
+    Print(stderr, QStringLiteral("zubrelt-pass：") + command.error +
+                      QStringLiteral("\n用 --help 看用法。\n"));
+    return 2;
+  }
+  // Where the window reads it: sysx/ in the program folder, which an
+  // installed zubrelt-pass shares with zubrelt.
+  const std::string settingsPath =
+      command.settingsPath.value_or(zubrelt::SettingsPathIn(zubrelt::ProgramDir()).toStdString());
+  zubrelt::PassSettings settings;
+  try {
+    settings = zubrelt::ReadPassSettings(settingsPath);
+  } catch (const zubrelt::Error& error) {
+    Print(stderr, QStringLiteral("zubrelt-pass：") + error.text() + QLatin1Char('\n'));
+    return 2;
+  }
+
+  zubrelt::PassTools tools = zubrelt::DiskTools();
+  tools.findPhotos = &zubrelt::FindPhotosWithModule;
+  tools.readLabels = &zubrelt::ReadLabelsWithModule;
+  const bool drawProgress = ::isatty(STDERR_FILENO) == 1;
+  zubrelt::PassResult result;
+  try {
+    result = zubrelt::RunPass(
+        command.options, settings, tools,
+        drawProgress ? DrawProgress : std::function<void(const zubrelt::PassProgress&)>());
+  } catch (const std::exception& error) {
+    // What the pass does not expect (memory outside the pictures' own
+    // checks): still an error status, never an abort.
+    if (drawProgress) ClearProgress();
+    Print(stderr,
+          QStringLiteral("zubrelt-pass：") + QString::fromUtf8(error.what()) + QLatin1Char('\n'));
+    return 2;
+  }
+  if (drawProgress) ClearProgress();
+
+  // An error before the first photo leaves nothing to tabulate.
+  if (!result.rows.empty()) {
+    Print(stdout, zubrelt::PassTable(result.rows));
+    Print(stdout, zubrelt::PassSummary(result, command.options.dryRun) + QLatin1Char('\n'));
+  }
+  if (result.status == zubrelt::PassStatus::Failed) {
+    Print(stderr, QStringLiteral("zubrelt-pass：") + result.error + QLatin1Char('\n'));
+  }
+  return static_cast<int>(result.status);
+}

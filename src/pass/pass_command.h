@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "pass/sheet_pass.h"
+
+namespace zubrelt {
+
+// The command line of zubrelt-pass, less the program's name.
+struct PassCommand {
+  bool help = false;
+  PassOptions options;
+  std::optional<std::string> settingsPath;  // file-system bytes
+  QString error;  // what is wrong with the command line; empty when nothing
+};
+
+// `[--dry-run] [--settings FILE] SHEET...`, options and sheets in any order,
+// "--settings=FILE" too, and "--" before sheets whose names begin with "-".
+PassCommand ParsePassCommand(const std::vector<std::string>& arguments);
+
+// The usage, as --help prints it.
+QString PassUsage();
+
+}  // namespace zubrelt

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+#include "pass/sheet_pass.h"
+
+namespace zubrelt {
+
+// What became of a photo, in a few words for the clerk: "已写入",
+// "标签读不清", "已有相片"...
+QString OutcomeText(const PhotoRow& row);
+
+// The table of every photo: sheet, position ("3/8"), box, label read,
+// student (number and name) and what became of it, one line each with the
+// columns lined up on a terminal (a Chinese character takes two places).
+QString PassTable(const std::vector<PhotoRow>& rows);
+
+// The last line: how many were written (or would be) and how many wait for
+// the clerk.
+QString PassSummary(const PassResult& result, bool dryRun);
+
+// One line of progress, `barWidth` places of bar and the sheet and photo
+// counts, to be redrawn in place.
+QString ProgressLine(const PassProgress& progress, int barWidth = 30);
+
+// The places a text takes on a terminal.
+int DisplayWidth(const QString& text);
+
+}  // namespace zubrelt

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include "imaging/found_photo.h"
+#include "imaging/label_read.h"
+#include "pass/pass_settings.h"
+#include "platform/pixel_rect.h"
+
+namespace zubrelt {
+
+// What became of one photo of a sheet, or of a sheet with none.
+enum class PhotoOutcome {
+  Written,
+  WouldWrite,  // a dry run
+  Uncertain,   // the finder is not sure it is a photo
+  NoLabel,
+  LabelUnreadable,
+  LabelNotInList,
+  LabelFitsSeveral,
+  TwoPhotosOneStudent,
+  AlreadyHasPhoto,
+  SizeOutOfRange,
+  NoCut,  // the photo leaves no cut of the sheet
+  NotPaired,
+  WriteFailed,
+  NoPhotos,  // the row of a sheet on which no photo was found
+};
+
+// One line of the pass's table.
+struct PhotoRow {
+  QString sheet;             // as named on the command line
+  std::size_t position = 0;  // 1 for the first in reading order; 0 for NoPhotos
+  std::size_t count = 0;     // photos found on the sheet
+  PixelRect box;
+  QString label;     // the read less its spaces; empty when nothing was read
+  QByteArray entry;  // the student's list entry (GBK); empty for none
+  QString student;   // the entry's number and name as the clerk reads them
+  PhotoOutcome outcome = PhotoOutcome::NotPaired;
+  QString file;   // the photo file it goes to, once it passed every check
+  QString error;  // why the write failed
+};
+
+// Where the pass is, for a progress bar.
+struct PassProgress {
+  std::size_t sheet = 0;  // 0-based, of `sheets`
+  std::size_t sheets = 0;
+  std::size_t photo = 0;  // photos of this sheet done so far
+  std::size_t photos = 0;
+};
+
+// The pass's hands, so the tests can give it a finder and a reader of their
+// own and a disk that fails.
+struct PassTools {
+  std::function<QImage(const std::string& fsPath)> loadSheet;
+  std::function<std::vector<FoundPhoto>(const QImage& sheet)> findPhotos;
+  std::function<std::vector<LabelRead>(const QImage& sheet, const std::vector<FoundPhoto>& photos,
+                                       const QString& alphabet)>
+      readLabels;
+  // Both take the path in the settings' encoding.
+  std::function<bool(const QByteArray& gbkPath)> photoExists;
+  std::function<void(const QByteArray& jpeg, const QByteArray& gbkPath)> writePhoto;
+};
+
+// The tools the program uses, but for the finder and the reader: the sheet
+// read as a start-up reads it, the disk, and a photo written as a save
+// writes it.
+PassTools DiskTools();
+
+enum class PassStatus {
+  AllWritten = 0,  // or all would be, in a dry run
+  NeedsClerk = 1,
+  Failed = 2,
+};
+
+struct PassResult {
+  PassStatus status = PassStatus::AllWritten;
+  std::vector<PhotoRow> rows;
+  QString error;  // the error that stopped the pass
+};
+
+struct PassOptions {
+  std::vector<std::string> sheets;  // file-system paths
+  bool dryRun = false;
+};
+
+// The pass over the sheets, in order. Each sheet's photos are found, their
+// labels read, and the photos paired with the list by their labels alone;
+// a photo is written only when its label names one student of the list with
+// confidence, that student has no photo yet, the finder is sure of it and
+// its file fits the size range. Anything else is left to the clerk, with
+// the reason in its row. The first error (a sheet, a module, a write)
+// stops the pass; what was written stays written.
+PassResult RunPass(const PassOptions& options, const PassSettings& settings, const PassTools& tools,
+                   const std::function<void(const PassProgress&)>& progress = {});
+
+}  // namespace zubrelt

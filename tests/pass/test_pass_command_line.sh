@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# zubrelt-pass as a clerk runs it: --help, a command line it cannot use, and
+# the errors that end it with status 2 before any photo is looked at (no
+# settings file where it is asked for or where the program folder has it, a
+# sheet that cannot be read, a module that is not there).
+# Usage: test_pass_command_line.sh ZUBRELT_PASS DEMO_SHEET_TOOL
+set -u
+PASS=$1
+DEMO_SHEET=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+# Runs the program with the given arguments; sets $status, $out and $err.
+run() {
+  "$@" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  out=$(cat "$tmp/out")
+  err=$(cat "$tmp/err")
+}
+
+expect() {  # expect WHAT CONDITION...
+  local what=$1
+  shift
+  if ! "$@"; then
+    echo "FAIL: $what (status $status)" >&2
+    echo "  stdout: $out" >&2
+    echo "  stderr: $err" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+contains() { [[ $1 == *"$2"* ]]; }
+
+run "$PASS" --help
+expect "--help ends well" test "$status" -eq 0
+expect "--help prints the usage" contains "$out" "用法：zubrelt-pass [--dry-run] [--settings 文件] 纸..."
+expect "--help names the exit statuses" contains "$out" "退出状态"
+expect "--help says nothing on stderr" test -z "$err"
+
+run "$PASS"
+expect "no sheet is an error" test "$status" -eq 2
+expect "no sheet: says so" contains "$err" "没有给出扫描的纸"
+expect "no sheet: points to --help" contains "$err" "--help"
+
+run "$PASS" --force a.bmp
+expect "an unknown option is an error" test "$status" -eq 2
+expect "an unknown option is named" contains "$err" "--force"
+
+run "$PASS" --settings "$tmp/none/xjpara.ini" a.bmp
+expect "a missing settings file is an error" test "$status" -eq 2
+expect "a missing settings file is named" contains "$err" "$tmp/none/xjpara.ini"
+expect "nothing on stdout without settings" test -z "$out"
+
+# A copy of the program in a folder of its own looks for sysx/xjpara.ini
+# there, as zubrelt does.
+mkdir -p "$tmp/prog" "$tmp/photos"
+cp "$PASS" "$tmp/prog/zubrelt-pass"
+run "$tmp/prog/zubrelt-pass" a.bmp
+expect "no settings in the program folder is an error" test "$status" -eq 2
+expect "the program folder's settings file is named" contains "$err" "$tmp/prog/sysx/xjpara.ini"
+
+mkdir -p "$tmp/prog/sysx"
+printf '[student]\r\n1001 aa=\r\n[xppath]\r\npathx=%s/photos/\r\n' "$tmp" >"$tmp/prog/sysx/xjpara.ini"
+run "$tmp/prog/zubrelt-pass" "$tmp/missing.bmp"
+expect "with its settings found, a missing sheet is the error" test "$status" -eq 2
+expect "the missing sheet is named" contains "$err" "$tmp/missing.bmp"
+
+printf 'BM not a bitmap' >"$tmp/bad.bmp"
+run "$tmp/prog/zubrelt-pass" --dry-run "$tmp/bad.bmp"
+expect "a sheet that is no picture is an error" test "$status" -eq 2
+expect "the bad sheet is named" contains "$err" "$tmp/bad.bmp"
+expect "no photo is written" test -z "$(ls -A "$tmp/photos")"
+
+# A good sheet, but the copy's folder holds neither module.
+"$DEMO_SHEET" "$tmp/sheet.bmp"
+run "$tmp/prog/zubrelt-pass" "$tmp/sheet.bmp"
+expect "a module that cannot be loaded is an error" test "$status" -eq 2
+expect "the module is named" contains "$err" "$tmp/prog/zubrelt_photo_finder.so"
+expect "no table without a photo looked at" test -z "$out"
+expect "no photo is written without the modules" test -z "$(ls -A "$tmp/photos")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "zubrelt-pass command line: all checks passed"
