@@ -85,7 +85,7 @@ QStringList SheetBoard::Flags(std::size_t i) const {
   if (photo.saved) texts << QStringLiteral("已存盘");
   if (flags.labelNotInList) texts << QStringLiteral("标签不在名单中");
   if (flags.labelUnreadable) texts << QStringLiteral("标签读不清");
-  if (flags.labelFitsSeveral) texts << QStringLiteral("标签可指几个学生");
+  if (flags.labelFitsSeveral) texts << QStringLiteral("标签可指几个学号");
   if (flags.twoPhotosOneStudent) texts << QStringLiteral("两张相片同一学号");
   if (flags.studentAlreadyHasPhoto && !photo.saved) {
     texts << QStringLiteral("已有相片，存盘将覆盖");
