@@ -1,0 +1,430 @@
+#include "modules/label_reader/label_reader.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "imaging/sheet_resolution.h"
+
+namespace zubrelt {
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+
+// Lengths on paper, in millimetres. The label is printed a little apart from
+// the photo; the strip starts past the photo's edge line and shadow.
+constexpr double kSkip = 0.8;
+// How far from the photo a label's first line may start, and how tall the
+// line may be: a label is one printed line, 8 to 14 pt, well under 12 mm.
+constexpr double kSearchDepth = 9.0;
+constexpr double kMaxLineHeight = 12.0;
+// Blank rows a line may hold (between a Chinese character's parts).
+constexpr double kLineGap = 0.6;
+// A label's line is looked for this far past the photo's sides; once found,
+// it is followed sideways up to three quarters of the photo's width further,
+// since a number with a name beside it may be wider than the photo.
+constexpr double kWiden = 3.0;
+constexpr double kReach = 0.75;
+
+// Tesseract reads digits best when they are 30 to 40 pixels tall.
+constexpr double kReadHeight = 34.0;
+// A word whose glyphs stand this much taller than the line's shortest word
+// is not in the number's script: Chinese glyphs fill the em, digits and
+// capitals about three quarters of it.
+constexpr double kForeignHeight = 1.16;
+
+struct Lengths {
+  double perMm = 0;
+  int Px(double mm) const { return std::max(1, static_cast<int>(mm * perMm + 0.5)); }
+};
+
+// A line of ink found in a strip, in the strip's own pixels.
+struct Band {
+  int top = 0, bottom = 0;  // rows, bottom exclusive
+  int left = 0, right = 0;  // columns, right exclusive
+  bool tooTall = false;
+  bool elsewhere = false;  // it lies nearer another photo than this one
+  bool cut = false;        // it runs on past the strip's side
+};
+
+// A strip beside a photo, in sheet pixels, and how far from its near edge
+// the next photo beyond it lies (-1 when none is near).
+struct Strip {
+  PixelRect area;
+  bool below = true;
+  int otherGap = -1;
+  int coreLeft = 0, coreRight = 0;  // the columns the line is looked for in
+};
+
+bool Overlap(int a0, int a1, int b0, int b1) { return std::max(a0, b0) < std::min(a1, b1); }
+
+// The strip under (or above) a photo: deep enough to hold a whole line that
+// starts within the search depth, kept clear of the other photos: a
+// neighbour in the same row narrows it, one in the next row shortens it.
+Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, std::size_t at,
+                  bool below, const Lengths& len) {
+  const PixelRect& box = photos[at].Box;
+  Strip strip;
+  strip.below = below;
+  PixelRect& r = strip.area;
+  const int depth = len.Px(kSkip + kSearchDepth + kMaxLineHeight);
+  const int reach = std::max(len.Px(kWiden), static_cast<int>(kReach * double(box.Width())));
+  r.Left = std::max(0, box.Left - reach);
+  r.Right = std::min(sheet.width(), box.Right + reach);
+  r.Top = below ? box.Bottom + len.Px(kSkip) : box.Top - depth;
+  r.Bottom = below ? box.Bottom + depth : box.Top - len.Px(kSkip);
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const PixelRect& o = photos[i].Box;
+    if (i == at || !Overlap(o.Top, o.Bottom, box.Top, box.Bottom)) continue;
+    if (o.Right <= box.Left) r.Left = std::max(r.Left, o.Right);
+    if (o.Left >= box.Right) r.Right = std::min(r.Right, o.Left);
+  }
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const PixelRect& o = photos[i].Box;
+    if (i == at || !Overlap(o.Left, o.Right, r.Left, r.Right)) continue;
+    // How far the photo beyond lies from the strip's near edge, when near.
+    const int gap = below ? o.Top - r.Top : r.Bottom - o.Bottom;
+    if (gap < 0 || gap > 2 * depth) continue;
+    if (strip.otherGap < 0 || gap < strip.otherGap) strip.otherGap = gap;
+    if (below) {
+      r.Bottom = std::min(r.Bottom, o.Top);
+    } else {
+      r.Top = std::max(r.Top, o.Bottom);
+    }
+  }
+  r.Top = std::max(0, r.Top);
+  r.Bottom = std::min(sheet.height(), r.Bottom);
+  strip.coreLeft = std::clamp(box.Left - len.Px(kWiden) - r.Left, 0, int(r.Width()));
+  strip.coreRight = std::clamp(box.Right + len.Px(kWiden) - r.Left, 0, int(r.Width()));
+  return strip;
+}
+
+cv::Mat GreyPixels(const QImage& sheet, const PixelRect& r) {
+  QImage part = sheet.copy(r.Left, r.Top, static_cast<int>(r.Width()), static_cast<int>(r.Height()))
+                    .convertToFormat(QImage::Format_Grayscale8);
+  cv::Mat wrapped(part.height(), part.width(), CV_8UC1, part.bits(),
+                  static_cast<std::size_t>(part.bytesPerLine()));
+  return wrapped.clone();
+}
+
+// Ink: clearly darker than the paper, which is most of the strip.
+cv::Mat InkOf(const cv::Mat& grey) {
+  std::vector<uchar> values(grey.begin<uchar>(), grey.end<uchar>());
+  const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() * 3 / 4);
+  std::nth_element(values.begin(), at, values.end());
+  const double paper = *at;
+  cv::Mat ink;
+  cv::threshold(grey, ink, paper * 0.6, 1, cv::THRESH_BINARY_INV);
+  return ink;
+}
+
+std::vector<int> InkRows(const cv::Mat& ink) {
+  std::vector<int> rows(static_cast<std::size_t>(ink.rows));
+  for (int y = 0; y < ink.rows; ++y)
+    rows[static_cast<std::size_t>(y)] = cv::countNonZero(ink.row(y));
+  return rows;
+}
+
+// The line's columns: its ink within the photo's own columns, followed to
+// either side across gaps narrower than a few spaces. A line that runs on to
+// the strip's side is cut: what can be seen of it is not the whole label.
+void FollowSideways(const cv::Mat& ink, const Strip& strip, Band& band) {
+  cv::Mat sums;
+  cv::reduce(ink.rowRange(band.top, band.bottom), sums, 0, cv::REDUCE_SUM, CV_32S);
+  auto inked = [&](int x) { return sums.at<int>(0, x) > 0; };
+  band.left = strip.coreRight;
+  band.right = strip.coreLeft;
+  for (int x = strip.coreLeft; x < strip.coreRight; ++x) {
+    if (!inked(x)) continue;
+    band.left = std::min(band.left, x);
+    band.right = x + 1;
+  }
+  if (band.right <= band.left) return;
+  const int maxGap = (band.bottom - band.top) * 6 / 5;
+  for (int x = band.left - 1; x >= 0 && band.left - x <= maxGap; --x) {
+    if (inked(x)) band.left = x;
+  }
+  for (int x = band.right; x < ink.cols && x + 1 - band.right <= maxGap; ++x) {
+    if (inked(x)) band.right = x + 1;
+  }
+  band.cut = band.left == 0 || band.right == ink.cols;
+}
+
+// The line of ink nearest the photo: its first rows with ink, on through
+// gaps of a few blank rows.
+std::optional<Band> LineNearest(const cv::Mat& ink, const Strip& strip, const Lengths& len) {
+  if (strip.coreRight <= strip.coreLeft) return std::nullopt;
+  std::vector<int> rows = InkRows(ink.colRange(strip.coreLeft, strip.coreRight));
+  if (!strip.below) std::reverse(rows.begin(), rows.end());
+  const int n = static_cast<int>(rows.size());
+  auto inked = [&](int y) { return rows[static_cast<std::size_t>(y)] >= 2; };
+  int first = 0;
+  while (first < n && !inked(first)) ++first;
+  if (first == n || first > len.Px(kSearchDepth)) return std::nullopt;
+  int last = first;
+  for (int y = first + 1; y < n && y - last <= len.Px(kLineGap); ++y) {
+    if (inked(y)) last = y;
+  }
+  Band band;
+  band.tooTall = last + 1 - first > len.Px(kMaxLineHeight);
+  // A line nearer the next photo than this one is that photo's label.
+  band.elsewhere = strip.otherGap >= 0 && strip.otherGap - (last + 1) < first + len.Px(kSkip);
+  band.top = strip.below ? first : n - 1 - last;
+  band.bottom = strip.below ? last + 1 : n - first;
+  FollowSideways(ink, strip, band);
+  return band;
+}
+
+// A stretch of the line between wide blank gaps: a word, or a run of
+// Chinese characters, with the rows its ink spans.
+struct InkWord {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  int Height() const { return bottom - top; }
+};
+
+std::vector<InkWord> InkWords(const cv::Mat& ink, const Band& band) {
+  const cv::Mat line = ink(cv::Range(band.top, band.bottom), cv::Range(band.left, band.right));
+  cv::Mat cols;
+  cv::reduce(line, cols, 0, cv::REDUCE_SUM, CV_32S);
+  // Digits stand closer than this, a space and the side bearings about it
+  // farther.
+  const int wordGap = std::max(2, (band.bottom - band.top) * 3 / 10);
+  std::vector<InkWord> words;
+  int lastInk = -wordGap - 1;
+  for (int x = 0; x < line.cols; ++x) {
+    if (cols.at<int>(0, x) == 0) continue;
+    if (x - lastInk > wordGap) words.push_back({x, x + 1, 0, 0});
+    words.back().right = x + 1;
+    lastInk = x;
+  }
+  for (InkWord& w : words) {
+    cv::Mat rows;
+    cv::reduce(line(cv::Range::all(), cv::Range(w.left, w.right)), rows, 1, cv::REDUCE_SUM, CV_32S);
+    w.top = line.rows;
+    for (int y = 0; y < line.rows; ++y) {
+      if (rows.at<int>(y, 0) == 0) continue;
+      w.top = std::min(w.top, y);
+      w.bottom = y + 1;
+    }
+    w.left += band.left;
+    w.right += band.left;
+    w.top += band.top;
+    w.bottom += band.top;
+  }
+  return words;
+}
+
+// Narrows the band to the number: the widest run of words no taller than
+// the line's shortest full word. Chinese glyphs fill the em, digits and
+// capitals about three quarters of it, so a name beside the number stands
+// taller, and read with the number's alphabet would only spoil it.
+void KeepNumberPart(const cv::Mat& ink, Band& band) {
+  const std::vector<InkWord> words = InkWords(ink, band);
+  const int lineHeight = band.bottom - band.top;
+  int shortest = lineHeight;
+  for (const InkWord& w : words) {
+    if (2 * w.Height() >= lineHeight) shortest = std::min(shortest, w.Height());
+  }
+  auto fits = [&](const InkWord& w) { return w.Height() <= kForeignHeight * shortest; };
+  std::optional<InkWord> best;
+  for (std::size_t i = 0; i < words.size();) {
+    if (!fits(words[i])) {
+      ++i;
+      continue;
+    }
+    InkWord run = words[i];
+    for (; i < words.size() && fits(words[i]); ++i) {
+      run.right = words[i].right;
+      run.top = std::min(run.top, words[i].top);
+      run.bottom = std::max(run.bottom, words[i].bottom);
+    }
+    if (!best || run.right - run.left > best->right - best->left) best = run;
+  }
+  if (!best) return;
+  band.left = best->left;
+  band.right = best->right;
+  band.top = best->top;
+  band.bottom = best->bottom;
+}
+
+// The line, scaled so its text is about kReadHeight pixels tall, made black
+// on white with a white margin, as Tesseract reads best.
+cv::Mat PreparedLine(const cv::Mat& grey, const Band& band) {
+  const int height = band.bottom - band.top;
+  const int pad = std::max(2, height / 3);
+  const cv::Rect keep = cv::Rect(band.left - pad, band.top - pad, band.right - band.left + 2 * pad,
+                                 height + 2 * pad) &
+                        cv::Rect(0, 0, grey.cols, grey.rows);
+  const double scale = std::clamp(kReadHeight / height, 0.2, 8.0);
+  cv::Mat scaled;
+  cv::resize(grey(keep), scaled, cv::Size(), scale, scale,
+             scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
+  cv::Mat binary;
+  cv::threshold(scaled, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  cv::copyMakeBorder(binary, binary, 16, 16, 16, 16, cv::BORDER_CONSTANT, cv::Scalar(255));
+  return binary;
+}
+
+struct Word {
+  QString text;
+  double confidence = 100;  // the lowest of its characters'
+  int top = 0, bottom = 0;
+  bool foreign = false;
+};
+
+std::vector<Word> WordsOf(tesseract::TessBaseAPI& api, const QString& alphabet) {
+  std::vector<Word> words;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return words;
+  bool startWord = true;
+  do {
+    if (it->Empty(tesseract::RIL_SYMBOL)) continue;
+    const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+    const QString symbol = QString::fromUtf8(utf8 ? utf8.get() : "");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom);
+    // A character outside the alphabet ends a word as a space does.
+    const bool fits = !symbol.isEmpty() && std::all_of(symbol.begin(), symbol.end(), [&](QChar c) {
+      return alphabet.contains(c);
+    });
+    if (!fits) {
+      startWord = true;
+      continue;
+    }
+    if (startWord || it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+      words.push_back({QString(), 100.0, top, bottom, false});
+      startWord = false;
+    }
+    Word& word = words.back();
+    word.text += symbol;
+    word.confidence = std::min(word.confidence, double(it->Confidence(tesseract::RIL_SYMBOL)));
+    word.top = std::min(word.top, top);
+    word.bottom = std::max(word.bottom, bottom);
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return words;
+}
+
+// Marks the words set in taller glyphs than the line's shortest word of two
+// or more characters: a name beside the number, read as digits because the
+// alphabet allows nothing else.
+void MarkForeign(std::vector<Word>& words) {
+  int shortest = 0;
+  for (const Word& w : words) {
+    const int h = w.bottom - w.top;
+    if (w.text.size() >= 2 && (shortest == 0 || h < shortest)) shortest = h;
+  }
+  if (shortest == 0) return;
+  for (Word& w : words) w.foreign = (w.bottom - w.top) > kForeignHeight * shortest;
+}
+
+// The longest run of words in the number's script, a space between words;
+// nothing when two different runs are as long.
+LabelRead NumberOf(std::vector<Word> words) {
+  MarkForeign(words);
+  LabelRead best{LabelRead::State::Unreadable, QString(), 0.0};
+  qsizetype bestLength = 0;
+  bool tie = false;
+  for (std::size_t i = 0; i < words.size();) {
+    if (words[i].foreign) {
+      ++i;
+      continue;
+    }
+    LabelRead run{LabelRead::State::Read, QString(), 100.0};
+    qsizetype length = 0;
+    for (; i < words.size() && !words[i].foreign; ++i) {
+      if (!run.text.isEmpty()) run.text += QLatin1Char(' ');
+      run.text += words[i].text;
+      length += words[i].text.size();
+      run.confidence = std::min(run.confidence, words[i].confidence);
+    }
+    if (length > bestLength) {
+      best = run;
+      bestLength = length;
+      tie = false;
+    } else if (length == bestLength && run.text != best.text) {
+      tie = true;
+    }
+  }
+  if (tie) return {LabelRead::State::Unreadable, QString(), 0.0};
+  best.confidence = std::clamp(best.confidence, 0.0, 100.0);
+  return best;
+}
+
+// One Tesseract for one call, made when the first label is to be read.
+class Reader {
+ public:
+  explicit Reader(const QString& alphabet) : alphabet_(alphabet) {}
+
+  LabelRead Read(const cv::Mat& line) {
+    if (alphabet_.isEmpty()) return {LabelRead::State::Unreadable, QString(), 0.0};
+    tesseract::TessBaseAPI& api = Api();
+    api.SetImage(line.data, line.cols, line.rows, 1, static_cast<int>(line.step));
+    api.SetSourceResolution(300);
+    if (api.Recognize(nullptr) != 0) return {LabelRead::State::Unreadable, QString(), 0.0};
+    return NumberOf(WordsOf(api, alphabet_));
+  }
+
+ private:
+  tesseract::TessBaseAPI& Api() {
+    if (api_) return *api_;
+    api_ = std::make_unique<tesseract::TessBaseAPI>();
+    // Labels are numbers, not English words: the dictionaries only slow the
+    // start and pull reads towards words.
+    const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
+    const std::vector<std::string> values = {"0", "0"};
+    // Debian's data folder, compiled into the library, unless TESSDATA_PREFIX says otherwise.
+    if (api_->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) !=
+        0) {
+      api_.reset();
+      throw std::runtime_error("Tesseract cannot load its English data (eng.traineddata)");
+    }
+    api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    api_->SetVariable("tessedit_char_whitelist", alphabet_.toUtf8().constData());
+    return *api_;
+  }
+
+  QString alphabet_;
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+// The label on one side of the photo: nullopt when that side shows none.
+std::optional<LabelRead> ReadSide(const QImage& sheet, const Strip& strip, const Lengths& len,
+                                  Reader& reader) {
+  if (strip.area.Width() < 1 || strip.area.Height() < 1) return std::nullopt;
+  const cv::Mat grey = GreyPixels(sheet, strip.area);
+  const cv::Mat ink = InkOf(grey);
+  const std::optional<Band> band = LineNearest(ink, strip, len);
+  if (!band || band->elsewhere) return std::nullopt;
+  if (band->tooTall || band->cut) return LabelRead{LabelRead::State::Unreadable, QString(), 0.0};
+  Band number = *band;
+  KeepNumberPart(ink, number);
+  return reader.Read(PreparedLine(grey, number));
+}
+
+}  // namespace
+
+std::vector<LabelRead> ReadLabels(const QImage& sheet, const std::vector<FoundPhoto>& photos,
+                                  const QString& alphabet) {
+  const Lengths len{SheetDpi(sheet.width(), sheet.height(), sheet.dotsPerMeterX()) /
+                    kMillimetresPerInch};
+  Reader reader(alphabet);
+  std::vector<LabelRead> reads;
+  reads.reserve(photos.size());
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    std::optional<LabelRead> read =
+        ReadSide(sheet, StripBeside(sheet, photos, i, true, len), len, reader);
+    if (!read) read = ReadSide(sheet, StripBeside(sheet, photos, i, false, len), len, reader);
+    reads.push_back(read.value_or(LabelRead{}));
+  }
+  return reads;
+}
+
+}  // namespace zubrelt
