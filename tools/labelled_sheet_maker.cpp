@@ -169,6 +169,13 @@ LabelledSheetPlan PlanLabelledSheet(std::uint32_t seed, int index) {
         label.nameFirst = dice.Chance(0.3);
         label.family = fonts[static_cast<std::size_t>(dice.Int(0, int(fonts.size()) - 1))].family;
         label.points = dice.Int(8, 14);
+        // A label stays within its column, clear of its neighbours' labels: a
+        // long number in a large size goes without its name.
+        const double em = label.points * kPlanDpi / 72;
+        if (em * (0.65 * double(label.number.size()) + double(label.name.size()) + 0.7) >
+            kA4Width / 4.0 - 80) {
+          label.name.clear();
+        }
         label.gapMm = dice.Uniform(1.5, 3.5);
       }
       label.above = above;

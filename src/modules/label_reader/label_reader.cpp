@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <tesseract/baseapi.h>
@@ -28,6 +30,14 @@ constexpr double kSearchDepth = 9.0;
 constexpr double kMaxLineHeight = 12.0;
 // Blank rows a line may hold (between a Chinese character's parts).
 constexpr double kLineGap = 0.6;
+// A label printed close to its photo may be taken into the photo's box by
+// the finder: the box's last rows are searched too, for a line of ink set
+// off from the photo by blank paper at least this tall.
+constexpr double kInside = kMaxLineHeight + 1.5;
+constexpr double kInsideGap = 0.8;
+// Paper, as the blank rows between a photo and its label show it: every
+// pixel within this many levels of the paper's.
+constexpr int kPaperSpread = 24;
 // A label's line is looked for this far past the photo's sides; once found,
 // it is followed sideways up to three quarters of the photo's width further,
 // since a number with a name beside it may be wider than the photo.
@@ -62,6 +72,7 @@ struct Strip {
   bool below = true;
   int otherGap = -1;
   int coreLeft = 0, coreRight = 0;  // the columns the line is looked for in
+  int inside = 0;                   // its rows nearest the photo lie in the photo's box
 };
 
 bool Overlap(int a0, int a1, int b0, int b1) { return std::max(a0, b0) < std::min(a1, b1); }
@@ -79,8 +90,9 @@ Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, st
   const int reach = std::max(len.Px(kWiden), static_cast<int>(kReach * double(box.Width())));
   r.Left = std::max(0, box.Left - reach);
   r.Right = std::min(sheet.width(), box.Right + reach);
-  r.Top = below ? box.Bottom + len.Px(kSkip) : box.Top - depth;
-  r.Bottom = below ? box.Bottom + depth : box.Top - len.Px(kSkip);
+  strip.inside = std::min(len.Px(kInside), static_cast<int>(box.Height() / 3));
+  r.Top = below ? box.Bottom - strip.inside : box.Top - depth;
+  r.Bottom = below ? box.Bottom + depth : box.Top + strip.inside;
   for (std::size_t i = 0; i < photos.size(); ++i) {
     const PixelRect& o = photos[i].Box;
     if (i == at || !Overlap(o.Top, o.Bottom, box.Top, box.Bottom)) continue;
@@ -91,7 +103,7 @@ Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, st
     const PixelRect& o = photos[i].Box;
     if (i == at || !Overlap(o.Left, o.Right, r.Left, r.Right)) continue;
     // How far the photo beyond lies from the strip's near edge, when near.
-    const int gap = below ? o.Top - r.Top : r.Bottom - o.Bottom;
+    const int gap = below ? o.Top - box.Bottom : box.Top - o.Bottom;
     if (gap < 0 || gap > 2 * depth) continue;
     if (strip.otherGap < 0 || gap < strip.otherGap) strip.otherGap = gap;
     if (below) {
@@ -100,6 +112,8 @@ Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, st
       r.Top = std::max(r.Top, o.Bottom);
     }
   }
+  const int cutNear = below ? std::max(0, -r.Top) : std::max(0, r.Bottom - sheet.height());
+  strip.inside = std::max(0, strip.inside - cutNear);
   r.Top = std::max(0, r.Top);
   r.Bottom = std::min(sheet.height(), r.Bottom);
   strip.coreLeft = std::clamp(box.Left - len.Px(kWiden) - r.Left, 0, int(r.Width()));
@@ -115,22 +129,46 @@ cv::Mat GreyPixels(const QImage& sheet, const PixelRect& r) {
   return wrapped.clone();
 }
 
-// Ink: clearly darker than the paper, which is most of the strip.
-cv::Mat InkOf(const cv::Mat& grey) {
-  std::vector<uchar> values(grey.begin<uchar>(), grey.end<uchar>());
+// The strip's rows, nearest the photo first: how many ink pixels each holds
+// within the photo's columns, and whether it is bare paper.
+struct Rows {
+  std::vector<int> ink;
+  std::vector<bool> bare;
+  int Count() const { return static_cast<int>(ink.size()); }
+  bool Inked(int y) const { return ink[static_cast<std::size_t>(y)] >= 2; }
+  bool Bare(int y) const { return bare[static_cast<std::size_t>(y)]; }
+};
+
+// The paper's grey: most of the strip beyond the photo is paper.
+int PaperLevel(const cv::Mat& outside) {
+  std::vector<uchar> values(outside.begin<uchar>(), outside.end<uchar>());
+  if (values.empty()) return 255;
   const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() * 3 / 4);
   std::nth_element(values.begin(), at, values.end());
-  const double paper = *at;
-  cv::Mat ink;
-  cv::threshold(grey, ink, paper * 0.6, 1, cv::THRESH_BINARY_INV);
-  return ink;
+  return *at;
 }
 
-std::vector<int> InkRows(const cv::Mat& ink) {
-  std::vector<int> rows(static_cast<std::size_t>(ink.rows));
-  for (int y = 0; y < ink.rows; ++y)
-    rows[static_cast<std::size_t>(y)] = cv::countNonZero(ink.row(y));
-  return rows;
+// Ink: clearly darker than the paper. Tallies the rows in `rows`.
+cv::Mat InkOf(const cv::Mat& grey, const Strip& strip, Rows& rows) {
+  const int n = grey.rows;
+  const cv::Mat outside = strip.below ? grey.rowRange(std::min(strip.inside, n), n)
+                                      : grey.rowRange(0, std::max(0, n - strip.inside));
+  const int paper = PaperLevel(outside);
+  cv::Mat ink;
+  cv::threshold(grey, ink, paper * 0.6, 1, cv::THRESH_BINARY_INV);
+  const cv::Mat core = grey.colRange(strip.coreLeft, strip.coreRight);
+  cv::Mat paperLike;
+  cv::inRange(core, cv::Scalar(paper - kPaperSpread), cv::Scalar(255), paperLike);
+  rows.ink.assign(static_cast<std::size_t>(n), 0);
+  rows.bare.assign(static_cast<std::size_t>(n), false);
+  for (int y = 0; y < n; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y);
+    const int row = strip.below ? y : n - 1 - y;
+    rows.ink[at] = cv::countNonZero(ink.row(row).colRange(strip.coreLeft, strip.coreRight));
+    rows.bare[at] =
+        rows.ink[at] == 0 && cv::countNonZero(paperLike.row(row)) * 50 >= core.cols * 49;
+  }
+  return ink;
 }
 
 // The line's columns: its ink within the photo's own columns, followed to
@@ -158,25 +196,56 @@ void FollowSideways(const cv::Mat& ink, const Strip& strip, Band& band) {
   band.cut = band.left == 0 || band.right == ink.cols;
 }
 
-// The line of ink nearest the photo: its first rows with ink, on through
-// gaps of a few blank rows.
-std::optional<Band> LineNearest(const cv::Mat& ink, const Strip& strip, const Lengths& len) {
-  if (strip.coreRight <= strip.coreLeft) return std::nullopt;
-  std::vector<int> rows = InkRows(ink.colRange(strip.coreLeft, strip.coreRight));
-  if (!strip.below) std::reverse(rows.begin(), rows.end());
-  const int n = static_cast<int>(rows.size());
-  auto inked = [&](int y) { return rows[static_cast<std::size_t>(y)] >= 2; };
-  int first = 0;
-  while (first < n && !inked(first)) ++first;
-  if (first == n || first > len.Px(kSearchDepth)) return std::nullopt;
+// The last row of a line of ink that starts at `first`, on through gaps of
+// a few blank rows.
+int LineEnd(const Rows& rows, int first, const Lengths& len) {
   int last = first;
-  for (int y = first + 1; y < n && y - last <= len.Px(kLineGap); ++y) {
-    if (inked(y)) last = y;
+  for (int y = first + 1; y < rows.Count() && y - last <= len.Px(kLineGap); ++y) {
+    if (rows.Inked(y)) last = y;
+  }
+  return last;
+}
+
+// A line the finder took into the photo's box: ink at the box's edge, set
+// off from the photo by bare paper. Its first and last rows.
+std::optional<std::pair<int, int>> LineInsideBox(const Rows& rows, int inside, const Lengths& len) {
+  int y = inside - 1;
+  while (y >= 0 && inside - y <= len.Px(kSkip) && !rows.Inked(y)) --y;
+  if (y < 0 || !rows.Inked(y)) return std::nullopt;
+  const int last = y;
+  int first = y;
+  for (int k = y - 1; k >= 0 && first - k <= len.Px(kLineGap); --k) {
+    if (rows.Inked(k)) first = k;
+  }
+  const int gap = len.Px(kInsideGap);
+  if (first - gap < 0 || last + 1 - first > len.Px(kMaxLineHeight)) return std::nullopt;
+  for (int k = first - 1; k >= first - gap; --k) {
+    if (!rows.Bare(k)) return std::nullopt;
+  }
+  return std::pair{first, last};
+}
+
+// The line of ink nearest the photo: one the finder took into its box, or
+// the first rows with ink beyond it.
+std::optional<Band> LineNearest(const cv::Mat& ink, const Rows& rows, const Strip& strip,
+                                const Lengths& len) {
+  const int n = rows.Count();
+  int first = 0, last = 0;
+  if (const auto in = LineInsideBox(rows, strip.inside, len)) {
+    std::tie(first, last) = *in;
+  } else {
+    const int from = strip.inside + len.Px(kSkip);
+    first = from;
+    while (first < n && !rows.Inked(first)) ++first;
+    if (first >= n || first - from > len.Px(kSearchDepth)) return std::nullopt;
+    last = LineEnd(rows, first, len);
   }
   Band band;
   band.tooTall = last + 1 - first > len.Px(kMaxLineHeight);
   // A line nearer the next photo than this one is that photo's label.
-  band.elsewhere = strip.otherGap >= 0 && strip.otherGap - (last + 1) < first + len.Px(kSkip);
+  const int fromThis = std::max(0, first - strip.inside);
+  const int toOther = strip.otherGap - (last + 1 - strip.inside);
+  band.elsewhere = strip.otherGap >= 0 && toOther < fromThis;
   band.top = strip.below ? first : n - 1 - last;
   band.bottom = strip.below ? last + 1 : n - first;
   FollowSideways(ink, strip, band);
@@ -227,6 +296,7 @@ std::vector<InkWord> InkWords(const cv::Mat& ink, const Band& band) {
 // capitals about three quarters of it, so a name beside the number stands
 // taller, and read with the number's alphabet would only spoil it.
 void KeepNumberPart(const cv::Mat& ink, Band& band) {
+  if (band.right <= band.left || band.bottom <= band.top) return;
   const std::vector<InkWord> words = InkWords(ink, band);
   const int lineHeight = band.bottom - band.top;
   int shortest = lineHeight;
@@ -398,10 +468,11 @@ class Reader {
 // The label on one side of the photo: nullopt when that side shows none.
 std::optional<LabelRead> ReadSide(const QImage& sheet, const Strip& strip, const Lengths& len,
                                   Reader& reader) {
-  if (strip.area.Width() < 1 || strip.area.Height() < 1) return std::nullopt;
+  if (strip.area.Height() < 1 || strip.coreRight <= strip.coreLeft) return std::nullopt;
   const cv::Mat grey = GreyPixels(sheet, strip.area);
-  const cv::Mat ink = InkOf(grey);
-  const std::optional<Band> band = LineNearest(ink, strip, len);
+  Rows rows;
+  const cv::Mat ink = InkOf(grey, strip, rows);
+  const std::optional<Band> band = LineNearest(ink, rows, strip, len);
   if (!band || band->elsewhere) return std::nullopt;
   if (band->tooTall || band->cut) return LabelRead{LabelRead::State::Unreadable, QString(), 0.0};
   Band number = *band;
