@@ -35,6 +35,8 @@ constexpr double kLineGap = 0.6;
 // off from the photo by blank paper at least this tall.
 constexpr double kInside = kMaxLineHeight + 1.5;
 constexpr double kInsideGap = 0.8;
+// The finder's box may reach a little past the label it took in.
+constexpr double kInsideMargin = 3.0;
 // Paper, as the blank rows between a photo and its label show it: every
 // pixel within this many levels of the paper's.
 constexpr int kPaperSpread = 24;
@@ -210,16 +212,21 @@ int LineEnd(const Rows& rows, int first, const Lengths& len) {
 // off from the photo by bare paper. Its first and last rows.
 std::optional<std::pair<int, int>> LineInsideBox(const Rows& rows, int inside, const Lengths& len) {
   int y = inside - 1;
-  while (y >= 0 && inside - y <= len.Px(kSkip) && !rows.Inked(y)) --y;
+  while (y >= 0 && inside - y <= len.Px(kInsideMargin) && rows.Bare(y)) --y;
   if (y < 0 || !rows.Inked(y)) return std::nullopt;
-  const int last = y;
   int first = y;
   for (int k = y - 1; k >= 0 && first - k <= len.Px(kLineGap); --k) {
     if (rows.Inked(k)) first = k;
   }
+  // The line may run on past the box's edge.
+  const int last = LineEnd(rows, first, len);
+  if (last + 1 - first > len.Px(kMaxLineHeight)) return std::nullopt;
+  // Bare paper between the photo and the line, past the line's soft edge.
+  int k = first - 1;
+  while (k >= 0 && first - k <= len.Px(kLineGap) && !rows.Inked(k) && !rows.Bare(k)) --k;
   const int gap = len.Px(kInsideGap);
-  if (first - gap < 0 || last + 1 - first > len.Px(kMaxLineHeight)) return std::nullopt;
-  for (int k = first - 1; k >= first - gap; --k) {
+  if (k + 1 - gap < 0) return std::nullopt;
+  for (int end = k - gap; k > end; --k) {
     if (!rows.Bare(k)) return std::nullopt;
   }
   return std::pair{first, last};
