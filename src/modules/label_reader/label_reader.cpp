@@ -52,6 +52,8 @@ constexpr double kReadHeight = 34.0;
 // is not in the number's script: Chinese glyphs fill the em, digits and
 // capitals about three quarters of it.
 constexpr double kForeignHeight = 1.16;
+// White round the line handed to Tesseract, in its pixels.
+constexpr int kMargin = 16;
 
 struct Lengths {
   double perMm = 0;
@@ -212,7 +214,7 @@ int LineEnd(const Rows& rows, int first, const Lengths& len) {
 // off from the photo by bare paper. Its first and last rows.
 std::optional<std::pair<int, int>> LineInsideBox(const Rows& rows, int inside, const Lengths& len) {
   int y = inside - 1;
-  while (y >= 0 && inside - y <= len.Px(kInsideMargin) && rows.Bare(y)) --y;
+  while (y >= 0 && inside - y <= len.Px(kInsideMargin) && !rows.Inked(y)) --y;
   if (y < 0 || !rows.Inked(y)) return std::nullopt;
   int first = y;
   for (int k = y - 1; k >= 0 && first - k <= len.Px(kLineGap); --k) {
@@ -305,27 +307,37 @@ std::vector<InkWord> InkWords(const cv::Mat& ink, const Band& band) {
 void KeepNumberPart(const cv::Mat& ink, Band& band) {
   if (band.right <= band.left || band.bottom <= band.top) return;
   const std::vector<InkWord> words = InkWords(ink, band);
-  const int lineHeight = band.bottom - band.top;
-  int shortest = lineHeight;
+  // A Chinese character is about as wide as it is tall; a narrow word is a
+  // digit or two, whose height at a coarse scan says nothing.
+  auto wide = [](const InkWord& w) { return w.right - w.left >= w.Height() * 7 / 10; };
+  int shortest = 0;
   for (const InkWord& w : words) {
-    if (2 * w.Height() >= lineHeight) shortest = std::min(shortest, w.Height());
+    if (wide(w) && (shortest == 0 || w.Height() < shortest)) shortest = w.Height();
   }
-  auto fits = [&](const InkWord& w) { return w.Height() <= kForeignHeight * shortest; };
+  if (shortest == 0) return;
+  auto fits = [&](const InkWord& w) { return w.Height() <= kForeignHeight * shortest || !wide(w); };
   std::optional<InkWord> best;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < words.size();) {
     if (!fits(words[i])) {
       ++i;
       continue;
     }
     InkWord run = words[i];
+    const std::size_t start = i;
     for (; i < words.size() && fits(words[i]); ++i) {
       run.right = words[i].right;
       run.top = std::min(run.top, words[i].top);
       run.bottom = std::max(run.bottom, words[i].bottom);
     }
-    if (!best || run.right - run.left > best->right - best->left) best = run;
+    if (!best || run.right - run.left > best->right - best->left) {
+      best = run;
+      kept = i - start;
+    }
   }
-  if (!best) return;
+  // What is left must look like a number of several characters; else the
+  // whole line is read, and judged as a whole.
+  if (!best || kept == words.size() || best->right - best->left < 3 * best->Height() / 2) return;
   band.left = best->left;
   band.right = best->right;
   band.top = best->top;
@@ -336,25 +348,27 @@ void KeepNumberPart(const cv::Mat& ink, Band& band) {
 // on white with a white margin, as Tesseract reads best.
 cv::Mat PreparedLine(const cv::Mat& grey, const Band& band) {
   const int height = band.bottom - band.top;
-  const int pad = std::max(2, height / 3);
-  const cv::Rect keep = cv::Rect(band.left - pad, band.top - pad, band.right - band.left + 2 * pad,
-                                 height + 2 * pad) &
-                        cv::Rect(0, 0, grey.cols, grey.rows);
+  // Nothing beside the line: a neighbouring photo's edge or a name's stroke
+  // would be ink no character of the number accounts for.
+  const cv::Rect keep =
+      cv::Rect(band.left - 1, band.top - 1, band.right - band.left + 2, height + 2) &
+      cv::Rect(0, 0, grey.cols, grey.rows);
   const double scale = std::clamp(kReadHeight / height, 0.2, 8.0);
   cv::Mat scaled;
   cv::resize(grey(keep), scaled, cv::Size(), scale, scale,
              scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
   cv::Mat binary;
   cv::threshold(scaled, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  cv::copyMakeBorder(binary, binary, 16, 16, 16, 16, cv::BORDER_CONSTANT, cv::Scalar(255));
+  cv::copyMakeBorder(binary, binary, kMargin, kMargin, kMargin, kMargin, cv::BORDER_CONSTANT,
+                     cv::Scalar(255));
   return binary;
 }
 
 struct Word {
   QString text;
   double confidence = 100;  // the lowest of its characters'
-  int top = 0, bottom = 0;
-  bool foreign = false;
+  std::vector<std::pair<int, int>> columns;  // each character's, right exclusive
+  std::vector<int> heights;                  // each character's
 };
 
 std::vector<Word> WordsOf(tesseract::TessBaseAPI& api, const QString& alphabet) {
@@ -377,62 +391,70 @@ std::vector<Word> WordsOf(tesseract::TessBaseAPI& api, const QString& alphabet) 
       continue;
     }
     if (startWord || it->IsAtBeginningOf(tesseract::RIL_WORD)) {
-      words.push_back({QString(), 100.0, top, bottom, false});
+      words.push_back({QString(), 100.0, {}, {}});
       startWord = false;
     }
     Word& word = words.back();
     word.text += symbol;
     word.confidence = std::min(word.confidence, double(it->Confidence(tesseract::RIL_SYMBOL)));
-    word.top = std::min(word.top, top);
-    word.bottom = std::max(word.bottom, bottom);
+    word.columns.emplace_back(left, right);
+    word.heights.push_back(bottom - top);
   } while (it->Next(tesseract::RIL_SYMBOL));
   return words;
 }
 
-// Marks the words set in taller glyphs than the line's shortest word of two
-// or more characters: a name beside the number, read as digits because the
-// alphabet allows nothing else.
-void MarkForeign(std::vector<Word>& words) {
-  int shortest = 0;
+// Whether every stroke of the line went into a character: Tesseract may pass
+// over a glyph it cannot match to the alphabet, and the number left would
+// be a shorter one, possibly another student's.
+bool EveryGlyphRead(const cv::Mat& line, const std::vector<Word>& words) {
+  std::vector<bool> covered(static_cast<std::size_t>(line.cols), false);
   for (const Word& w : words) {
-    const int h = w.bottom - w.top;
-    if (w.text.size() >= 2 && (shortest == 0 || h < shortest)) shortest = h;
+    for (const auto& [left, right] : w.columns) {
+      for (int x = std::max(0, left - 2); x < std::min(line.cols, right + 2); ++x) {
+        covered[static_cast<std::size_t>(x)] = true;
+      }
+    }
   }
-  if (shortest == 0) return;
-  for (Word& w : words) w.foreign = (w.bottom - w.top) > kForeignHeight * shortest;
+  cv::Mat inkPerColumn;
+  cv::reduce(255 - line, inkPerColumn, 0, cv::REDUCE_SUM, CV_32S);
+  int run = 0;
+  for (int x = 0; x < line.cols; ++x) {
+    const bool inked = inkPerColumn.at<int>(0, x) >= 2 * 255;
+    run = inked && !covered[static_cast<std::size_t>(x)] ? run + 1 : 0;
+    if (run > 3) return false;
+  }
+  return true;
 }
 
-// The longest run of words in the number's script, a space between words;
-// nothing when two different runs are as long.
-LabelRead NumberOf(std::vector<Word> words) {
-  MarkForeign(words);
-  LabelRead best{LabelRead::State::Unreadable, QString(), 0.0};
-  qsizetype bestLength = 0;
-  bool tie = false;
-  for (std::size_t i = 0; i < words.size();) {
-    if (words[i].foreign) {
-      ++i;
-      continue;
-    }
-    LabelRead run{LabelRead::State::Read, QString(), 100.0};
-    qsizetype length = 0;
-    for (; i < words.size() && !words[i].foreign; ++i) {
-      if (!run.text.isEmpty()) run.text += QLatin1Char(' ');
-      run.text += words[i].text;
-      length += words[i].text.size();
-      run.confidence = std::min(run.confidence, words[i].confidence);
-    }
-    if (length > bestLength) {
-      best = run;
-      bestLength = length;
-      tie = false;
-    } else if (length == bestLength && run.text != best.text) {
-      tie = true;
-    }
+// Whether the characters stand alike: the number's digits and capitals are
+// one height, give or take a round glyph's overshoot; a taller one is a
+// Chinese character the alphabet forced into a digit.
+bool OneHeight(const std::vector<Word>& words) {
+  std::vector<int> heights;
+  for (const Word& w : words) heights.insert(heights.end(), w.heights.begin(), w.heights.end());
+  if (heights.empty()) return true;
+  std::vector<int> sorted = heights;
+  const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+  std::nth_element(sorted.begin(), middle, sorted.end());
+  const double limit = *middle * kForeignHeight;
+  return std::all_of(heights.begin(), heights.end(), [&](int h) { return h <= limit; });
+}
+
+// The words read, a space between them, with the lowest confidence of any
+// of their characters; Unreadable when nothing was read or some ink was
+// left out.
+LabelRead NumberOf(const cv::Mat& line, const std::vector<Word>& words) {
+  LabelRead read{LabelRead::State::Read, QString(), 100.0};
+  for (const Word& w : words) {
+    if (!read.text.isEmpty()) read.text += QLatin1Char(' ');
+    read.text += w.text;
+    read.confidence = std::min(read.confidence, w.confidence);
   }
-  if (tie) return {LabelRead::State::Unreadable, QString(), 0.0};
-  best.confidence = std::clamp(best.confidence, 0.0, 100.0);
-  return best;
+  if (read.text.isEmpty() || !EveryGlyphRead(line, words) || !OneHeight(words)) {
+    return {LabelRead::State::Unreadable, QString(), 0.0};
+  }
+  read.confidence = std::clamp(read.confidence, 0.0, 100.0);
+  return read;
 }
 
 // One Tesseract for one call, made when the first label is to be read.
@@ -446,7 +468,7 @@ class Reader {
     api.SetImage(line.data, line.cols, line.rows, 1, static_cast<int>(line.step));
     api.SetSourceResolution(300);
     if (api.Recognize(nullptr) != 0) return {LabelRead::State::Unreadable, QString(), 0.0};
-    return NumberOf(WordsOf(api, alphabet_));
+    return NumberOf(line, WordsOf(api, alphabet_));
   }
 
  private:
