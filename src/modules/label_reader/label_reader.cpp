@@ -366,7 +366,7 @@ cv::Mat PreparedLine(const cv::Mat& grey, const Band& band) {
 
 struct Word {
   QString text;
-  double confidence = 100;  // the lowest of its characters'
+  double confidence = 100;                   // the lowest of its characters'
   std::vector<std::pair<int, int>> columns;  // each character's, right exclusive
   std::vector<int> heights;                  // each character's
 };
@@ -440,6 +440,25 @@ bool OneHeight(const std::vector<Word>& words) {
   return std::all_of(heights.begin(), heights.end(), [&](int h) { return h <= limit; });
 }
 
+// Whether the line is as wide as that many characters of its height: a
+// stroke read as one digit spans far more than a digit, a smear read as
+// many digits far less.
+bool PlausibleWidth(const cv::Mat& line, const std::vector<Word>& words) {
+  cv::Mat inkPerColumn;
+  cv::reduce(255 - line, inkPerColumn, 0, cv::REDUCE_SUM, CV_32S);
+  int left = line.cols, right = 0;
+  for (int x = 0; x < line.cols; ++x) {
+    if (inkPerColumn.at<int>(0, x) == 0) continue;
+    left = std::min(left, x);
+    right = x + 1;
+  }
+  double characters = double(words.size()) - 1;  // a space each between words
+  for (const Word& w : words) characters += double(w.columns.size());
+  const double height = line.rows - 2 * kMargin;
+  const double width = right - left;
+  return width <= characters * 1.1 * height && width >= characters * 0.3 * height;
+}
+
 // The words read, a space between them, with the lowest confidence of any
 // of their characters; Unreadable when nothing was read or some ink was
 // left out.
@@ -450,7 +469,8 @@ LabelRead NumberOf(const cv::Mat& line, const std::vector<Word>& words) {
     read.text += w.text;
     read.confidence = std::min(read.confidence, w.confidence);
   }
-  if (read.text.isEmpty() || !EveryGlyphRead(line, words) || !OneHeight(words)) {
+  if (read.text.isEmpty() || !EveryGlyphRead(line, words) || !OneHeight(words) ||
+      !PlausibleWidth(line, words)) {
     return {LabelRead::State::Unreadable, QString(), 0.0};
   }
   read.confidence = std::clamp(read.confidence, 0.0, 100.0);
