@@ -51,20 +51,23 @@ sheets::LabelPlan Label(const QString& number, const QString& font, double point
 }
 
 // Photos of 25 x 35 mm at 300 dpi in `rows` rows of three, `rowGapMm` apart
-// (room for a label between), slightly turned.
-sheets::LabelledSheetPlan Grid(int rows, double rowGapMm, std::vector<sheets::LabelPlan> labels) {
+// (room for a label between) and `pitchX` pixels from centre to centre,
+// slightly turned.
+sheets::LabelledSheetPlan Grid(int rows, double rowGapMm, std::vector<sheets::LabelPlan> labels,
+                               double pitchX = 420) {
   std::vector<sheets::PhotoPlan> photos;
   const double pitchY = (35 + rowGapMm) * 300 / 25.4;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < 3; ++c) {
       const double angle = ((r * 3 + c) % 3 - 1) * 0.8;
       photos.push_back(test::PrintedPhoto(
-          260 + c * 420, 330 + r * pitchY, angle,
+          260 + c * pitchX, 330 + r * pitchY, angle,
           c == 1 ? sheets::Backdrop::LightBlue : sheets::Backdrop::White, 295, 413));
     }
   }
   const int height = static_cast<int>(330 + rows * pitchY);
-  sheets::LabelledSheetPlan plan{test::SheetPlanOf(1300, height, photos), std::move(labels)};
+  const int width = static_cast<int>(460 + 2 * pitchX);
+  sheets::LabelledSheetPlan plan{test::SheetPlanOf(width, height, photos), std::move(labels)};
   plan.labels.resize(plan.sheet.photos.size());
   return plan;
 }
@@ -143,6 +146,38 @@ TEST(LabelReaderTest, APhotoWithoutALabelIsAbsentEvenUnderAnotherPhotosLabel) {
   }
 }
 
+// The finder may take a label printed close under a white photo into the
+// photo's box, reaching past the label or ending inside it: the label is
+// still read, never taken for absent.
+TEST(LabelReaderTest, ReadsALabelTheFindersBoxTookIn) {
+  std::vector<sheets::LabelPlan> labels;
+  const std::vector<QString> numbers = {QStringLiteral("20240611"), QStringLiteral("20240612"),
+                                        QStringLiteral("20240613")};
+  for (const QString& n : numbers) labels.push_back(Label(n, QStringLiteral("DejaVuSans"), 12));
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, labels), 300);
+  for (const int reach : {20, 45, 75}) {
+    SCOPED_TRACE(reach);
+    std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+    for (FoundPhoto& photo : photos) photo.Box.Bottom += reach;
+    const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, photos, kDigits);
+    ASSERT_EQ(reads.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) ExpectReadExactly(reads[i], numbers[i]);
+  }
+}
+
+// A label running on past what the strip shows (here under the next photo's
+// place) cannot be seen whole: what can be seen of it is another number.
+TEST(LabelReaderTest, ALabelWiderThanItsStripIsUnreadable) {
+  const sheets::LabelPlan label =
+      Label(QStringLiteral("2023015820230158202301"), QStringLiteral("DejaVuSans"), 14);
+  const sheets::LabelledSheet sheet =
+      sheets::RenderLabelledSheet(Grid(1, 14, {sheets::LabelPlan{}, label}, 640), 300);
+  std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+  const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, {photos[1]}, kDigits);
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(reads[0].state, LabelRead::State::Unreadable) << reads[0].text.toStdString();
+}
+
 struct NamedLabel {
   const char* font;
   const char* number;
@@ -159,11 +194,14 @@ TEST_P(LabelReaderNameTest, AChineseNameBesideTheNumberLeavesTheNumber) {
   sheets::LabelPlan label = Label(QString::fromLatin1(c.number), font, 12);
   label.name = QString::fromUtf8(c.name);
   label.nameFirst = c.nameFirst;
-  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, {label}), 300);
+  // The middle photo, with room beside it for a label wider than it.
+  const sheets::LabelledSheet sheet =
+      sheets::RenderLabelledSheet(Grid(1, 14, {sheets::LabelPlan{}, label}, 640), 300);
   const std::vector<LabelRead> reads =
       ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
   ASSERT_EQ(reads.size(), 3u);
-  ExpectReadExactly(reads[0], QString::fromLatin1(c.number));
+  ExpectReadExactly(reads[1], QString::fromLatin1(c.number));
+  EXPECT_EQ(reads[0].state, LabelRead::State::Absent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LabelReaderNameTest,

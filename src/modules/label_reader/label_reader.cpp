@@ -197,7 +197,8 @@ void FollowSideways(const cv::Mat& ink, const Strip& strip, Band& band) {
   for (int x = band.right; x < ink.cols && x + 1 - band.right <= maxGap; ++x) {
     if (inked(x)) band.right = x + 1;
   }
-  band.cut = band.left == 0 || band.right == ink.cols;
+  // Followed to within a gap of the side, it may go on beyond.
+  band.cut = band.left <= maxGap || ink.cols - band.right <= maxGap;
 }
 
 // The last row of a line of ink that starts at `first`, on through gaps of
