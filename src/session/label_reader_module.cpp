@@ -1,50 +1,21 @@
 #include "session/label_reader_module.h"
 
 #include <atomic>
-#include <string>
-
-#include <dlfcn.h>
+#include <exception>
 
 #include "imaging/label_reader_entry.h"
 #include "platform/error.h"
-#include "platform/paths.h"
+#include "platform/run_time_module.h"
 
 namespace zubrelt {
 
 namespace {
 
-constexpr char kModuleName[] = "zubrelt_label_reader.so";
-
 std::atomic<LinkedLabelReader> linkedReader{nullptr};
 
-struct LoadedModule {
-  std::string path;
-  ReadLabelsEntry entry = nullptr;
-  std::string error;
-};
-
-// The module lies beside the program's real file, in the working directory
-// when that path cannot be read.
-std::string ModulePath() {
-  const QByteArray folder = ProgramFolder();
-  return (folder.isEmpty() ? std::string("./") : folder.toStdString()) + kModuleName;
-}
-
-const LoadedModule& Module() {
-  // Loaded once and kept: the search may run again on another sheet.
-  static const LoadedModule module = [] {
-    LoadedModule loaded;
-    loaded.path = ModulePath();
-    void* handle = dlopen(loaded.path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* why = dlerror();
-      loaded.error = why != nullptr ? why : "";
-      return loaded;
-    }
-    loaded.entry = reinterpret_cast<ReadLabelsEntry>(dlsym(handle, kReadLabelsEntryName));
-    if (loaded.entry == nullptr) loaded.error = "no entry " + std::string(kReadLabelsEntryName);
-    return loaded;
-  }();
+const RunTimeEntry& Module() {
+  // Loaded once and kept: labels may be read again on another sheet.
+  static const RunTimeEntry module("zubrelt_label_reader.so", kReadLabelsEntryName);
   return module;
 }
 
@@ -55,16 +26,25 @@ void UseLinkedLabelReader(LinkedLabelReader read) { linkedReader.store(read); }
 std::vector<LabelRead> ReadLabelsWithModule(const QImage& sheet,
                                             const std::vector<FoundPhoto>& photos,
                                             const QString& alphabet) {
-  if (const LinkedLabelReader linked = linkedReader.load()) return linked(sheet, photos, alphabet);
-  const LoadedModule& module = Module();
-  if (module.entry == nullptr) {
-    throw Error(
-        QStringLiteral("不能载入 %1：%2")
-            .arg(QString::fromStdString(module.path), QString::fromStdString(module.error)));
+  const LinkedLabelReader linked = linkedReader.load();
+  const RunTimeEntry* module = nullptr;
+  if (linked == nullptr) {
+    module = &Module();
+    module->ThrowIfMissing();
   }
-  std::vector<LabelRead> reads;
-  module.entry(&sheet, &photos, &alphabet, &reads);
-  return reads;
+  // The reader throws a standard exception when its engine cannot start: no
+  // label could be read at all, which the clerk must be told rather than
+  // find every photo unreadable.
+  try {
+    if (linked != nullptr) return linked(sheet, photos, alphabet);
+    std::vector<LabelRead> reads;
+    module->As<ReadLabelsEntry>()(&sheet, &photos, &alphabet, &reads);
+    return reads;
+  } catch (const Error&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Error(QStringLiteral("不能读标签：%1").arg(QString::fromUtf8(e.what())));
+  }
 }
 
 }  // namespace zubrelt

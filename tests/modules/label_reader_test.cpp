@@ -1,0 +1,298 @@
+#include "modules/label_reader/label_reader.h"
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "labelled_sheet_maker.h"
+#include "platform/error.h"
+#include "session/label_reader_module.h"
+#include "session/sheet_pairing.h"
+#include "support/photo_sheet.h"
+
+namespace zubrelt {
+namespace {
+
+namespace sheets = zubrelt::sheets;
+
+const QString kDigits = QStringLiteral("0123456789");
+
+// The true photo as the finder reports it, its bounds included.
+FoundPhoto PhotoOf(const sheets::TruePhoto& truth) {
+  FoundPhoto photo = test::FromTruth(truth);
+  for (std::size_t i = 0; i < 4; ++i) photo.Corners[i] = {truth.corners[i].x, truth.corners[i].y};
+  photo.Box = {truth.left, truth.top, truth.right, truth.bottom};
+  return photo;
+}
+
+std::vector<FoundPhoto> PhotosOf(const sheets::Sheet& sheet) {
+  std::vector<FoundPhoto> photos;
+  for (const sheets::TruePhoto& t : sheet.truth) photos.push_back(PhotoOf(t));
+  return photos;
+}
+
+sheets::LabelPlan Label(const QString& number, const QString& font, double points,
+                        bool above = false) {
+  sheets::LabelPlan label;
+  label.number = number;
+  label.family = sheets::LabelFontNamed(font)->family;
+  label.points = points;
+  label.above = above;
+  label.gapMm = 2.2;
+  return label;
+}
+
+// Photos of 25 x 35 mm at 300 dpi in `rows` rows of three, `rowGapMm` apart
+// (room for a label between) and `pitchX` pixels from centre to centre,
+// slightly turned.
+sheets::LabelledSheetPlan Grid(int rows, double rowGapMm, std::vector<sheets::LabelPlan> labels,
+                               double pitchX = 420) {
+  std::vector<sheets::PhotoPlan> photos;
+  const double pitchY = (35 + rowGapMm) * 300 / 25.4;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const double angle = ((r * 3 + c) % 3 - 1) * 0.8;
+      photos.push_back(test::PrintedPhoto(
+          260 + c * pitchX, 330 + r * pitchY, angle,
+          c == 1 ? sheets::Backdrop::LightBlue : sheets::Backdrop::White, 295, 413));
+    }
+  }
+  const int height = static_cast<int>(330 + rows * pitchY);
+  const int width = static_cast<int>(460 + 2 * pitchX);
+  sheets::LabelledSheetPlan plan{test::SheetPlanOf(width, height, photos), std::move(labels)};
+  plan.labels.resize(plan.sheet.photos.size());
+  return plan;
+}
+
+void ExpectReadExactly(const LabelRead& read, const QString& number) {
+  EXPECT_EQ(read.state, LabelRead::State::Read);
+  EXPECT_EQ(LabelTextToMatch(read.text), number) << read.text.toStdString();
+  EXPECT_GE(read.confidence, kConfidentLabel) << read.text.toStdString();
+}
+
+// A read that could pair a photo must be the truth.
+void ExpectNeverConfidentlyWrong(const LabelRead& read, const QString& truth) {
+  if (read.state != LabelRead::State::Read || read.confidence < kConfidentLabel) return;
+  EXPECT_EQ(LabelTextToMatch(read.text), truth)
+      << "confident " << read.confidence << ": " << read.text.toStdString();
+}
+
+class LabelReaderFontTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(LabelReaderFontTest, ReadsNumbersUnderThePhotosExactlyAt12PointAnd300Dpi) {
+  const QString font = QString::fromLatin1(GetParam());
+  if (sheets::LabelFontNamed(font) == nullptr) GTEST_SKIP() << "font not installed";
+  const std::vector<QString> numbers = {QStringLiteral("20230158"), QStringLiteral("2019447360"),
+                                        QStringLiteral("2024913"),  QStringLiteral("2016688521"),
+                                        QStringLiteral("20250070"), QStringLiteral("2021359")};
+  std::vector<sheets::LabelPlan> labels;
+  for (const QString& n : numbers) labels.push_back(Label(n, font, 12));
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(2, 14, labels), 300);
+  const std::vector<LabelRead> reads =
+      ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
+  ASSERT_EQ(reads.size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectReadExactly(reads[i], numbers[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, LabelReaderFontTest,
+                         testing::Values("DejaVuSans", "LiberationSerif", "NotoSansCJK"));
+
+// Labels above their photos, the rows far enough apart that each label is
+// nearer its own photo than the one above it.
+TEST(LabelReaderTest, ReadsALabelAboveThePhotoWhenNoneIsUnder) {
+  std::vector<sheets::LabelPlan> labels;
+  const std::vector<QString> numbers = {QStringLiteral("20210503"), QStringLiteral("20210517"),
+                                        QStringLiteral("20210529"), QStringLiteral("20210530"),
+                                        QStringLiteral("20210541"), QStringLiteral("20210566")};
+  for (const QString& n : numbers)
+    labels.push_back(Label(n, QStringLiteral("DejaVuSans"), 12, true));
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(2, 16, labels), 300);
+  const std::vector<LabelRead> reads =
+      ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
+  ASSERT_EQ(reads.size(), numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectReadExactly(reads[i], numbers[i]);
+  }
+}
+
+// The rows close together: the first row's labels lie just above the second
+// row's photos, which carry none and must not take their neighbours'.
+TEST(LabelReaderTest, APhotoWithoutALabelIsAbsentEvenUnderAnotherPhotosLabel) {
+  std::vector<sheets::LabelPlan> labels;
+  labels.push_back(Label(QStringLiteral("20180001"), QStringLiteral("DejaVuSans"), 12));
+  labels.push_back(sheets::LabelPlan{});
+  labels.push_back(Label(QStringLiteral("20180003"), QStringLiteral("DejaVuSans"), 12));
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(2, 9, labels), 300);
+  const std::vector<LabelRead> reads =
+      ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
+  ASSERT_EQ(reads.size(), 6u);
+  ExpectReadExactly(reads[0], QStringLiteral("20180001"));
+  EXPECT_EQ(reads[1].state, LabelRead::State::Absent);
+  ExpectReadExactly(reads[2], QStringLiteral("20180003"));
+  for (std::size_t i = 3; i < 6; ++i) {
+    EXPECT_EQ(reads[i].state, LabelRead::State::Absent) << i << ": " << reads[i].text.toStdString();
+  }
+}
+
+// The finder may take a label printed close under a white photo into the
+// photo's box, reaching past the label or ending inside it: the label is
+// still read, never taken for absent.
+TEST(LabelReaderTest, ReadsALabelTheFindersBoxTookIn) {
+  std::vector<sheets::LabelPlan> labels;
+  const std::vector<QString> numbers = {QStringLiteral("20240611"), QStringLiteral("20240612"),
+                                        QStringLiteral("20240613")};
+  for (const QString& n : numbers) labels.push_back(Label(n, QStringLiteral("DejaVuSans"), 12));
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, labels), 300);
+  for (const int reach : {20, 45, 75}) {
+    SCOPED_TRACE(reach);
+    std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+    for (FoundPhoto& photo : photos) photo.Box.Bottom += reach;
+    const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, photos, kDigits);
+    ASSERT_EQ(reads.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) ExpectReadExactly(reads[i], numbers[i]);
+  }
+}
+
+// A label running on past what the strip shows (here under the next photo's
+// place) cannot be seen whole: what can be seen of it is another number.
+TEST(LabelReaderTest, ALabelWiderThanItsStripIsUnreadable) {
+  const sheets::LabelPlan label =
+      Label(QStringLiteral("2023015820230158202301"), QStringLiteral("DejaVuSans"), 14);
+  const sheets::LabelledSheet sheet =
+      sheets::RenderLabelledSheet(Grid(1, 14, {sheets::LabelPlan{}, label}, 640), 300);
+  std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+  const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, {photos[1]}, kDigits);
+  ASSERT_EQ(reads.size(), 1u);
+  EXPECT_EQ(reads[0].state, LabelRead::State::Unreadable) << reads[0].text.toStdString();
+}
+
+struct NamedLabel {
+  const char* font;
+  const char* number;
+  const char* name;
+  bool nameFirst;
+};
+
+class LabelReaderNameTest : public testing::TestWithParam<NamedLabel> {};
+
+TEST_P(LabelReaderNameTest, AChineseNameBesideTheNumberLeavesTheNumber) {
+  const NamedLabel& c = GetParam();
+  const QString font = QString::fromLatin1(c.font);
+  if (sheets::LabelFontNamed(font) == nullptr) GTEST_SKIP() << "font not installed";
+  sheets::LabelPlan label = Label(QString::fromLatin1(c.number), font, 12);
+  label.name = QString::fromUtf8(c.name);
+  label.nameFirst = c.nameFirst;
+  // The middle photo, with room beside it for a label wider than it.
+  const sheets::LabelledSheet sheet =
+      sheets::RenderLabelledSheet(Grid(1, 14, {sheets::LabelPlan{}, label}, 640), 300);
+  const std::vector<LabelRead> reads =
+      ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
+  ASSERT_EQ(reads.size(), 3u);
+  ExpectReadExactly(reads[1], QString::fromLatin1(c.number));
+  EXPECT_EQ(reads[0].state, LabelRead::State::Absent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LabelReaderNameTest,
+                         testing::Values(NamedLabel{"WenQuanYiZenHei", "20220417", "张伟", false},
+                                         NamedLabel{"NotoSansCJK", "2020118365", "欧阳娜娜", false},
+                                         NamedLabel{"NotoSansCJK", "20231102", "林志强", true},
+                                         NamedLabel{"DejaVuSans", "2017550412", "何欣怡", false},
+                                         NamedLabel{"WenQuanYiZenHei", "2019073", "王芳", true}));
+
+// Strokes and smears where a label would be: ink that is no number.
+void DrawScribbles(QImage& image, const std::vector<FoundPhoto>& photos, std::uint32_t seed,
+                   bool smear) {
+  std::mt19937 dice(seed);
+  auto uniform = [&](double lo, double hi) {
+    return lo + (hi - lo) * static_cast<double>(dice() >> 8) / 16777216.0;
+  };
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const FoundPhoto& photo : photos) {
+    const double top = photo.Box.Bottom + 25, left = photo.Box.Left + 30;
+    if (smear) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(90, 90, 95));
+      p.drawEllipse(QPointF(left + uniform(40, 200), top + 30), uniform(20, 90), uniform(8, 25));
+      continue;
+    }
+    p.setPen(QPen(QColor(40, 40, 50), uniform(3, 6), Qt::SolidLine, Qt::RoundCap));
+    for (int s = 0; s < 7; ++s) {
+      p.drawLine(QPointF(left + uniform(0, 230), top + uniform(0, 60)),
+                 QPointF(left + uniform(0, 230), top + uniform(0, 60)));
+    }
+  }
+}
+
+TEST(LabelReaderTest, AScribbleOrASmearIsNeverAConfidentNumber) {
+  for (const bool smear : {false, true}) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(testing::Message() << "smear " << smear << " seed " << seed);
+      sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, {}), 300);
+      const std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+      DrawScribbles(sheet.sheet.image, photos, seed, smear);
+      const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, photos, kDigits);
+      ASSERT_EQ(reads.size(), 3u);
+      for (const LabelRead& read : reads) {
+        EXPECT_NE(read.state, LabelRead::State::Absent);
+        ExpectNeverConfidentlyWrong(read, QString());
+      }
+    }
+  }
+}
+
+// Without its data Tesseract reads nothing at all: an error to show, not a
+// sheet of unreadable labels.
+TEST(LabelReaderTest, ATesseractThatCannotStartIsAnErrorNotUnreadableLabels) {
+  std::vector<sheets::LabelPlan> labels = {
+      Label(QStringLiteral("20230158"), QStringLiteral("DejaVuSans"), 12)};
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, labels), 300);
+  const std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+  const char* saved = std::getenv("TESSDATA_PREFIX");
+  const std::optional<std::string> before =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TESSDATA_PREFIX", "/nonexistent-tessdata/", 1);
+  EXPECT_THROW(ReadLabels(sheet.sheet.image, photos, kDigits), std::runtime_error);
+  try {
+    ReadLabelsWithModule(sheet.sheet.image, photos, kDigits);
+    ADD_FAILURE() << "no error without Tesseract's data";
+  } catch (const Error& error) {
+    EXPECT_TRUE(error.text().startsWith(QStringLiteral("不能读标签："))) << error.what();
+  }
+  if (before) {
+    setenv("TESSDATA_PREFIX", before->c_str(), 1);
+  } else {
+    unsetenv("TESSDATA_PREFIX");
+  }
+  ExpectReadExactly(ReadLabels(sheet.sheet.image, photos, kDigits)[0], QStringLiteral("20230158"));
+}
+
+// The program loads the reader from beside its real path; the test program
+// has none beside it, so it is told which module it could not load.
+TEST(LabelReaderModuleTest, AMissingModuleIsAnErrorNamingIt) {
+  UseLinkedLabelReader(nullptr);
+  QImage sheet(64, 64, QImage::Format_RGB888);
+  sheet.fill(Qt::white);
+  try {
+    ReadLabelsWithModule(sheet, {}, kDigits);
+    ADD_FAILURE() << "no error without the module";
+  } catch (const Error& error) {
+    EXPECT_TRUE(error.text().contains(QStringLiteral("zubrelt_label_reader.so"))) << error.what();
+  }
+  UseLinkedLabelReader(&ReadLabels);
+}
+
+}  // namespace
+}  // namespace zubrelt

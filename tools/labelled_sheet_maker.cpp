@@ -1,0 +1,228 @@
+#include "labelled_sheet_maker.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace zubrelt::sheets {
+namespace {
+
+constexpr double kPlanDpi = 300;
+constexpr double kMillimetresPerInch = 25.4;
+
+// Raw mt19937 output only, so the set is the same with every standard library.
+class Dice {
+ public:
+  explicit Dice(std::uint32_t seed) : engine_(seed) {}
+  double Uniform(double low, double high) {
+    return low + (high - low) * static_cast<double>(engine_() >> 8) / 16777216.0;
+  }
+  int Int(int low, int high) {
+    return low + static_cast<int>(static_cast<std::uint32_t>(engine_()) %
+                                  static_cast<std::uint32_t>(high - low + 1));
+  }
+  bool Chance(double p) { return Uniform(0, 1) < p; }
+
+ private:
+  std::mt19937 engine_;
+};
+
+struct FontFile {
+  const char* name;
+  const char* path;
+};
+
+// Debian's paths; the CJK collections hold the simplified Chinese face first.
+constexpr std::array<FontFile, 7> kFontFiles = {{
+    {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"DejaVuSerif", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"},
+    {"LiberationSans", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+    {"LiberationSerif", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"},
+    {"LiberationMono", "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"},
+    {"WenQuanYiZenHei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"},
+    {"NotoSansCJK", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+}};
+
+constexpr std::array<const char*, 16> kNames = {
+    "张伟", "王芳", "李娜",   "刘洋",   "陈静",   "杨磊", "赵敏", "黄丽",
+    "周杰", "吴婷", "何欣怡", "林志强", "郭晓燕", "马超", "孙悦", "欧阳娜娜"};
+
+double Pixels(double mm) { return mm * kPlanDpi / kMillimetresPerInch; }
+
+QString LabelText(const LabelPlan& label) {
+  if (label.name.isEmpty()) return label.number;
+  return label.nameFirst ? label.name + QStringLiteral(" ") + label.number
+                         : label.number + QStringLiteral("  ") + label.name;
+}
+
+// The label's text box on the sheet, for the blur and noise that follow.
+QRect DrawLabel(QPainter& p, const LabelPlan& label, const TruePhoto& photo) {
+  QFont font(label.family);
+  font.setPixelSize(static_cast<int>(std::lround(label.points * kPlanDpi / 72.0)));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  p.setFont(font);
+  const QFontMetricsF metrics(font);
+  const QString text = LabelText(label);
+  const double width = metrics.horizontalAdvance(text);
+  const double centre = (photo.left + photo.right) / 2.0;
+  const double gap = Pixels(label.gapMm);
+  // The digits' tops stand a cap height over the baseline; Chinese glyphs
+  // reach a little higher and lower.
+  const double baseline =
+      label.above ? photo.top - gap - metrics.descent() : photo.bottom + gap + metrics.capHeight();
+  p.drawText(QPointF(centre - width / 2, baseline), text);
+  return QRectF(centre - width / 2, baseline - metrics.ascent(), width, metrics.height())
+      .toAlignedRect()
+      .adjusted(-6, -6, 6, 6);
+}
+
+// A scanner's softness and noise on the printed text, as on the rest.
+void ScanLook(cv::Mat& pixels, QRect area, std::uint32_t seed) {
+  area &= QRect(0, 0, pixels.cols, pixels.rows);
+  if (area.isEmpty()) return;
+  cv::Mat roi = pixels(cv::Rect(area.x(), area.y(), area.width(), area.height()));
+  cv::GaussianBlur(roi, roi, cv::Size(0, 0), 0.8);
+  cv::Mat noise(roi.size(), CV_16SC3);
+  cv::RNG rng(seed);
+  rng.fill(noise, cv::RNG::NORMAL, 0, 2.5);
+  cv::Mat wide;
+  roi.convertTo(wide, CV_16SC3);
+  wide += noise;
+  wide.convertTo(roi, CV_8UC3);
+}
+
+TruePhoto Scaled(const TruePhoto& t, double f) {
+  TruePhoto s = t;
+  for (Point& c : s.corners) c = {c.x * f, c.y * f};
+  s.left = static_cast<int>(std::floor(t.left * f));
+  s.top = static_cast<int>(std::floor(t.top * f));
+  s.right = static_cast<int>(std::ceil(t.right * f));
+  s.bottom = static_cast<int>(std::ceil(t.bottom * f));
+  return s;
+}
+
+QString NumberOf(Dice& dice) {
+  QString number = QString::number(dice.Int(2015, 2026));
+  const int rest = dice.Int(4, 6);
+  for (int i = 0; i < rest; ++i) number += QChar(u'0' + dice.Int(0, 9));
+  return number;
+}
+
+}  // namespace
+
+const std::vector<LabelFont>& LabelFonts() {
+  static const std::vector<LabelFont> fonts = [] {
+    std::vector<LabelFont> loaded;
+    for (const FontFile& f : kFontFiles) {
+      if (!QFile::exists(QString::fromLatin1(f.path))) continue;
+      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f.path));
+      const QStringList families = QFontDatabase::applicationFontFamilies(id);
+      if (id < 0 || families.isEmpty()) continue;
+      loaded.push_back({QString::fromLatin1(f.name), families.first()});
+    }
+    return loaded;
+  }();
+  return fonts;
+}
+
+const LabelFont* LabelFontNamed(const QString& name) {
+  for (const LabelFont& f : LabelFonts()) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+LabelledSheetPlan PlanLabelledSheet(std::uint32_t seed, int index) {
+  Dice dice(seed * 7919u + static_cast<std::uint32_t>(index));
+  LabelledSheetPlan plan;
+  plan.sheet.kind = SheetKind::Grid;
+  plan.sheet.seed = seed + static_cast<std::uint32_t>(index);
+  const bool above = dice.Chance(0.25);
+  const std::vector<LabelFont>& fonts = LabelFonts();
+  constexpr Backdrop kBackdrops[] = {Backdrop::White, Backdrop::LightBlue, Backdrop::Blue,
+                                     Backdrop::Red};
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      PhotoPlan photo;
+      photo.width = Pixels(25);
+      photo.height = Pixels(35);
+      photo.centre = {kA4Width * (c + 0.5) / 4 + dice.Uniform(-20, 20),
+                      kA4Height * (r + 0.5) / 5 + dice.Uniform(-20, 20) + (above ? 30 : -30)};
+      photo.angle = dice.Uniform(-1.5, 1.5);
+      photo.backdrop = kBackdrops[dice.Int(0, 3)];
+      photo.look = static_cast<std::uint32_t>(dice.Int(0, 1 << 20));
+      plan.sheet.photos.push_back(photo);
+      LabelPlan label;
+      if (!fonts.empty() && !dice.Chance(1.0 / 12)) {
+        label.number = NumberOf(dice);
+        if (dice.Chance(0.5)) label.name = QString::fromUtf8(kNames[dice.Int(0, 15)]);
+        label.nameFirst = dice.Chance(0.3);
+        label.family = fonts[static_cast<std::size_t>(dice.Int(0, int(fonts.size()) - 1))].family;
+        label.points = dice.Int(8, 14);
+        // A label stays within its column, clear of its neighbours' labels: a
+        // long number in a large size goes without its name.
+        const double em = label.points * kPlanDpi / 72;
+        if (em * (0.65 * double(label.number.size()) + double(label.name.size()) + 0.7) >
+            kA4Width / 4.0 - 80) {
+          label.name.clear();
+        }
+        label.gapMm = dice.Uniform(1.5, 3.5);
+      }
+      label.above = above;
+      plan.labels.push_back(label);
+    }
+  }
+  return plan;
+}
+
+LabelledSheet RenderLabelledSheet(const LabelledSheetPlan& plan, int dpi) {
+  LabelledSheet out;
+  out.dpi = dpi;
+  out.labels = plan.labels;
+  Sheet sheet = RenderSheet(plan.sheet);
+  QImage& image = sheet.image;
+  std::vector<QRect> drawn;
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QColor(30, 30, 34));
+    for (std::size_t i = 0; i < plan.labels.size() && i < sheet.truth.size(); ++i) {
+      if (plan.labels[i].number.isEmpty()) continue;
+      drawn.push_back(DrawLabel(p, plan.labels[i], sheet.truth[i]));
+    }
+  }
+  cv::Mat pixels(image.height(), image.width(), CV_8UC3, image.bits(),
+                 static_cast<std::size_t>(image.bytesPerLine()));
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    ScanLook(pixels, drawn[i], plan.sheet.seed + static_cast<std::uint32_t>(i));
+  }
+  if (dpi != kPlanDpi) {
+    const double f = dpi / kPlanDpi;
+    cv::Mat reduced;
+    cv::resize(pixels, reduced, cv::Size(), f, f, cv::INTER_AREA);
+    QImage small(reduced.cols, reduced.rows, QImage::Format_RGB888);
+    for (int y = 0; y < reduced.rows; ++y) {
+      std::copy_n(reduced.ptr<uchar>(y), reduced.cols * 3, small.scanLine(y));
+    }
+    image = small;
+    for (TruePhoto& t : sheet.truth) t = Scaled(t, f);
+  }
+  const int perMetre = static_cast<int>(std::lround(dpi / 0.0254));
+  image.setDotsPerMeterX(perMetre);
+  image.setDotsPerMeterY(perMetre);
+  out.sheet = std::move(sheet);
+  return out;
+}
+
+}  // namespace zubrelt::sheets
