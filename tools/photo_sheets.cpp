@@ -7,6 +7,9 @@
 //
 // Usage: zubrelt_photo_sheets FOLDER [COUNT [SEED]]
 //        zubrelt_photo_sheets --one INDEX OUTPUT.bmp [SEED]
+//        zubrelt_photo_sheets --labelled INDEX OUTPUT.bmp [DPI]
+// The last writes a sheet of the label reader's set with eight-digit numbers
+// as labels (the truth adds "labels": each photo's number, "" for none).
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +17,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 
 #include "bmp_writer.h"
 #include "imaging/jpeg_codec.h"
+#include "labelled_sheet_maker.h"
 #include "photo_sheet_maker.h"
 
 namespace {
@@ -42,9 +47,44 @@ bool WriteTruth(const QString& path, const zubrelt::sheets::SheetPlan& plan,
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s FOLDER [COUNT [SEED]]\n"
-               "       %s --one INDEX OUTPUT.bmp [SEED]\n",
-               program, program);
+               "       %s --one INDEX OUTPUT.bmp [SEED]\n"
+               "       %s --labelled INDEX OUTPUT.bmp [DPI]\n",
+               program, program, program);
   return 2;
+}
+
+
+// The labelled sheet, its truth with each photo's label.
+int WriteLabelledSheet(int argc, char** argv) {
+  using namespace zubrelt::sheets;
+  if (argc < 4) return Usage(argv[0]);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Labels are drawn with fonts.
+  QGuiApplication app(argc, argv);
+  const int dpi = argc > 4 ? std::atoi(argv[4]) : 300;
+  LabelledSheetPlan plan = PlanLabelledSheet(kDefaultSeed, std::atoi(argv[2]));
+  // A class list's numbers are all of one length (the settings' number
+  // length): eight digits here, each label keeping its font, size and place.
+  for (std::size_t i = 0; i < plan.labels.size(); ++i) {
+    if (plan.labels[i].number.isEmpty()) continue;
+    plan.labels[i].number = QString::number(20250000 + 7919 * static_cast<int>(i + 1) % 10000);
+  }
+  const LabelledSheet sheet = RenderLabelledSheet(plan, dpi);
+  std::string json = TruthJson(plan.sheet, sheet.sheet.truth);
+  while (!json.empty() && json.back() != '}') json.pop_back();
+  json.pop_back();
+  json += ", \"labels\": [";
+  for (std::size_t i = 0; i < sheet.labels.size(); ++i) {
+    json += (i ? ", \"" : "\"") + sheet.labels[i].number.toStdString() + "\"";
+  }
+  json += "]}\n";
+  QString truth = QString::fromLocal8Bit(argv[3]);
+  if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
+  return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.sheet.image)) &&
+                 WriteFile(truth + QStringLiteral(".json"),
+                           QByteArray(json.data(), static_cast<qsizetype>(json.size())))
+             ? 0
+             : 1;
 }
 
 }  // namespace
@@ -52,6 +92,7 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   using namespace zubrelt::sheets;
   if (argc < 2) return Usage(argv[0]);
+  if (std::string(argv[1]) == "--labelled") return WriteLabelledSheet(argc, argv);
   if (Photographs().empty()) {
     std::fprintf(stderr, "no photographs in %s (scripts/install-deps installs them)\n",
                  qPrintable(PhotographFolder()));

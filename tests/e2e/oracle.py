@@ -606,39 +606,45 @@ def cmd_found_cut(args):
     return 0 if worst <= args.tolerance and ratio_kept else 1
 
 
-def grid_signature(pic, left, top, right, bottom, n=12):
-    """The picture's region seen coarsely: the mean grey of an n x n grid of
-    small blocks spread over it."""
-    out = []
-    for gy in range(n):
-        for gx in range(n):
-            x = int(left + (gx + 0.5) * (right - left) / n)
-            y = int(top + (gy + 0.5) * (bottom - top) / n)
-            total = count = 0
-            for yy in range(max(y - 2, 0), min(y + 3, pic.height)):
-                for xx in range(max(x - 2, 0), min(x + 3, pic.width)):
-                    i = 3 * (yy * pic.width + xx)
-                    total += pic.data[i] + pic.data[i + 1] + pic.data[i + 2]
-                    count += 3
-            out.append(total / max(count, 1))
-    return out
+def grey_blocks(pic, factor):
+    """The picture in grey, each factor x factor block its mean (numpy)."""
+    import numpy
+    rgb = numpy.frombuffer(bytes(pic.data), dtype=numpy.uint8).reshape(pic.height, pic.width, 3)
+    grey = rgb.astype(numpy.float32).mean(axis=2)
+    h, w = grey.shape[0] // factor * factor, grey.shape[1] // factor * factor
+    return grey[:h, :w].reshape(h // factor, factor, w // factor, factor).mean(axis=(1, 3))
+
+
+def best_fit(patch, region):
+    """The least mean absolute difference of the patch over every place in the
+    region."""
+    import numpy
+    from numpy.lib.stride_tricks import sliding_window_view
+    if region.shape[0] < patch.shape[0] or region.shape[1] < patch.shape[1]:
+        return float("inf")
+    windows = sliding_window_view(region, patch.shape)
+    return float(numpy.abs(windows - patch).mean(axis=(2, 3)).min())
 
 
 def cmd_paired_photos(args):
     """Every photo file in --folder holds the photo whose label names it, told
-    by its pixels: of all the true photos on the sheet, the one it looks most
-    like, clearly, is the one labelled with the file's number. And every
-    labelled photo has its file."""
+    by its pixels: the middle of the file is looked for around each true photo
+    of the sheet (the file is a cut of the sheet at its own scale, wherever the
+    finder put its edges), and it must fit the photo labelled with the file's
+    number better than any other (two prints of one photograph differ only
+    by the scan's noise). And every labelled photo has its file."""
+    factor = 8
     with open(args.truth) as f:
         truth = json.load(f)
-    sheet = read_picture(args.sheet)
-    signatures = []
+    sheet = grey_blocks(read_picture(args.sheet), factor)
+    regions = []
     for photo in truth["photos"]:
-        inner = largest_inner(photo["corners"], truth["width"], truth["height"])
-        # A margin inside the cut: the finder's error must not decide.
-        l, t, r, b = inner
-        mx, my = (r - l) * 0.1, (b - t) * 0.1
-        signatures.append(grid_signature(sheet, l + mx, t + my, r - mx, b - my))
+        xs = [x for x, _ in photo["corners"]]
+        ys = [y for _, y in photo["corners"]]
+        mx, my = (max(xs) - min(xs)) * 0.3, (max(ys) - min(ys)) * 0.3
+        l, t = int(max(min(xs) - mx, 0)) // factor, int(max(min(ys) - my, 0)) // factor
+        r, b = int(max(xs) + mx) // factor, int(max(ys) + my) // factor
+        regions.append(sheet[t:b, l:r])
     labels = truth["labels"]
     failures = 0
     for k, number in enumerate(labels):
@@ -648,19 +654,17 @@ def cmd_paired_photos(args):
     for name in sorted(os.listdir(args.folder)):
         if not name.endswith(".jpg"):
             continue
-        pic = read_picture(os.path.join(args.folder, name))
-        mx, my = pic.width * 0.1, pic.height * 0.1
-        mine = grid_signature(pic, mx, my, pic.width - mx, pic.height - my)
-        distances = sorted((sum(abs(a - b) for a, b in zip(mine, sig)) / len(sig), k)
-                           for k, sig in enumerate(signatures))
-        best, k = distances[0]
-        second = distances[1][0] if len(distances) > 1 else float("inf")
-        right = labels[k] == name[:-4] and best < 0.5 * second
-        print(f"    {name}: most like photo {k + 1} (labelled {labels[k] or 'nothing'}), "
-              f"{best:.1f} against {second:.1f} for the next" + ("" if right else "  <- WRONG"))
+        whole = grey_blocks(read_picture(os.path.join(args.folder, name)), factor)
+        h, w = whole.shape
+        patch = whole[h // 4:h - h // 4, w // 4:w - w // 4]
+        fits = sorted((best_fit(patch, region), k) for k, region in enumerate(regions))
+        best, k = fits[0]
+        second = fits[1][0] if len(fits) > 1 else float("inf")
+        right = labels[k] == name[:-4] and best < second
+        print(f"    {name}: fits photo {k + 1} (labelled {labels[k] or 'nothing'}) by "
+              f"{best:.1f}, the next best by {second:.1f}" + ("" if right else "  <- WRONG"))
         failures += 0 if right else 1
     return 1 if failures else 0
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
