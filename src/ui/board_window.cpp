@@ -20,7 +20,7 @@ namespace zubrelt {
 namespace {
 
 constexpr QSize kThumbnail(150, 200);
-constexpr QSize kTile(190, 330);
+constexpr QSize kTile(190, 300);
 
 const QColor kFlagged(0xC0, 0x00, 0x00);
 const QColor kSaved(0x00, 0x70, 0x20);

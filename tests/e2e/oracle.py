@@ -606,37 +606,62 @@ def cmd_found_cut(args):
     return 0 if worst <= args.tolerance and ratio_kept else 1
 
 
-def grey_blocks(pic, factor):
-    """The picture in grey, each factor x factor block its mean (numpy)."""
+def as_array(pic):
     import numpy
-    rgb = numpy.frombuffer(bytes(pic.data), dtype=numpy.uint8).reshape(pic.height, pic.width, 3)
-    grey = rgb.astype(numpy.float32).mean(axis=2)
+    return numpy.frombuffer(bytes(pic.data), dtype=numpy.uint8).reshape(
+        pic.height, pic.width, 3).astype(numpy.float32)
+
+
+def grey_blocks(rgb, factor):
+    """The picture in grey, each factor x factor block its mean."""
+    grey = rgb.mean(axis=2)
     h, w = grey.shape[0] // factor * factor, grey.shape[1] // factor * factor
     return grey[:h, :w].reshape(h // factor, factor, w // factor, factor).mean(axis=(1, 3))
 
 
-def best_fit(patch, region):
-    """The least mean absolute difference of the patch over every place in the
-    region."""
+def coarse_place(patch, region):
+    """Where the patch fits the region best, and how well (the least mean
+    absolute difference)."""
     import numpy
     from numpy.lib.stride_tricks import sliding_window_view
     if region.shape[0] < patch.shape[0] or region.shape[1] < patch.shape[1]:
-        return float("inf")
-    windows = sliding_window_view(region, patch.shape)
-    return float(numpy.abs(windows - patch).mean(axis=(2, 3)).min())
+        return float("inf"), (0, 0)
+    costs = numpy.abs(sliding_window_view(region, patch.shape) - patch).mean(axis=(2, 3))
+    at = numpy.unravel_index(int(costs.argmin()), costs.shape)
+    return float(costs[at]), (int(at[0]), int(at[1]))
+
+
+def fine_fit(picture, sheet, top, left, reach=8, step=2):
+    """How well the photo file's middle, every step-th pixel in colour, fits
+    the sheet with the file's top-left corner at most reach pixels from
+    (top, left): the least mean absolute difference."""
+    h, w = picture.shape[:2]
+    ys, xs = slice(h // 4, h - h // 4, step), slice(w // 4, w - w // 4, step)
+    probe = picture[ys, xs]
+    best = float("inf")
+    for dy in range(-reach, reach + 1):
+        for dx in range(-reach, reach + 1):
+            y, x = top + dy, left + dx
+            if y < 0 or x < 0 or y + h > sheet.shape[0] or x + w > sheet.shape[1]:
+                continue
+            part = sheet[y + h // 4:y + h - h // 4:step, x + w // 4:x + w - w // 4:step]
+            if part.shape == probe.shape:
+                best = min(best, float(abs(part - probe).mean()))
+    return best
 
 
 def cmd_paired_photos(args):
     """Every photo file in --folder holds the photo whose label names it, told
-    by its pixels: the middle of the file is looked for around each true photo
-    of the sheet (the file is a cut of the sheet at its own scale, wherever the
-    finder put its edges), and it must fit the photo labelled with the file's
-    number better than any other (two prints of one photograph differ only
-    by the scan's noise). And every labelled photo has its file."""
+    by its pixels: the file is a cut of the sheet at its own scale, wherever
+    the finder put its edges, so its middle is looked for around each true
+    photo (coarsely in grey, then the four likeliest to the pixel in colour),
+    and it must fit the photo labelled with the file's number, and at least
+    twice as well as any other. And every labelled photo has its file."""
     factor = 8
     with open(args.truth) as f:
         truth = json.load(f)
-    sheet = grey_blocks(read_picture(args.sheet), factor)
+    sheet = as_array(read_picture(args.sheet))
+    blocks = grey_blocks(sheet, factor)
     regions = []
     for photo in truth["photos"]:
         xs = [x for x, _ in photo["corners"]]
@@ -644,7 +669,7 @@ def cmd_paired_photos(args):
         mx, my = (max(xs) - min(xs)) * 0.3, (max(ys) - min(ys)) * 0.3
         l, t = int(max(min(xs) - mx, 0)) // factor, int(max(min(ys) - my, 0)) // factor
         r, b = int(max(xs) + mx) // factor, int(max(ys) + my) // factor
-        regions.append(sheet[t:b, l:r])
+        regions.append((t, l, blocks[t:b, l:r]))
     labels = truth["labels"]
     failures = 0
     for k, number in enumerate(labels):
@@ -654,13 +679,19 @@ def cmd_paired_photos(args):
     for name in sorted(os.listdir(args.folder)):
         if not name.endswith(".jpg"):
             continue
-        whole = grey_blocks(read_picture(os.path.join(args.folder, name)), factor)
+        picture = as_array(read_picture(os.path.join(args.folder, name)))
+        whole = grey_blocks(picture, factor)
         h, w = whole.shape
         patch = whole[h // 4:h - h // 4, w // 4:w - w // 4]
-        fits = sorted((best_fit(patch, region), k) for k, region in enumerate(regions))
+        coarse = []
+        for k, (t, l, region) in enumerate(regions):
+            cost, (i, j) = coarse_place(patch, region)
+            coarse.append((cost, k, (t + i - h // 4) * factor, (l + j - w // 4) * factor))
+        fits = sorted((fine_fit(picture, sheet, top, left), k)
+                      for _, k, top, left in sorted(coarse)[:4])
         best, k = fits[0]
         second = fits[1][0] if len(fits) > 1 else float("inf")
-        right = labels[k] == name[:-4] and best < second
+        right = labels[k] == name[:-4] and 2 * best < second
         print(f"    {name}: fits photo {k + 1} (labelled {labels[k] or 'nothing'}) by "
               f"{best:.1f}, the next best by {second:.1f}" + ("" if right else "  <- WRONG"))
         failures += 0 if right else 1
