@@ -119,16 +119,22 @@ void DrawPrint(QPainter& p, const QRectF& box, const Look& look, double degrees)
   p.restore();
 }
 
-// The number under the photo, as the office writes it on the sheet.
-void DrawNumber(QPainter& p, const QRectF& box, int number) {
+// The students of the demo's class list, in its order.
+const char* const kNames[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨磊"};
+
+// The label under the photo, as the office prints it on the sheet: the
+// student's number and name.
+void DrawLabel(QPainter& p, const QRectF& box, int index) {
   const double w = box.width(), h = box.height();
   p.save();
   QFont font = p.font();
   font.setPixelSize(std::max(8, static_cast<int>(h * 0.08)));
   p.setFont(font);
   p.setPen(Qt::black);
-  p.drawText(QRectF(box.left(), box.bottom() + h * 0.05, w, h * 0.12),
-             Qt::AlignHCenter | Qt::AlignTop, QString::number(number));
+  const QString label = QString::number(1001 + index) + QLatin1Char(' ') +
+                        QString::fromUtf8(kNames[index % 6]);
+  p.drawText(QRectF(box.left() - w * 0.2, box.bottom() + h * 0.05, w * 1.4, h * 0.12),
+             Qt::AlignHCenter | Qt::AlignTop, label);
   p.restore();
 }
 
@@ -164,7 +170,7 @@ int main(int argc, char** argv) {
         const double y = cellH * 0.3 + r * cellH + (cellH - photoH) / 3 + ((index * 53) % 13) - 6;
         const QRectF box(x, y, photoW, photoH);
         DrawPrint(p, box, kLooks[index % 6], index == kTiltedPhoto ? kTiltDegrees : 0);
-        DrawNumber(p, box, 1001 + index);
+        DrawLabel(p, box, index);
       }
     }
   }
