@@ -178,6 +178,27 @@ TEST(LabelReaderTest, ALabelWiderThanItsStripIsUnreadable) {
   EXPECT_EQ(reads[0].state, LabelRead::State::Unreadable) << reads[0].text.toStdString();
 }
 
+// The finder may also draw a white photo's box short of its edge, leaving
+// the label farther off than labels are printed (here the label is printed
+// that far off instead): the photo must not pass for one without a label,
+// which would take the next student by list order.
+TEST(LabelReaderTest, ALabelFartherOffThanLabelsAreIsNeverAbsent) {
+  // The second row's, nearer it than the first row.
+  std::vector<sheets::LabelPlan> labels(3);
+  for (const char* n : {"20240621", "20240622", "20240623"}) {
+    labels.push_back(Label(QString::fromLatin1(n), QStringLiteral("DejaVuSans"), 12, true));
+    labels.back().gapMm = 11;
+  }
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(2, 30, labels), 300);
+  const std::vector<LabelRead> reads =
+      ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
+  ASSERT_EQ(reads.size(), 6u);
+  for (std::size_t i = 3; i < reads.size(); ++i) {
+    EXPECT_NE(reads[i].state, LabelRead::State::Absent) << i;
+    ExpectNeverConfidentlyWrong(reads[i], labels[i].number);
+  }
+}
+
 struct NamedLabel {
   const char* font;
   const char* number;

@@ -67,6 +67,7 @@ struct Band {
   bool tooTall = false;
   bool elsewhere = false;  // it lies nearer another photo than this one
   bool cut = false;        // it runs on past the strip's side
+  bool far = false;        // it starts farther from the photo than a label does
 };
 
 // A strip beside a photo, in sheet pixels, and how far from its near edge
@@ -247,10 +248,11 @@ std::optional<Band> LineNearest(const cv::Mat& ink, const Rows& rows, const Stri
     const int from = strip.inside + len.Px(kSkip);
     first = from;
     while (first < n && !rows.Inked(first)) ++first;
-    if (first >= n || first - from > len.Px(kSearchDepth)) return std::nullopt;
+    if (first >= n) return std::nullopt;
     last = LineEnd(rows, first, len);
   }
   Band band;
+  band.far = first - strip.inside - len.Px(kSkip) > len.Px(kSearchDepth);
   band.tooTall = last + 1 - first > len.Px(kMaxLineHeight);
   // A line nearer the next photo than this one is that photo's label.
   const int fromThis = std::max(0, first - strip.inside);
@@ -517,13 +519,17 @@ class Reader {
 
 // The label on one side of the photo: nullopt when that side shows none.
 std::optional<LabelRead> ReadSide(const QImage& sheet, const Strip& strip, const Lengths& len,
-                                  Reader& reader) {
+                                  Reader& reader, bool& farInk) {
   if (strip.area.Height() < 1 || strip.coreRight <= strip.coreLeft) return std::nullopt;
   const cv::Mat grey = GreyPixels(sheet, strip.area);
   Rows rows;
   const cv::Mat ink = InkOf(grey, strip, rows);
   const std::optional<Band> band = LineNearest(ink, rows, strip, len);
   if (!band || band->elsewhere) return std::nullopt;
+  if (band->far) {
+    farInk = true;
+    return std::nullopt;
+  }
   if (band->tooTall || band->cut) return LabelRead{LabelRead::State::Unreadable, QString(), 0.0};
   Band number = *band;
   KeepNumberPart(ink, number);
@@ -540,9 +546,17 @@ std::vector<LabelRead> ReadLabels(const QImage& sheet, const std::vector<FoundPh
   std::vector<LabelRead> reads;
   reads.reserve(photos.size());
   for (std::size_t i = 0; i < photos.size(); ++i) {
+    bool farInk = false;
     std::optional<LabelRead> read =
-        ReadSide(sheet, StripBeside(sheet, photos, i, true, len), len, reader);
-    if (!read) read = ReadSide(sheet, StripBeside(sheet, photos, i, false, len), len, reader);
+        ReadSide(sheet, StripBeside(sheet, photos, i, true, len), len, reader, farInk);
+    if (!read) {
+      read = ReadSide(sheet, StripBeside(sheet, photos, i, false, len), len, reader, farInk);
+    }
+    // Ink a little beyond where a label starts, and nearer this photo than
+    // any other, may be its label beside a box the finder drew short: a
+    // photo said to carry no label takes a student by list order, so it is
+    // unreadable rather than absent.
+    if (!read && farInk) read = LabelRead{LabelRead::State::Unreadable, QString(), 0.0};
     reads.push_back(read.value_or(LabelRead{}));
   }
   return reads;

@@ -15,13 +15,16 @@
 namespace zubrelt {
 
 // Reads the label printed by each photo: the line of text just under it, or
-// just above it when nothing is under it. A line is taken only within a
-// strip as wide as the photo (a little wider) and about 12 mm tall, and only
-// when it lies nearer this photo than any other. No ink there: Absent. Ink
-// from which no run of `alphabet`'s characters can be read: Unreadable.
-// Otherwise Read, with the characters found (words of them apart by a
-// space) and the lowest confidence Tesseract gave any of them, 0 to 100;
-// words that are not in the number's script (a Chinese name beside it) are
+// just above it when nothing is under it. A line is looked for within 9 mm of
+// the photo, in a strip as wide as the photo (followed sideways up to three
+// quarters of its width further), no taller than 12 mm, and taken only when
+// it lies nearer this photo than any other; a line the finder took into the
+// photo's box is found there. Absent: no ink near the photo at all.
+// Unreadable: ink, but no number read whole (a line cut off at the strip's
+// side, too tall, a little too far off, or not every stroke of it read as a
+// character of the alphabet of one height). Otherwise Read, with the
+// characters (words of them apart by a space) and the lowest confidence
+// Tesseract gave any of them, 0 to 100; a Chinese name beside the number is
 // left out. One read for each photo, in their order.
 //
 // Holds no state, a Tesseract instance of its own for each call: safe to
