@@ -751,6 +751,9 @@ constexpr double kPieceInk = 0.1;
 // Subjects: a blob of broad printed area at least this share of the least
 // photo side across and down may be a subject whose print's edge was missed.
 constexpr double kLeastSubject = 0.35;
+// Subjects: broad printed areas this many quarter-size pixels apart, one
+// above the other, are one subject (about 3 mm).
+constexpr int kNeckJoin = 9;
 // Subjects: the print's edge lies at most this share of the side's length
 // beyond the subject's bounds (a head on a white shirt leaves the widest).
 constexpr double kSubjectMargin = 0.4;
@@ -758,6 +761,8 @@ constexpr double kSubjectMargin = 0.4;
 // levels deep, with paper within kPaperBeyond levels beyond it.
 constexpr double kFaintEdge = 1.2;
 constexpr double kPaperBeyond = 6;
+// Subjects: darker than the paper by this much is the subject, not a tone.
+constexpr double kSubjectDarker = 28;
 // Subjects: an ID print stands 7 to 5 (35 by 25 mm, or 45 by 33); framed,
 // it must stand between these.
 constexpr double kPrintRatio = 1.4;
@@ -1016,19 +1021,22 @@ bool SpansAGap(const cv::Mat& broadInk, const PixelRect& box) {
 // outside, averaged over each stretch of the side's middle: [stretch][o],
 // o counting pixels outwards from kInside pixels within the side.
 constexpr int kInside = 4;
+// Stretches half the usual length: a subject's side is short, and its share
+// of a side must be told finely.
+constexpr int kShortStretch = kStretch / 2;
 
 std::vector<std::vector<double>> OutwardProfiles(const GreySampler& grey, const Side& side,
                                                  int reach) {
   const double from = side.length * 0.1, to = side.length * 0.9;
-  const int stretches = std::max(1, static_cast<int>((to - from) / kStretch));
+  const int stretches = std::max(1, static_cast<int>((to - from) / kShortStretch));
   const int span = reach + kInside + 1;
   std::vector<std::vector<double>> sums(static_cast<std::size_t>(stretches),
                                         std::vector<double>(static_cast<std::size_t>(span), 0));
   std::vector<std::vector<int>> counts(static_cast<std::size_t>(stretches),
                                        std::vector<int>(static_cast<std::size_t>(span), 0));
   for (double s = from; s < to; s += 1) {
-    const auto j =
-        static_cast<std::size_t>(std::min(stretches - 1, static_cast<int>((s - from) / kStretch)));
+    const auto j = static_cast<std::size_t>(
+        std::min(stretches - 1, static_cast<int>((s - from) / kShortStretch)));
     const double px = side.start.X + s * side.ux, py = side.start.Y + s * side.uy;
     for (int o = 0; o < span; ++o) {
       const int d = kInside - o;  // into the photo
@@ -1066,27 +1074,49 @@ double EdgeStrengthAt(const std::vector<double>& g, int o, double paper) {
   return std::max(std::abs(out - in), line);
 }
 
+// Whether stretch profile `g` has the subject itself (printed area, far
+// darker than the paper) just inside o.
+bool SubjectInside(const std::vector<double>& g, int o, double paper) {
+  return paper - g[static_cast<std::size_t>(o - 2)] > decide::kSubjectDarker;
+}
+
+// Whether the side's stretches show the print's edge at o: most of them do,
+// and either the subject is cut off straight along nearly all of the side
+// (a print's edge), or a good share of the stretches beyond the subject
+// show the faint edge itself. The outline of a head or of a shirt shows
+// only where the subject is.
+bool EdgeAt(const std::vector<std::vector<double>>& profiles, int o, double paper) {
+  const auto n = static_cast<int>(profiles.size());
+  int faint = 0, subject = 0, bare = 0;
+  for (const auto& g : profiles) {
+    const double strength = EdgeStrengthAt(g, o, paper);
+    const bool inside = SubjectInside(g, o, paper);
+    bare += inside ? 0 : 1;
+    if (strength < decide::kFaintEdge) continue;
+    // A strong step with no subject wholly inside is the subject's curved
+    // outline passing through the stretch: neither kind of evidence.
+    if (inside) {
+      ++subject;
+    } else if (strength < decide::kSubjectDarker / 2) {
+      ++faint;
+    }
+  }
+  if ((faint + subject) * 2 < n) return false;
+  if (subject * 5 >= n * 4) return true;
+  return faint * 20 >= bare * 7 && faint > 0;
+}
+
 // The edge of a print around a subject beyond one side of the subject's
-// bounds: the nearest place outwards where most stretches of the side, in
-// both its halves, show the paper ending, so that the next print's edge
-// further out is not taken. Gives the distance outwards; nothing when no
-// such place shows.
+// bounds: the nearest place outwards where the side's stretches show the
+// paper ending (see EdgeAt), so that the next print's edge further out is
+// not taken. Gives the distance outwards; nothing when no such place shows.
 std::optional<double> PrintEdgeOutwards(const GreySampler& grey, const Side& side, double paper,
                                         int reach) {
   const auto profiles = OutwardProfiles(grey, side, reach + 10);
-  const std::size_t n = profiles.size();
-  if (n < 2) return std::nullopt;
+  if (profiles.size() < 2) return std::nullopt;
   int first = -1;
   for (int o = kInside; o <= kInside + reach && first < 0; ++o) {
-    int upper = 0, lower = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      const bool shows = EdgeStrengthAt(profiles[j], o, paper) >= decide::kFaintEdge;
-      (2 * j < n ? upper : lower) += shows ? 1 : 0;
-    }
-    const auto half = static_cast<int>(n / 2), rest = static_cast<int>(n - n / 2);
-    if ((upper + lower) * 2 >= static_cast<int>(n) && upper * 4 >= half && lower * 4 >= rest) {
-      first = o;
-    }
+    if (EdgeAt(profiles, o, paper)) first = o;
   }
   if (first < 0) return std::nullopt;
   // The step is blurred over a few pixels: take its strongest place.
@@ -1177,6 +1207,27 @@ std::vector<Candidate> SubjectCandidates(const SearchMaps& maps,
   return found;
 }
 
+// The sure candidates with the subjects framed where no sure candidate
+// stands. A sure candidate that runs on into a subject or spans a gap
+// between prints is doubted: it stays unless a framed subject lies over it,
+// which then explains it better. No uncertain candidate overlaps a sure one.
+std::vector<Candidate> WithSubjects(const SearchMaps& maps, const std::vector<Candidate>& sure) {
+  std::vector<Candidate> trusted, doubted;
+  for (const Candidate& c : sure) {
+    const bool doubt = RunsOnBeyondASide(maps.broadInk, c.frame) || SpansAGap(maps.broadInk, c.box);
+    (doubt ? doubted : trusted).push_back(c);
+  }
+  const std::vector<Candidate> subjects = SubjectCandidates(maps, trusted);
+  std::vector<Candidate> out = trusted;
+  for (const Candidate& d : doubted) {
+    bool explained = false;
+    for (const Candidate& s : subjects) explained = explained || Overlap(d.box, s.box) > 0;
+    if (!explained) out.push_back(d);
+  }
+  out.insert(out.end(), subjects.begin(), subjects.end());
+  return out;
+}
+
 // The finding itself, on `full`, the sheet at the working resolution, which
 // is `scale` times coarser than the sheet's own; the photos come back in the
 // sheet's own pixels, sheetWidth x sheetHeight, in reading order.
@@ -1196,14 +1247,8 @@ std::vector<FoundPhoto> FindAtWorkingResolution(const cv::Mat& full, double scal
   cv::morphologyEx(maps.evidence.ink, maps.broadInk, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
-  std::vector<Candidate> photos;
-  for (const Candidate& c : ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence)))) {
-    if (!RunsOnBeyondASide(maps.broadInk, c.frame) && !SpansAGap(maps.broadInk, c.box)) {
-      photos.push_back(c);
-    }
-  }
-  const std::vector<Candidate> subjects = SubjectCandidates(maps, photos);
-  photos.insert(photos.end(), subjects.begin(), subjects.end());
+  const std::vector<Candidate> photos =
+      WithSubjects(maps, ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence))));
   for (const Candidate& c : photos) {
     Frame onSheet = c.frame;
     onSheet.cx *= scale;
