@@ -233,7 +233,7 @@ sheets::Sheet WhiteOnWhiteSheet() {
   std::vector<sheets::PhotoPlan> photos;
   for (int i = 0; i < 4; ++i) {
     photos.push_back(WhitePrint(x0 + (i % 2) * (300 + gap), y0 + (i / 2) * (420 + gap),
-                                (i % 2 ? -0.4 : 0.3), 11u + 17u * static_cast<std::uint32_t>(i),
+                                (i % 2 ? -0.4 : 0.3), 17u + 17u * static_cast<std::uint32_t>(i),
                                 i % 3 + 1));
   }
   sheets::SheetPlan plan = SheetPlanOf(900, 1150, photos, sheets::SheetKind::Grid);
