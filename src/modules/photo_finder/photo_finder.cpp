@@ -1180,9 +1180,13 @@ std::optional<Candidate> FrameAroundSubject(const SearchMaps& maps, const cv::Re
 // edges around it. Each is uncertain, and none may touch a sure photo.
 std::vector<Candidate> SubjectCandidates(const SearchMaps& maps,
                                          const std::vector<Candidate>& sure) {
-  cv::Mat labels, stats, centroids;
-  const int count =
-      cv::connectedComponentsWithStats(maps.broadInk, labels, stats, centroids, 8, CV_32S);
+  // A head and the shoulders below it may part at a pale neck: joined down
+  // the sheet by less than the least gap from one print's shoulders to the
+  // head on the print below.
+  cv::Mat subjects, labels, stats, centroids;
+  cv::morphologyEx(maps.broadInk, subjects, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, decide::kNeckJoin)));
+  const int count = cv::connectedComponentsWithStats(subjects, labels, stats, centroids, 8, CV_32S);
   std::vector<Candidate> found;
   for (int i = 1; i < count; ++i) {
     const cv::Rect blob(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
