@@ -180,6 +180,7 @@ TEST_P(FindsOnePhoto, WithItsBoxAndTurn) {
   ASSERT_EQ(found.size(), 1u) << Describe(found);
   EXPECT_GE(Iou(found[0].Box, sheet.truth[0]), 0.95) << Describe(found);
   EXPECT_NEAR(found[0].AngleDegrees, photo.angle, 0.5);
+  EXPECT_FALSE(found[0].Uncertain);
 }
 
 using sheets::Backdrop;
