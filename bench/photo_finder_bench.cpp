@@ -55,6 +55,8 @@ struct SheetScore {
   int truths = 0;
   int found = 0;
   int matched = 0;
+  int uncertain = 0;         // found photos the finder marked uncertain
+  int uncertainMatched = 0;  // of those, how many are true photos
   std::vector<double> ious;  // one a true photo, 0 when it was missed
   double worst = 1;
 };
@@ -95,7 +97,9 @@ SheetScore Score(const std::vector<zubrelt::FoundPhoto>& found,
     usedF[p.f] = usedT[p.t] = true;
     best[p.t] = p.iou;
     ++score.matched;
+    score.uncertainMatched += found[p.f].Uncertain ? 1 : 0;
   }
+  for (const zubrelt::FoundPhoto& f : found) score.uncertain += f.Uncertain ? 1 : 0;
   score.ious = best;
   for (double iou : best) score.worst = std::min(score.worst, iou);
   if (score.found > score.matched) score.worst = std::min(score.worst, 0.0);
@@ -113,7 +117,7 @@ double Percentile(std::vector<double> values, double q) {
 
 struct SetFigures {
   double recall = 0, precision = 0, iouMedian = 0, iouP5 = 0;
-  int sheets = 0, truths = 0, found = 0;
+  int sheets = 0, truths = 0, found = 0, uncertain = 0, uncertainTrue = 0;
   std::array<int, kPrintKindCount> kindTruths = {}, kindMatched = {};
   std::vector<QImage> timed;  // a share of the sheets, kept to time the search
 };
@@ -161,6 +165,8 @@ SetFigures Measure(SheetSet set, int dpi) {
   for (const SheetScore& s : scores) {
     out.truths += s.truths;
     out.found += s.found;
+    out.uncertain += s.uncertain;
+    out.uncertainTrue += s.uncertainMatched;
     ious.insert(ious.end(), s.ious.begin(), s.ious.end());
   }
   int matched = 0;
@@ -176,14 +182,19 @@ SetFigures Measure(SheetSet set, int dpi) {
   const int report = EnvInt("ZUBRELT_PHOTO_REPORT", 0);
   if (report > 0) {
     std::vector<SheetScore> worst = scores;
-    std::sort(worst.begin(), worst.end(),
-              [](const SheetScore& a, const SheetScore& b) { return a.worst < b.worst; });
+    std::sort(worst.begin(), worst.end(), [](const SheetScore& a, const SheetScore& b) {
+      // Most photos missed or found wrongly first; then the worst overlap.
+      const int wrongA = a.truths + a.found - 2 * a.matched;
+      const int wrongB = b.truths + b.found - 2 * b.matched;
+      return wrongA != wrongB ? wrongA > wrongB : a.worst < b.worst;
+    });
     for (int i = 0; i < report && i < count; ++i) {
       const SheetScore& s = worst[static_cast<std::size_t>(i)];
       std::fprintf(stderr,
-                   "%d dpi, sheet %d (%s): %d true, %d found, %d matched, worst overlap %.3f\n",
+                   "%d dpi, sheet %d (%s): %d true, %d found (%d uncertain), %d matched, worst "
+                   "overlap %.3f\n",
                    dpi, s.index, white ? "white on white" : sheets::KindName(s.kind), s.truths,
-                   s.found, s.matched, s.worst);
+                   s.found, s.uncertain, s.matched, s.worst);
     }
   }
   return out;
@@ -220,6 +231,10 @@ void FindPhotosIn(benchmark::State& state, SheetSet set) {
   state.counters["sheets"] = figures.sheets;
   state.counters["photos"] = figures.truths;
   state.counters["found"] = figures.found;
+  // Uncertain photos are still taken; how many there are, and how many of
+  // them are true photos, says what the clerk is left to check.
+  state.counters["uncertain"] = figures.uncertain;
+  state.counters["uncertain_true"] = figures.uncertainTrue;
   for (std::size_t k = 0; k < kPrintKindCount; ++k) {
     if (figures.kindTruths[k] == 0) continue;
     state.counters[std::string("recall_") + kPrintKinds[k]] =
@@ -245,6 +260,7 @@ BENCHMARK(BM_FindPhotosWhiteOnWhite)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->Arg(300)
+    ->Arg(200)
     ->Arg(150);
 
 // The least a search can cost: one pass over the sheet's bytes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ void ExpectFoundInOrder(const std::vector<FoundPhoto>& found,
   ASSERT_EQ(found.size(), truth.size()) << Describe(found);
   for (std::size_t i = 0; i < truth.size(); ++i) {
     EXPECT_GE(Iou(found[i].Box, truth[i]), 0.95) << "photo " << i << ": " << Describe(found);
+    // Each shows its paper's edge all round: the finder is sure of it.
+    EXPECT_FALSE(found[i].Uncertain) << "photo " << i << ": " << Describe(found);
   }
 }
 
@@ -177,6 +180,7 @@ TEST_P(FindsOnePhoto, WithItsBoxAndTurn) {
   ASSERT_EQ(found.size(), 1u) << Describe(found);
   EXPECT_GE(Iou(found[0].Box, sheet.truth[0]), 0.95) << Describe(found);
   EXPECT_NEAR(found[0].AngleDegrees, photo.angle, 0.5);
+  EXPECT_FALSE(found[0].Uncertain);
 }
 
 using sheets::Backdrop;
@@ -210,6 +214,68 @@ TEST(FindPhotos, FindsNoneOnAFormWithAnEmptyPhotoBox) {
     const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
     EXPECT_EQ(found.size(), 0u) << "seed " << seed << ": " << Describe(found);
   }
+}
+
+// --- White-backdrop prints on white paper ------------------------------------
+
+// A white-backdrop 1-inch print as a scanner shows it on white paper: no
+// shadow, the paper's edge a line a couple of levels deep at most.
+sheets::PhotoPlan WhitePrint(double cx, double cy, double angle, std::uint32_t look, int edge) {
+  sheets::PhotoPlan photo = PrintedPhoto(cx, cy, angle, Backdrop::White, 300, 420);
+  photo.look = look;
+  photo.edgeLine = edge;
+  photo.shadowStrength = 0;
+  return photo;
+}
+
+// Two rows of two, 3.5 mm apart, on paper as white as their backdrop.
+sheets::Sheet WhiteOnWhiteSheet() {
+  const double gap = 41, x0 = 250, y0 = 330;
+  std::vector<sheets::PhotoPlan> photos;
+  for (int i = 0; i < 4; ++i) {
+    photos.push_back(WhitePrint(x0 + (i % 2) * (300 + gap), y0 + (i / 2) * (420 + gap),
+                                (i % 2 ? -0.4 : 0.3), 17u + 17u * static_cast<std::uint32_t>(i),
+                                i % 3 + 1));
+  }
+  sheets::SheetPlan plan = SheetPlanOf(900, 1150, photos, sheets::SheetKind::Grid);
+  plan.paper = {251, 251, 249};
+  plan.lightFall = 0.02;
+  plan.noise = 2.5;
+  return sheets::RenderSheet(plan);
+}
+
+TEST(FindPhotos, FindsWhitePrintsOnWhitePaper) {
+  const sheets::Sheet sheet = WhiteOnWhiteSheet();
+  const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
+  ASSERT_EQ(found.size(), sheet.truth.size()) << Describe(found);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    // In reading order, each print on its own, not a part of one or two as one.
+    EXPECT_GE(Iou(found[i].Box, sheet.truth[i]), 0.8) << "photo " << i << ": " << Describe(found);
+  }
+}
+
+// Whatever the finder is unsure of, it never lies over a photo it is sure of:
+// on sheets of twenty white prints each, some found sure and some not.
+TEST(FindPhotos, AnUncertainPhotoNeverOverlapsASureOne) {
+  int uncertain = 0, sure = 0;
+  for (int index : {0, 6, 14}) {
+    const sheets::Sheet sheet = sheets::RenderSheet(sheets::PlanWhiteOnWhiteSheet(20240614, index));
+    const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
+    for (const FoundPhoto& u : found) {
+      if (!u.Uncertain) continue;
+      ++uncertain;
+      for (const FoundPhoto& s : found) {
+        if (s.Uncertain) continue;
+        const bool apart = u.Box.Right <= s.Box.Left || s.Box.Right <= u.Box.Left ||
+                           u.Box.Bottom <= s.Box.Top || s.Box.Bottom <= u.Box.Top;
+        EXPECT_TRUE(apart) << "sheet " << index << ": " << Describe({u, s});
+      }
+    }
+    for (const FoundPhoto& s : found) sure += s.Uncertain ? 0 : 1;
+  }
+  // Both kinds were there to be compared.
+  EXPECT_GT(uncertain, 0);
+  EXPECT_GT(sure, 0);
 }
 
 // --- The largest rectangle inside a found photo ------------------------------

@@ -742,12 +742,39 @@ constexpr Share kSeparatePartsShare{1, 10};
 // Overlaps: a candidate sharing more than this of the smaller box with one
 // already taken is the same photo again.
 constexpr Share kClashShare{3, 10};
+// A sure candidate whose outside, just beyond one side, holds broad printed
+// area over more than this share is a part of a subject, not a print.
+constexpr Share kRunOnShare{1, 10};
+// A sure candidate crossed by a band free of broad printed area, with at
+// least this share of it either side, is two prints or more.
+constexpr double kPieceInk = 0.1;
+// Subjects: a blob of broad printed area at least this share of the least
+// photo side across and down may be a subject whose print's edge was missed.
+constexpr double kLeastSubject = 0.35;
+// Subjects: broad printed areas this many quarter-size pixels apart, one
+// above the other, are one subject (about 3 mm).
+constexpr int kNeckJoin = 9;
+// Subjects: the print's edge lies at most this share of the side's length
+// beyond the subject's bounds (a head on a white shirt leaves the widest).
+constexpr double kSubjectMargin = 0.4;
+// Subjects: a stretch shows the paper's edge by a step or a line this many
+// levels deep, with paper within kPaperBeyond levels beyond it.
+constexpr double kFaintEdge = 1.2;
+constexpr double kPaperBeyond = 6;
+// Subjects: darker than the paper by this much is the subject, not a tone.
+constexpr double kSubjectDarker = 28;
+// Subjects: an ID print stands 7 to 5 (35 by 25 mm, or 45 by 33); framed,
+// it must stand between these.
+constexpr double kPrintRatio = 1.4;
+constexpr double kLeastPortrait = 1.15;
+constexpr double kMostPortrait = 1.6;
 }  // namespace decide
 
 struct Candidate {
   Frame frame;
   double straightness;
   PixelRect box;
+  bool uncertain = false;
 };
 
 std::int64_t Overlap(const PixelRect& a, const PixelRect& b) {
@@ -936,6 +963,275 @@ std::vector<Candidate> ResolveOverlaps(const std::vector<Candidate>& candidates)
   return taken;
 }
 
+// Whether broad printed area crosses a side of the candidate: a photo has
+// paper, or a neighbour's gap, just beyond its edge, while a shirt or a head
+// taken for a photo runs on into the rest of the subject.
+bool RunsOnBeyondASide(const cv::Mat& broadInk, const Frame& f) {
+  constexpr double kFrom = WholePixels(0.7), kTo = WholePixels(1.4);
+  for (int k = 0; k < 4; ++k) {
+    const Side side = SideOf(f, k);
+    int seen = 0, inked = 0;
+    for (double s = side.length * 0.05; s < side.length * 0.95; s += kScale) {
+      for (double d = kFrom; d <= kTo; d += kScale) {
+        const int x = static_cast<int>((side.start.X + s * side.ux - d * side.nx) / kScale);
+        const int y = static_cast<int>((side.start.Y + s * side.uy - d * side.ny) / kScale);
+        if (x < 0 || y < 0 || x >= broadInk.cols || y >= broadInk.rows) continue;
+        ++seen;
+        inked += broadInk.at<uchar>(y, x) ? 1 : 0;
+      }
+    }
+    if (seen > 0 && inked * decide::kRunOnShare.of > seen * decide::kRunOnShare.parts) return true;
+  }
+  return false;
+}
+
+// Whether a clear band of paper runs across the candidate, across or down,
+// with broad printed area either side of it: the gap between prints taken
+// together as one, whose faint inner edges the refinement did not see.
+bool SpansAGap(const cv::Mat& broadInk, const PixelRect& box) {
+  const cv::Rect area =
+      cv::Rect(box.Left / kScale, box.Top / kScale, static_cast<int>(box.Width() / kScale),
+               static_cast<int>(box.Height() / kScale)) &
+      cv::Rect(0, 0, broadInk.cols, broadInk.rows);
+  const int minPiece = static_cast<int>(kMinSide * 0.5 / kScale);
+  for (int across = 0; across < 2; ++across) {
+    const int length = across == 0 ? area.width : area.height;
+    const int thickness = across == 0 ? area.height : area.width;
+    if (length < 2 * minPiece || thickness <= 0) continue;
+    cv::Mat counts;
+    cv::reduce(broadInk(area) / 255, counts, across == 0 ? 0 : 1, cv::REDUCE_SUM, CV_32S);
+    const int* c = counts.ptr<int>();
+    std::vector<int> before(static_cast<std::size_t>(length) + 1, 0);
+    for (int i = 0; i < length; ++i) before[static_cast<std::size_t>(i) + 1] = before[i] + c[i];
+    const auto inkShare = [&](int from, int to) {
+      return double(before[static_cast<std::size_t>(to)] - before[static_cast<std::size_t>(from)]) /
+             (double(to - from) * thickness);
+    };
+    for (int i = minPiece; i + 2 <= length - minPiece; ++i) {
+      if (c[i] > 0 || c[i + 1] > 0) continue;
+      if (inkShare(0, i) >= decide::kPieceInk && inkShare(i + 2, length) >= decide::kPieceInk) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The grey across one side of a frame, from a little inside it to `reach`
+// outside, averaged over each stretch of the side's middle: [stretch][o],
+// o counting pixels outwards from kInside pixels within the side.
+constexpr int kInside = 4;
+// Stretches half the usual length: a subject's side is short, and its share
+// of a side must be told finely.
+constexpr int kShortStretch = kStretch / 2;
+
+std::vector<std::vector<double>> OutwardProfiles(const GreySampler& grey, const Side& side,
+                                                 int reach) {
+  const double from = side.length * 0.1, to = side.length * 0.9;
+  const int stretches = std::max(1, static_cast<int>((to - from) / kShortStretch));
+  const int span = reach + kInside + 1;
+  std::vector<std::vector<double>> sums(static_cast<std::size_t>(stretches),
+                                        std::vector<double>(static_cast<std::size_t>(span), 0));
+  std::vector<std::vector<int>> counts(static_cast<std::size_t>(stretches),
+                                       std::vector<int>(static_cast<std::size_t>(span), 0));
+  for (double s = from; s < to; s += 1) {
+    const auto j = static_cast<std::size_t>(
+        std::min(stretches - 1, static_cast<int>((s - from) / kShortStretch)));
+    const double px = side.start.X + s * side.ux, py = side.start.Y + s * side.uy;
+    for (int o = 0; o < span; ++o) {
+      const int d = kInside - o;  // into the photo
+      const int x = Nearest(px + d * side.nx), y = Nearest(py + d * side.ny);
+      if (!grey.Inside(x, y)) continue;
+      sums[j][static_cast<std::size_t>(o)] += grey.At(x, y);
+      ++counts[j][static_cast<std::size_t>(o)];
+    }
+  }
+  for (std::size_t j = 0; j < sums.size(); ++j) {
+    for (std::size_t o = 0; o < sums[j].size(); ++o) {
+      sums[j][o] = counts[j][o] ? sums[j][o] / counts[j][o] : -1;
+    }
+  }
+  return sums;
+}
+
+// How strongly stretch profile `g` shows photo paper ending at o with bare
+// paper beyond: a step in tone or a faint dark line there; 0 when what lies
+// beyond is not paper.
+double EdgeStrengthAt(const std::vector<double>& g, int o, double paper) {
+  const auto at = [&](int i) { return g[static_cast<std::size_t>(i)]; };
+  double far = 0;
+  for (int i = o + 4; i <= o + 9; ++i) {
+    if (at(i) < 0) return 0;
+    far += at(i) / 6;
+  }
+  if (std::abs(far - paper) > decide::kPaperBeyond) return 0;
+  for (int i = o - 3; i <= o + 3; ++i) {
+    if (at(i) < 0) return 0;
+  }
+  const double in = (at(o - 3) + at(o - 2) + at(o - 1)) / 3;
+  const double out = (at(o + 1) + at(o + 2) + at(o + 3)) / 3;
+  const double line = (at(o - 3) + at(o + 3)) / 2 - at(o);
+  return std::max(std::abs(out - in), line);
+}
+
+// Whether stretch profile `g` has the subject itself (printed area, far
+// darker than the paper) just inside o.
+bool SubjectInside(const std::vector<double>& g, int o, double paper) {
+  return paper - g[static_cast<std::size_t>(o - 2)] > decide::kSubjectDarker;
+}
+
+// Whether the side's stretches show the print's edge at o: most of them do,
+// and either the subject is cut off straight along nearly all of the side
+// (a print's edge), or a good share of the stretches beyond the subject
+// show the faint edge itself. The outline of a head or of a shirt shows
+// only where the subject is.
+bool EdgeAt(const std::vector<std::vector<double>>& profiles, int o, double paper) {
+  const auto n = static_cast<int>(profiles.size());
+  int faint = 0, subject = 0, bare = 0;
+  for (const auto& g : profiles) {
+    const double strength = EdgeStrengthAt(g, o, paper);
+    const bool inside = SubjectInside(g, o, paper);
+    bare += inside ? 0 : 1;
+    if (strength < decide::kFaintEdge) continue;
+    // A strong step with no subject wholly inside is the subject's curved
+    // outline passing through the stretch: neither kind of evidence.
+    if (inside) {
+      ++subject;
+    } else if (strength < decide::kSubjectDarker / 2) {
+      ++faint;
+    }
+  }
+  if ((faint + subject) * 2 < n) return false;
+  if (subject * 5 >= n * 4) return true;
+  return faint * 20 >= bare * 7 && faint > 0;
+}
+
+// The edge of a print around a subject beyond one side of the subject's
+// bounds: the nearest place outwards where the side's stretches show the
+// paper ending (see EdgeAt), so that the next print's edge further out is
+// not taken. Gives the distance outwards; nothing when no such place shows.
+std::optional<double> PrintEdgeOutwards(const GreySampler& grey, const Side& side, double paper,
+                                        int reach) {
+  const auto profiles = OutwardProfiles(grey, side, reach + 10);
+  if (profiles.size() < 2) return std::nullopt;
+  int first = -1;
+  for (int o = kInside; o <= kInside + reach && first < 0; ++o) {
+    if (EdgeAt(profiles, o, paper)) first = o;
+  }
+  if (first < 0) return std::nullopt;
+  // The step is blurred over a few pixels: take its strongest place.
+  int best = first;
+  double bestSum = -1;
+  for (int o = first; o <= std::min(first + 4, kInside + reach); ++o) {
+    double sum = 0;
+    for (const auto& g : profiles) sum += EdgeStrengthAt(g, o, paper);
+    if (sum > bestSum) {
+      bestSum = sum;
+      best = o;
+    }
+  }
+  return best - kInside + 0.5;
+}
+
+// A print framing a subject found as a broad printed blob with no photo
+// around it: each side moved outwards onto the faint edge found beyond the
+// blob; a side that shows none is set by the portrait proportions of an ID
+// print from the opposite side. Nothing when fewer than three sides show an
+// edge or the frame is no print's shape.
+std::optional<Candidate> FrameAroundSubject(const SearchMaps& maps, const cv::Rect& blob) {
+  Frame f;
+  f.cx = (blob.x + blob.width / 2.0) * kScale;
+  f.cy = (blob.y + blob.height / 2.0) * kScale;
+  f.reach = {blob.height * kScale / 2.0, blob.width * kScale / 2.0, blob.height * kScale / 2.0,
+             blob.width * kScale / 2.0};
+  const GreySampler grey(maps.fullGrey);
+  std::array<bool, 4> seen = {};
+  int sides = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Side side = SideOf(f, k);
+    const double paper = PaperNear(maps.evidence.paper, side);
+    const int reach = static_cast<int>(side.length * decide::kSubjectMargin) + kInside;
+    if (const auto out = PrintEdgeOutwards(grey, side, paper, reach)) {
+      seen[static_cast<std::size_t>(k)] = true;
+      ++sides;
+      f.reach[static_cast<std::size_t>(k)] += *out;
+    }
+  }
+  if (sides < 3) return std::nullopt;
+  const double ratio = decide::kPrintRatio;
+  if (!seen[0] || !seen[2]) {
+    const std::size_t known = seen[0] ? 0 : 2, other = 2 - known;
+    f.reach[other] = (f.reach[1] + f.reach[3]) * ratio - f.reach[known];
+  } else if (!seen[1] || !seen[3]) {
+    const std::size_t known = seen[1] ? 1 : 3, other = 4 - known;
+    f.reach[other] = (f.reach[0] + f.reach[2]) / ratio - f.reach[known];
+  }
+  const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
+  if (fw < kMinSide || fh > kMaxSide || fh < fw * decide::kLeastPortrait ||
+      fh > fw * decide::kMostPortrait) {
+    return std::nullopt;
+  }
+  Candidate c{f, 0, ToFound(f, maps.fullGrey.cols, maps.fullGrey.rows).Box, true};
+  return c;
+}
+
+// Prints the edge search did not find, white on white where the paper's edge
+// barely shows: a subject standing alone on the sheet, framed by the faint
+// edges around it. Each is uncertain, and none may touch a sure photo.
+std::vector<Candidate> SubjectCandidates(const SearchMaps& maps,
+                                         const std::vector<Candidate>& sure) {
+  // A head and the shoulders below it may part at a pale neck: joined down
+  // the sheet by less than the least gap from one print's shoulders to the
+  // head on the print below.
+  cv::Mat subjects, labels, stats, centroids;
+  cv::morphologyEx(maps.broadInk, subjects, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, decide::kNeckJoin)));
+  const int count = cv::connectedComponentsWithStats(subjects, labels, stats, centroids, 8, CV_32S);
+  std::vector<Candidate> found;
+  for (int i = 1; i < count; ++i) {
+    const cv::Rect blob(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                        stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    if (blob.width * kScale < kMinSide * decide::kLeastSubject ||
+        blob.height * kScale < kMinSide * decide::kLeastSubject ||
+        std::max(blob.width, blob.height) * kScale > kMaxSide) {
+      continue;
+    }
+    const PixelRect box{blob.x * kScale, blob.y * kScale, (blob.x + blob.width) * kScale,
+                        (blob.y + blob.height) * kScale};
+    bool taken = false;
+    for (const Candidate& s : sure) taken = taken || Overlap(box, s.box) > 0;
+    for (const Candidate& s : found) taken = taken || Overlap(box, s.box) > 0;
+    if (taken) continue;
+    const std::optional<Candidate> c = FrameAroundSubject(maps, blob);
+    if (!c) continue;
+    bool clash = false;
+    for (const Candidate& s : sure) clash = clash || Overlap(c->box, s.box) > 0;
+    if (!clash) found.push_back(*c);
+  }
+  return found;
+}
+
+// The sure candidates with the subjects framed where no sure candidate
+// stands. A sure candidate that runs on into a subject or spans a gap
+// between prints is doubted: it stays unless a framed subject lies over it,
+// which then explains it better. No uncertain candidate overlaps a sure one.
+std::vector<Candidate> WithSubjects(const SearchMaps& maps, const std::vector<Candidate>& sure) {
+  std::vector<Candidate> trusted, doubted;
+  for (const Candidate& c : sure) {
+    const bool doubt = RunsOnBeyondASide(maps.broadInk, c.frame) || SpansAGap(maps.broadInk, c.box);
+    (doubt ? doubted : trusted).push_back(c);
+  }
+  const std::vector<Candidate> subjects = SubjectCandidates(maps, trusted);
+  std::vector<Candidate> out = trusted;
+  for (const Candidate& d : doubted) {
+    bool explained = false;
+    for (const Candidate& s : subjects) explained = explained || Overlap(d.box, s.box) > 0;
+    if (!explained) out.push_back(d);
+  }
+  out.insert(out.end(), subjects.begin(), subjects.end());
+  return out;
+}
+
 // The finding itself, on `full`, the sheet at the working resolution, which
 // is `scale` times coarser than the sheet's own; the photos come back in the
 // sheet's own pixels, sheetWidth x sheetHeight, in reading order.
@@ -956,13 +1252,14 @@ std::vector<FoundPhoto> FindAtWorkingResolution(const cv::Mat& full, double scal
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
   const std::vector<Candidate> photos =
-      ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence)));
+      WithSubjects(maps, ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence))));
   for (const Candidate& c : photos) {
     Frame onSheet = c.frame;
     onSheet.cx *= scale;
     onSheet.cy *= scale;
     for (double& r : onSheet.reach) r *= scale;
     found.push_back(ToFound(onSheet, sheetWidth, sheetHeight));
+    found.back().Uncertain = c.uncertain;
   }
   PutInReadingOrder(found);
   return found;
