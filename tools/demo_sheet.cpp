@@ -131,8 +131,8 @@ void DrawLabel(QPainter& p, const QRectF& box, int index) {
   font.setPixelSize(std::max(8, static_cast<int>(h * 0.08)));
   p.setFont(font);
   p.setPen(Qt::black);
-  const QString label = QString::number(1001 + index) + QLatin1Char(' ') +
-                        QString::fromUtf8(kNames[index % 6]);
+  const QString label =
+      QString::number(1001 + index) + QLatin1Char(' ') + QString::fromUtf8(kNames[index % 6]);
   p.drawText(QRectF(box.left() - w * 0.2, box.bottom() + h * 0.05, w * 1.4, h * 0.12),
              Qt::AlignHCenter | Qt::AlignTop, label);
   p.restore();

@@ -53,7 +53,6 @@ int Usage(const char* program) {
   return 2;
 }
 
-
 // The labelled sheet, its truth with each photo's label.
 int WriteLabelledSheet(int argc, char** argv) {
   using namespace zubrelt::sheets;

@@ -150,16 +150,15 @@ void SheetBoard::Save(Prompts& prompts, const std::function<void(int, int)>& pro
   const auto target = [&](std::size_t i) {
     return PhotoPathOf(settings_.photoFolder, EntryOf(i), settings_.numberLength);
   };
-  const bool go =
-      AskLeaveOut(prompts, writes,
-                  QStringLiteral("这些学生原来已有相片：%1。是否用新的相片覆盖？"
-                                 "（是：覆盖；否：只存其他相片；取消：都不存）"),
-                  [&](std::size_t i) { return FileExists(ToFsPath(target(i))); }) &&
-      AskLeaveOut(prompts, writes,
-                  QStringLiteral("这些相片文件不符合规定的大小（") + RangeText(rules_) +
-                      QStringLiteral("）：%1。是否仍然存盘？"
-                                     "（是：存盘；否：只存其他相片；取消：都不存）"),
-                  [&](std::size_t i) { return photos_[i].sizeOutsideRange; });
+  const bool go = AskLeaveOut(prompts, writes,
+                              QStringLiteral("这些学生原来已有相片：%1。是否用新的相片覆盖？"
+                                             "（是：覆盖；否：只存其他相片；取消：都不存）"),
+                              [&](std::size_t i) { return FileExists(ToFsPath(target(i))); }) &&
+                  AskLeaveOut(prompts, writes,
+                              QStringLiteral("这些相片文件不符合规定的大小（") + RangeText(rules_) +
+                                  QStringLiteral("）：%1。是否仍然存盘？"
+                                                 "（是：存盘；否：只存其他相片；取消：都不存）"),
+                              [&](std::size_t i) { return photos_[i].sizeOutsideRange; });
   if (!go) return;
   const int total = static_cast<int>(writes.size());
   for (int done = 0; done < total; ++done) {
@@ -182,9 +181,10 @@ QString SheetBoard::Summary(const BoardSaveOutcome& outcome) const {
   for (const QByteArray& entry : settings_.students) {
     if (!hasPhoto_(entry)) without << StudentLine(entry, settings_.numberLength);
   }
-  text += without.isEmpty() ? QStringLiteral("名单中的学生都已有相片。")
-                            : QStringLiteral("名单中还没有相片的学生：%1。")
-                                  .arg(without.join(QStringLiteral("、")));
+  text +=
+      without.isEmpty()
+          ? QStringLiteral("名单中的学生都已有相片。")
+          : QStringLiteral("名单中还没有相片的学生：%1。").arg(without.join(QStringLiteral("、")));
   return text;
 }
 

@@ -86,8 +86,9 @@ void BoardWindow::BuildControls() {
   numberField->installEventFilter(this);
   statusLabel = new QLabel(this);
   statusLabel->setWordWrap(true);
-  for (QWidget* control : {static_cast<QWidget*>(heading), static_cast<QWidget*>(photoList),
-                           static_cast<QWidget*>(numberField), static_cast<QWidget*>(statusLabel)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(heading), static_cast<QWidget*>(photoList),
+        static_cast<QWidget*>(numberField), static_cast<QWidget*>(statusLabel)}) {
     control->setFont(ControlFont(14));
     layout->addWidget(control);
   }

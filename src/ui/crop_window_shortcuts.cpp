@@ -21,8 +21,8 @@
 
 #include "imaging/jpeg_picture.h"
 #include "session/photo_session.h"
-#include "session/sheet_board.h"
 #include "session/prompts.h"
+#include "session/sheet_board.h"
 #include "ui/board_window.h"
 #include "ui/crop_window.h"
 #include "ui/qt_chinese.h"

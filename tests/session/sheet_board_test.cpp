@@ -66,7 +66,8 @@ class SheetBoardTest : public ::testing::Test {
   void Start(const QString& more = QString()) {
     folder_.WriteSheet(sheet_);
     folder_.WriteSettingsText(
-        QStringLiteral("[student]\n1004 赵六=\n1002 李四=\n1001 张三=\n1003 王五=\n[xppath]\npathx=") +
+        QStringLiteral(
+            "[student]\n1004 赵六=\n1002 李四=\n1001 张三=\n1003 王五=\n[xppath]\npathx=") +
         folder_.PhotoDir() +
         QStringLiteral("\n[position]\nxhrightlenx=4\nmex1=0\nmey1=0\nmex2=0\nmey2=0\n"
                        "[rotat]\nrotatenum=0\nis3to4=0\niscut=1\n[compres]\ncomprerate=20\n") +
@@ -76,9 +77,7 @@ class SheetBoardTest : public ::testing::Test {
     session_.SetFoundPhotos(photos_);
   }
 
-  QByteArray FileOf(const char* number) const {
-    return ReadFileBytes(folder_.PhotoFile(number));
-  }
+  QByteArray FileOf(const char* number) const { return ReadFileBytes(folder_.PhotoFile(number)); }
 
   ProgramFolder folder_;
   ScriptedPrompts prompts_;
@@ -114,8 +113,7 @@ TEST_F(SheetBoardTest, EachPhotoGoesToTheStudentItsLabelNamesWithTheBytesCtrlNAn
   session_.ChooseStudent(ToGbk(U("1004 赵六")));
   session_.Save();
   EXPECT_EQ(FileOf("1004"), boardFile);
-  EXPECT_EQ(FileOf("1004"),
-            FoundPhotoJpeg(sheet_, photos_[2], std::nullopt, 80, session_.Rules()));
+  EXPECT_EQ(FileOf("1004"), FoundPhotoJpeg(sheet_, photos_[2], std::nullopt, 80, session_.Rules()));
 }
 
 TEST_F(SheetBoardTest, OnlyUnlabelledPhotosTakeStudentsByListOrderAndAnUnsureReadPairsNobody) {
@@ -180,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, SheetBoardReplaceTest,
     ::testing::Values(ReplaceCase{"yes_replaces_them", Answer::Yes,
                                   Numbers({"1003", "1001", "1004", "1002"}), true},
-                      ReplaceCase{"no_saves_the_others", Answer::No,
-                                  Numbers({"1003", "1002"}), false},
+                      ReplaceCase{"no_saves_the_others", Answer::No, Numbers({"1003", "1002"}),
+                                  false},
                       ReplaceCase{"cancel_saves_nothing", Answer::Cancel, QStringList(), false}),
     [](const auto& param) { return std::string(param.param.name); });
 

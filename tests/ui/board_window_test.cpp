@@ -26,8 +26,7 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-std::vector<LabelRead> ThreeLabels(const QImage&, const std::vector<FoundPhoto>&,
-                                   const QString&) {
+std::vector<LabelRead> ThreeLabels(const QImage&, const std::vector<FoundPhoto>&, const QString&) {
   return {{LabelRead::State::Read, QStringLiteral("1003"), 95.0},
           {LabelRead::State::Unreadable, QString(), 0.0},
           {LabelRead::State::Read, QStringLiteral("1001"), 95.0}};
