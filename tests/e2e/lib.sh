@@ -336,12 +336,13 @@ shot() {
   import -window root -crop "${WIN_W}x${WIN_H}+$WIN_X+$WIN_Y" +repage -depth 8 "$SHOT"
 }
 
-# window_png NAME: the window's area as a small PNG (256 colours are plenty
-# for the controls and the flat portraits, at a third of the size), in the
-# test's folder and, with ZUBRELT_SCREENSHOTS_DIR set, there as NAME.png.
+# window_png NAME [WIDTH HEIGHT]: the window's area (the main window's size
+# unless given) as a small PNG (256 colours are plenty for the controls and
+# the flat portraits, at a third of the size), in the test's folder and, with
+# ZUBRELT_SCREENSHOTS_DIR set, there as NAME.png.
 window_png() {
   local out="$WORK_ROOT/$1.png"
-  import -window root -crop "${WIN_W}x${WIN_H}+$WIN_X+$WIN_Y" +repage -strip \
+  import -window root -crop "${2:-$WIN_W}x${3:-$WIN_H}+$WIN_X+$WIN_Y" +repage -strip \
     -dither None -colors 256 -define png:compression-level=9 "PNG8:$out"
   if [ -n "${ZUBRELT_SCREENSHOTS_DIR:-}" ]; then
     mkdir -p "$ZUBRELT_SCREENSHOTS_DIR"

@@ -80,17 +80,7 @@ key Right Right
 xdo type --delay 40 1003
 key Return Right Right Delete Left
 sleep 0.5
-board_png() {
-  local out="$WORK_ROOT/$1.png"
-  import -window root -crop "${WIN_W_SEEN}x${WIN_H_SEEN}+$WIN_X+$WIN_Y" +repage -strip \
-    -dither None -colors 256 -define png:compression-level=9 "PNG8:$out"
-  if [ -n "${ZUBRELT_SCREENSHOTS_DIR:-}" ]; then
-    mkdir -p "$ZUBRELT_SCREENSHOTS_DIR"
-    cp "$out" "$ZUBRELT_SCREENSHOTS_DIR/$1.png"
-    note "wrote $ZUBRELT_SCREENSHOTS_DIR/$1.png ($(stat -c %s "$out") bytes)"
-  fi
-}
-board_png board
+window_png board "$WIN_W_SEEN" "$WIN_H_SEEN"
 key Escape
 wait_window '^Zubrelt$'
 key Escape
