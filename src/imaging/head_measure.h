@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+
+// What the head finder sees in one upright photo, in that photo's own pixels
+// (y grows downwards). The finder module measures it; the session places the
+// cut and checks the office's head rules from it.
+
+namespace zubrelt {
+
+struct HeadMeasure {
+  // Frontal faces seen. The rest is measured only when exactly one was: a
+  // photo with none or several cannot be placed by its head.
+  int Faces = 0;
+  // The face's sides across (cheek to cheek, ears left out) and its centre
+  // line between them.
+  double FaceLeft = 0;
+  double FaceRight = 0;
+  // The top of the hair against the backdrop above it, and the chin's lowest
+  // point. Crown is 0 when the hair runs off the photo's top.
+  double Crown = 0;
+  double Chin = 0;
+  // The line through the eyes' centres; below 0 when the eyes were not found.
+  double EyeLine = -1;
+
+  bool OneFace() const { return Faces == 1; }
+  double FaceWidth() const { return FaceRight - FaceLeft; }
+  double FaceCentre() const { return (FaceLeft + FaceRight) / 2; }
+  double HeadHeight() const { return Chin - Crown; }
+};
+
+// The finder module's second entry point: one photo in, its head out.
+using MeasureHeadEntry = void (*)(const QImage* photo, HeadMeasure* measured);
+inline constexpr char kMeasureHeadEntryName[] = "zubrelt_measure_head";
+
+}  // namespace zubrelt
