@@ -38,6 +38,13 @@ PhotoRules PhotoRulesFrom(const StartupSettings& settings) {
   }
   rules.dotsPerInch =
       static_cast<std::uint16_t>(Positive(settings.photoDpi, kMaxDotsPerInch).value_or(0));
+  const auto range = [](const QByteArray& text, double highest) {
+    return ParseRuleRange(text, highest).value_or(RuleRange{});
+  };
+  rules.head.crown = range(settings.photoCrown, kMaxPhotoSide);
+  rules.head.head = range(settings.photoHead, 100);
+  rules.head.faceWidth = range(settings.photoFaceWidth, kMaxPhotoSide);
+  rules.head.eyeLine = range(settings.photoEyeLine, kMaxPhotoSide);
   return rules;
 }
 
@@ -98,6 +105,15 @@ namespace {
 
 QString RuleValue(bool set, const QString& value) { return set ? value : QStringLiteral("未设定"); }
 
+QString RuleValue(const RuleRange& range, const QString& unit = QString()) {
+  if (!range.Set()) return RuleValue(false, QString());
+  const auto end = [&](const std::optional<double>& v) {
+    return v ? QString::number(*v) + unit : QString();
+  };
+  if (range.least == range.most) return end(range.least);
+  return end(range.least) + QStringLiteral("–") + end(range.most);
+}
+
 }  // namespace
 
 QStringList PhotoRulesHelpLines(const PhotoRules& r) {
@@ -112,6 +128,12 @@ QStringList PhotoRulesHelpLines(const PhotoRules& r) {
       QStringLiteral("dpi：写入相片的分辨率（每英寸点数）。当前：") +
           RuleValue(r.dotsPerInch != 0, QString::number(r.dotsPerInch)),
       QStringLiteral("不是正整数的值不起作用。"),
+      QStringLiteral("crown：头顶到相片上边的像素，如 7-21。当前：") + RuleValue(r.head.crown),
+      QStringLiteral("head：头高（头顶到下巴）占相片高的百分比，如 60-75。当前：") +
+          RuleValue(r.head.head, QStringLiteral("%")),
+      QStringLiteral("facewidth：脸宽的像素，如 193-221。当前：") + RuleValue(r.head.faceWidth),
+      QStringLiteral("eyeline：眼睛到相片下边的像素，如 207-。当前：") + RuleValue(r.head.eyeLine),
+      QStringLiteral("头的范围可只写一端（60- 或 -75）；写错的范围不起作用。"),
   };
 }
 

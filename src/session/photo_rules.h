@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "session/head_rules.h"
 #include "settings/startup_settings.h"
 
 namespace zubrelt {
@@ -25,8 +26,9 @@ struct PhotoRules {
   std::optional<std::int64_t> minBytes;
   std::optional<std::int64_t> maxBytes;
   std::uint16_t dotsPerInch = 0;  // 0: none written
+  HeadRules head;
 
-  bool Any() const { return size || HasRange() || dotsPerInch != 0; }
+  bool Any() const { return size || HasRange() || dotsPerInch != 0 || head.Any(); }
   bool HasRange() const { return minBytes || maxBytes; }
   bool InRange(std::int64_t bytes) const {
     return (!minBytes || bytes >= *minBytes) && (!maxBytes || bytes <= *maxBytes);
@@ -41,7 +43,8 @@ inline constexpr std::int32_t kMaxPhotoSide = 10000;
 // The rules from what start-up read. A value that is missing, unreadable,
 // zero or negative counts as absent, silently, and so does a width without a
 // height (or the other way round), a side over kMaxPhotoSide, a resolution
-// over 65535, and a range whose least size is above its greatest.
+// over 65535, and a range whose least size is above its greatest; a head
+// rule that ParseRuleRange does not take, too.
 PhotoRules PhotoRulesFrom(const StartupSettings& settings);
 
 // A file size for the clerk: KB of 1024 bytes with one decimal ("23.4 KB").

@@ -61,6 +61,15 @@ inline constexpr IntSetting kPhotoHeight{"photo", "height", 0};
 inline constexpr IntSetting kPhotoMinKb{"photo", "minkb", 0};
 inline constexpr IntSetting kPhotoMaxKb{"photo", "maxkb", 0};
 inline constexpr IntSetting kPhotoDpi{"photo", "dpi", 0};
+// The office's rules on the head, each a range of two numbers with either end
+// left open ("7-21", "60-", "-207"): the top of the hair from the photo's top
+// edge and the eye line from its bottom edge, in the saved photo's pixels;
+// the head (crown to chin) in per cent of its height; the face's width in
+// pixels. Text, so that a range reads as the office writes it.
+inline constexpr TextSetting kPhotoCrown{"photo", "crown"};
+inline constexpr TextSetting kPhotoHead{"photo", "head"};
+inline constexpr TextSetting kPhotoFaceWidth{"photo", "facewidth"};
+inline constexpr TextSetting kPhotoEyeLine{"photo", "eyeline"};
 
 }  // namespace setting
 

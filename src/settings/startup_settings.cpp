@@ -34,6 +34,10 @@ StartupSettings ReadStartupSettings(const SettingsFile& file) {
   s.photoMinKb = file.Read(setting::kPhotoMinKb);
   s.photoMaxKb = file.Read(setting::kPhotoMaxKb);
   s.photoDpi = file.Read(setting::kPhotoDpi);
+  s.photoCrown = file.Read(setting::kPhotoCrown);
+  s.photoHead = file.Read(setting::kPhotoHead);
+  s.photoFaceWidth = file.Read(setting::kPhotoFaceWidth);
+  s.photoEyeLine = file.Read(setting::kPhotoEyeLine);
   return s;
 }
 

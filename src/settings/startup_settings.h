@@ -39,6 +39,11 @@ struct StartupSettings {
   std::int32_t photoMinKb = 0;
   std::int32_t photoMaxKb = 0;
   std::int32_t photoDpi = 0;
+  // The head rules as stored, "" where missing.
+  QByteArray photoCrown;
+  QByteArray photoHead;
+  QByteArray photoFaceWidth;
+  QByteArray photoEyeLine;
 };
 
 StartupSettings ReadStartupSettings(const SettingsFile& file);

@@ -415,7 +415,7 @@ TEST(PhotoRulesHelpTest, TheHelpLinesNameEachPhotoKeyWithItsValueOrUnset) {
                            "dpi：写入相片的分辨率（每英寸点数）。当前：未设定"}) {
     EXPECT_TRUE(text.contains(U(part))) << part;
   }
-  EXPECT_EQ(PhotoRulesHelpLines(PhotoRules{}).join(QLatin1Char('\n')).count(U("未设定")), 3);
+  EXPECT_EQ(PhotoRulesHelpLines(PhotoRules{}).join(QLatin1Char('\n')).count(U("未设定")), 7);
 }
 
 }  // namespace
