@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "imaging/found_photo.h"
+#include "imaging/head_measure.h"
 
 namespace zubrelt {
 
@@ -17,5 +18,16 @@ std::vector<FoundPhoto> FindPhotosWithModule(const QImage& sheet);
 // no module is loaded.
 using LinkedPhotoFinder = std::vector<FoundPhoto> (*)(const QImage& sheet);
 void UseLinkedPhotoFinder(LinkedPhotoFinder find);
+
+// The head in one upright photo, measured by the same module. Throws an Error
+// naming the module when it cannot be loaded, or naming the cascade file the
+// module could not read: a photo must never pass for faceless because the
+// detector is missing.
+HeadMeasure MeasureHeadWithModule(const QImage& photo);
+
+// As for the finder: a program linked with the module's code hands the
+// measuring over here.
+using LinkedHeadMeasurer = HeadMeasure (*)(const QImage& photo);
+void UseLinkedHeadMeasurer(LinkedHeadMeasurer measure);
 
 }  // namespace zubrelt

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "session/photo_finder_module.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // The finder is linked into the tests, not loaded beside them.
   zubrelt::UseLinkedPhotoFinder(&zubrelt::FindPhotos);
+  zubrelt::UseLinkedHeadMeasurer(&zubrelt::MeasureHead);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

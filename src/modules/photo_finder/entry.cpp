@@ -7,7 +7,9 @@
 
 #include <QImage>
 
+#include "imaging/head_measure.h"
 #include "imaging/photo_finder_entry.h"
+#include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 
 extern "C" __attribute__((visibility("default"))) void zubrelt_find_photos(
@@ -17,3 +19,12 @@ extern "C" __attribute__((visibility("default"))) void zubrelt_find_photos(
 
 // The loader looks the entry up by name; its type must be the one it expects.
 static_assert(std::is_same_v<decltype(&zubrelt_find_photos), zubrelt::FindPhotosEntry>);
+
+// Throws a standard exception naming the cascade file it cannot read; the
+// loader turns it into the error the clerk reads.
+extern "C" __attribute__((visibility("default"))) void zubrelt_measure_head(
+    const QImage* photo, zubrelt::HeadMeasure* measured) {
+  *measured = zubrelt::MeasureHead(*photo);
+}
+
+static_assert(std::is_same_v<decltype(&zubrelt_measure_head), zubrelt::MeasureHeadEntry>);

@@ -1,0 +1,287 @@
+#include "modules/photo_finder/head_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+namespace zubrelt {
+
+namespace {
+
+// The reduced copy's longer side. An ID print's face is then 100 to 150
+// pixels wide whatever the scan's resolution: ample for the cascades, and the
+// cost of a photo no longer grows with its size. Small prints are enlarged to
+// it, so the cascades' smallest window still fits their faces.
+constexpr int kWorkSide = 320;
+
+// Three frontal detectors trained apart: each misses faces and finds things
+// that are none, but seldom the same ones.
+constexpr const char* kFaceCascades[] = {"haarcascades/haarcascade_frontalface_default.xml",
+                                         "haarcascades/haarcascade_frontalface_alt2.xml",
+                                         "lbpcascades/lbpcascade_frontalface_improved.xml"};
+constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
+constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
+
+// Where the face's parts sit in the detectors' merged box, as fractions of
+// its width and height, measured on labelled real faces (bench/).
+constexpr double kSideInset = 0.09;      // cheek inside the box's side
+constexpr double kChinInBox = 1.04;      // the chin just below the box
+constexpr double kCrownAboveBox = 0.30;  // hair's top when it meets no backdrop
+
+void LoadCascade(cv::CascadeClassifier& cascade, const std::string& folder, const char* name) {
+  const std::string path = folder + "/" + name;
+  bool loaded = false;
+  try {
+    loaded = cascade.load(path);
+  } catch (const cv::Exception&) {
+    loaded = false;
+  }
+  if (!loaded) throw std::runtime_error("不能读人脸检测文件 " + path);
+}
+
+}  // namespace
+
+struct HeadFinder::Cascades {
+  cv::CascadeClassifier faces[kFaceCascadeCount];
+  cv::CascadeClassifier eyes;
+  // OpenCV does not promise that one classifier may search two pictures at
+  // once.
+  std::mutex busy;
+};
+
+namespace {
+
+struct Work {
+  cv::Mat colour;     // RGB, reduced
+  cv::Mat grey;       // reduced, contrast not touched
+  cv::Mat even;       // contrast equalised, for the detectors
+  double scaleX = 1;  // photo pixels per work pixel
+  double scaleY = 1;
+};
+
+Work Reduce(const QImage& photo) {
+  const QImage rgb = photo.format() == QImage::Format_RGB888
+                         ? photo
+                         : photo.convertToFormat(QImage::Format_RGB888);
+  // constBits keeps the shared QImage from detaching; OpenCV only reads.
+  const cv::Mat full(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
+                     static_cast<std::size_t>(rgb.bytesPerLine()));
+  const double factor = double(kWorkSide) / std::max(rgb.width(), rgb.height());
+  const cv::Size size(std::max(1, int(std::lround(rgb.width() * factor))),
+                      std::max(1, int(std::lround(rgb.height() * factor))));
+  Work work;
+  cv::resize(full, work.colour, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  work.scaleX = double(rgb.width()) / size.width;
+  work.scaleY = double(rgb.height()) / size.height;
+  cv::cvtColor(work.colour, work.grey, cv::COLOR_RGB2GRAY);
+  cv::equalizeHist(work.grey, work.even);
+  return work;
+}
+
+struct Cluster {
+  cv::Rect2d sum;
+  int boxes = 0;
+  unsigned cascades = 0;  // one bit a detector that saw it
+  cv::Rect2d Mean() const {
+    return {sum.x / boxes, sum.y / boxes, sum.width / boxes, sum.height / boxes};
+  }
+};
+
+double Iou(const cv::Rect2d& a, const cv::Rect2d& b) {
+  const double inter = (a & b).area();
+  const double uni = a.area() + b.area() - inter;
+  return uni > 0 ? inter / uni : 0;
+}
+
+// Every detector's boxes on the equalised picture, those of one face
+// (overlapping by a third of their union) gathered into one cluster.
+std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& even) {
+  // A face narrower than a fifth of the print is no ID portrait's.
+  const int smallest = std::max(24, std::min(even.cols, even.rows) / 5);
+  std::vector<Cluster> clusters;
+  for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
+    std::vector<cv::Rect> found;
+    faces[c].detectMultiScale(even, found, 1.08, 3, 0, cv::Size(smallest, smallest));
+    for (const cv::Rect& box : found) {
+      const cv::Rect2d rect(box);
+      auto joined = std::find_if(clusters.begin(), clusters.end(),
+                                 [&](const Cluster& k) { return Iou(k.Mean(), rect) >= 0.35; });
+      if (joined == clusters.end()) joined = clusters.insert(clusters.end(), Cluster{});
+      joined->sum = cv::Rect2d(joined->sum.x + rect.x, joined->sum.y + rect.y,
+                               joined->sum.width + rect.width, joined->sum.height + rect.height);
+      ++joined->boxes;
+      joined->cascades |= 1u << c;
+    }
+  }
+  return clusters;
+}
+
+// The line through the eyes' centres in a face's box, when an eye is found on
+// each side of its centre at about the same height.
+std::optional<double> FindEyeLine(cv::CascadeClassifier& eyes, const cv::Mat& even,
+                                  const cv::Rect2d& face) {
+  // The eyes lie in the box's upper half, below the brows.
+  const cv::Rect band =
+      cv::Rect(cv::Rect2d(face.x, face.y + 0.15 * face.height, face.width, 0.42 * face.height)) &
+      cv::Rect(0, 0, even.cols, even.rows);
+  if (band.width < 20 || band.height < 10) return std::nullopt;
+  const int smallest = std::max(8, int(face.width * 0.12));
+  const int largest = std::max(smallest + 1, int(face.width * 0.4));
+  std::vector<cv::Rect> found;
+  eyes.detectMultiScale(even(band), found, 1.08, 3, 0, cv::Size(smallest, smallest),
+                        cv::Size(largest, largest));
+  // On each side, the eye nearest where an eye should be.
+  const double centre = face.x + face.width / 2 - band.x;
+  std::optional<cv::Point2d> best[2];
+  double bestDistance[2] = {1e9, 1e9};
+  for (const cv::Rect& eye : found) {
+    const cv::Point2d at(eye.x + eye.width / 2.0, eye.y + eye.height / 2.0);
+    const int side = at.x < centre ? 0 : 1;
+    const double expectX = centre + (side == 0 ? -0.2 : 0.2) * face.width;
+    const double expectY = 0.23 * face.height;
+    const double distance = std::hypot(at.x - expectX, at.y - expectY);
+    if (distance < bestDistance[side]) {
+      bestDistance[side] = distance;
+      best[side] = at;
+    }
+  }
+  if (!best[0] || !best[1]) return std::nullopt;
+  if (std::abs(best[0]->y - best[1]->y) > 0.12 * face.height) return std::nullopt;
+  if (best[1]->x - best[0]->x < 0.2 * face.width) return std::nullopt;
+  return band.y + (best[0]->y + best[1]->y) / 2;
+}
+
+struct Face {
+  cv::Rect2d box;
+  std::optional<double> eyeLine;
+};
+
+// The faces two detectors agree on; a face one detector alone saw counts only
+// with both its eyes found in it, so a patterned shirt or a knot of hair
+// seldom passes for a second face.
+std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
+                              const cv::Mat& even) {
+  std::vector<Face> agreed;
+  for (const Cluster& cluster : DetectFaces(faces, even)) {
+    Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean())};
+    if (std::popcount(cluster.cascades) >= 2 || face.eyeLine) agreed.push_back(face);
+  }
+  return agreed;
+}
+
+// The backdrop as the photo's two top corners show it; a pixel is backdrop
+// when near either (a backdrop lit unevenly, or hair in one corner).
+struct Backdrop {
+  cv::Vec3d corner[2];
+  double tolerance = 0;
+
+  explicit Backdrop(const cv::Mat& colour) {
+    const int rows = std::max(2, colour.rows / 25);
+    const int cols = std::max(2, colour.cols / 8);
+    double spread = 0;
+    for (int side = 0; side < 2; ++side) {
+      cv::Scalar mean, deviation;
+      const int x = side == 0 ? 0 : colour.cols - cols;
+      cv::meanStdDev(colour(cv::Rect(x, 0, cols, rows)), mean, deviation);
+      corner[side] = cv::Vec3d(mean[0], mean[1], mean[2]);
+      spread = std::max({spread, deviation[0], deviation[1], deviation[2]});
+    }
+    // Grain and JPEG noise stay inside; light hair on white stands out.
+    tolerance = std::min(60.0, 22 + 3 * spread);
+  }
+
+  bool Differs(const cv::Vec3b& p) const {
+    double nearest = 1e9;
+    for (const cv::Vec3d& c : corner) {
+      const double d =
+          std::max({std::abs(p[0] - c[0]), std::abs(p[1] - c[1]), std::abs(p[2] - c[2])});
+      nearest = std::min(nearest, d);
+    }
+    return nearest > tolerance;
+  }
+};
+
+// The hair's top: going down from the photo's top edge over the face's middle,
+// the first of three rows running whose pixels depart from the backdrop on at
+// least a third of the band. Null when none does before the face.
+std::optional<double> FindCrown(const cv::Mat& colour, const cv::Rect2d& face) {
+  const Backdrop backdrop(colour);
+  const int left = std::max(0, int(face.x + 0.25 * face.width));
+  const int right = std::min(colour.cols, int(face.x + 0.75 * face.width));
+  const int bottom = std::clamp(int(face.y + 0.2 * face.height), 0, colour.rows);
+  if (right - left < 4) return std::nullopt;
+  int run = 0;
+  for (int y = 0; y < bottom; ++y) {
+    const cv::Vec3b* row = colour.ptr<cv::Vec3b>(y);
+    int departing = 0;
+    for (int x = left; x < right; ++x) departing += backdrop.Differs(row[x]) ? 1 : 0;
+    run = departing * 3 >= right - left ? run + 1 : 0;
+    if (run == 3) return y - 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HeadFinder::HeadFinder(const std::string& cascadeFolder) : cascades_(new Cascades) {
+  for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
+    LoadCascade(cascades_->faces[c], cascadeFolder, kFaceCascades[c]);
+  }
+  LoadCascade(cascades_->eyes, cascadeFolder, kEyeCascade);
+}
+
+HeadFinder::~HeadFinder() = default;
+
+HeadMeasure HeadFinder::Measure(const QImage& photo) const {
+  HeadMeasure measured;
+  if (photo.isNull() || photo.width() < 8 || photo.height() < 8) return measured;
+  const Work work = Reduce(photo);
+  std::vector<Face> faces;
+  std::optional<double> crown;
+  {
+    const std::lock_guard<std::mutex> lock(cascades_->busy);
+    faces = AgreedFaces(cascades_->faces, cascades_->eyes, work.even);
+  }
+  measured.Faces = static_cast<int>(faces.size());
+  if (faces.size() != 1) return measured;
+  const cv::Rect2d& box = faces.front().box;
+  crown = FindCrown(work.colour, box);
+  const double sx = work.scaleX;
+  const double sy = work.scaleY;
+  measured.FaceLeft = (box.x + kSideInset * box.width) * sx;
+  measured.FaceRight = (box.x + (1 - kSideInset) * box.width) * sx;
+  measured.Chin = std::min((box.y + kChinInBox * box.height) * sy, double(photo.height()));
+  // A crown found at the photo's very top is hair running off it.
+  if (crown) {
+    measured.Crown = *crown <= 0 ? 0 : (*crown + 0.5) * sy;
+  } else {
+    measured.Crown = std::max(0.0, (box.y - kCrownAboveBox * box.height) * sy);
+  }
+  if (faces.front().eyeLine) measured.EyeLine = (*faces.front().eyeLine + 0.5) * sy;
+  return measured;
+}
+
+HeadMeasure MeasureHead(const QImage& photo) {
+  // Loaded once for the process; a folder that failed is tried again, so
+  // every call throws rather than the later ones finding no face.
+  static std::mutex loading;
+  static std::unique_ptr<HeadFinder> finder;
+  const HeadFinder* ready = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(loading);
+    if (!finder) finder = std::make_unique<HeadFinder>(kCascadeFolder);
+    ready = finder.get();
+  }
+  return ready->Measure(photo);
+}
+
+}  // namespace zubrelt
