@@ -36,6 +36,9 @@ constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
 constexpr double kSideInset = 0.09;      // cheek inside the box's side
 constexpr double kChinInBox = 1.04;      // the chin just below the box
 constexpr double kCrownAboveBox = 0.30;  // hair's top when it meets no backdrop
+// Where the chin's edge is looked for, and how far the grey must fall there.
+constexpr double kChinSearch[2] = {0.96, 1.14};
+constexpr double kChinFall = 10;
 
 void LoadCascade(cv::CascadeClassifier& cascade, const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
@@ -96,14 +99,20 @@ struct Cluster {
   }
 };
 
-double Iou(const cv::Rect2d& a, const cv::Rect2d& b) {
+// One face's boxes: overlapping by a third of their union, or one's centre
+// inside the other (a detector may frame the face with the hair and the
+// neck).
+bool SameFace(const cv::Rect2d& a, const cv::Rect2d& b) {
   const double inter = (a & b).area();
   const double uni = a.area() + b.area() - inter;
-  return uni > 0 ? inter / uni : 0;
+  if (uni > 0 && inter / uni >= 0.35) return true;
+  const cv::Point2d ca(a.x + a.width / 2, a.y + a.height / 2);
+  const cv::Point2d cb(b.x + b.width / 2, b.y + b.height / 2);
+  return a.contains(cb) || b.contains(ca);
 }
 
 // Every detector's boxes on the equalised picture, those of one face
-// (overlapping by a third of their union) gathered into one cluster.
+// gathered into one cluster.
 std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& even) {
   // A face narrower than a fifth of the print is no ID portrait's.
   const int smallest = std::max(24, std::min(even.cols, even.rows) / 5);
@@ -114,7 +123,7 @@ std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& ev
     for (const cv::Rect& box : found) {
       const cv::Rect2d rect(box);
       auto joined = std::find_if(clusters.begin(), clusters.end(),
-                                 [&](const Cluster& k) { return Iou(k.Mean(), rect) >= 0.35; });
+                                 [&](const Cluster& k) { return SameFace(k.Mean(), rect); });
       if (joined == clusters.end()) joined = clusters.insert(clusters.end(), Cluster{});
       joined->sum = cv::Rect2d(joined->sum.x + rect.x, joined->sum.y + rect.y,
                                joined->sum.width + rect.width, joined->sum.height + rect.height);
@@ -163,7 +172,26 @@ std::optional<double> FindEyeLine(cv::CascadeClassifier& eyes, const cv::Mat& ev
 struct Face {
   cv::Rect2d box;
   std::optional<double> eyeLine;
+  int support = 0;  // detectors that saw it, one more with its eyes found
 };
+
+// Drops what cannot be a second sitter beside a better-seen face: a box
+// inside or mostly over it (found again at another scale), one less than half
+// as wide, or one lying wholly below its chin, among the neck, the clothes and
+// a neighbour's hair that a group picture left in the cut.
+void DropShadows(std::vector<Face>& faces) {
+  std::sort(faces.begin(), faces.end(),
+            [](const Face& a, const Face& b) { return a.support > b.support; });
+  std::vector<Face> kept;
+  for (const Face& face : faces) {
+    const bool shadow = std::any_of(kept.begin(), kept.end(), [&](const Face& better) {
+      return SameFace(better.box, face.box) || face.box.width < better.box.width / 2 ||
+             face.box.y >= better.box.y + better.box.height;
+    });
+    if (!shadow) kept.push_back(face);
+  }
+  faces = std::move(kept);
+}
 
 // The faces two detectors agree on; a face one detector alone saw counts only
 // with both its eyes found in it, so a patterned shirt or a knot of hair
@@ -172,9 +200,11 @@ std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifie
                               const cv::Mat& even) {
   std::vector<Face> agreed;
   for (const Cluster& cluster : DetectFaces(faces, even)) {
-    Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean())};
-    if (std::popcount(cluster.cascades) >= 2 || face.eyeLine) agreed.push_back(face);
+    Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean()), 0};
+    face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
+    if (face.support >= 2) agreed.push_back(face);
   }
+  DropShadows(agreed);
   return agreed;
 }
 
@@ -230,6 +260,31 @@ std::optional<double> FindCrown(const cv::Mat& colour, const cv::Rect2d& face) {
   return std::nullopt;
 }
 
+// The chin's edge: below the mouth, the strongest fall from the lit chin to
+// the shadow under it, over the face's middle. Null when no row falls by
+// enough to be told from the skin's own shading.
+std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Rect2d& face) {
+  const int left = std::max(0, int(face.x + 0.34 * face.width));
+  const int right = std::min(grey.cols, int(face.x + 0.66 * face.width));
+  const int top = std::clamp(int(face.y + kChinSearch[0] * face.height), 0, grey.rows);
+  const int bottom = std::clamp(int(face.y + kChinSearch[1] * face.height), 0, grey.rows);
+  if (bottom - top < 6 || right - left < 4) return std::nullopt;
+  std::vector<double> level(std::size_t(bottom - top));
+  for (int y = top; y < bottom; ++y) {
+    level[std::size_t(y - top)] = cv::mean(grey.row(y).colRange(left, right))[0];
+  }
+  double best = kChinFall;
+  std::optional<double> edge;
+  for (std::size_t i = 2; i + 2 < level.size(); ++i) {
+    const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
+    if (fall > best) {
+      best = fall;
+      edge = top + double(i);
+    }
+  }
+  return edge;
+}
+
 }  // namespace
 
 HeadFinder::HeadFinder(const std::string& cascadeFolder) : cascades_(new Cascades) {
@@ -259,7 +314,9 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   const double sy = work.scaleY;
   measured.FaceLeft = (box.x + kSideInset * box.width) * sx;
   measured.FaceRight = (box.x + (1 - kSideInset) * box.width) * sx;
-  measured.Chin = std::min((box.y + kChinInBox * box.height) * sy, double(photo.height()));
+  const std::optional<double> chinEdge = FindChinEdge(work.grey, box);
+  const double chin = chinEdge ? *chinEdge : box.y + kChinInBox * box.height;
+  measured.Chin = std::min(chin * sy, double(photo.height()));
   // A crown found at the photo's very top is hair running off it.
   if (crown) {
     measured.Crown = *crown <= 0 ? 0 : (*crown + 0.5) * sy;
