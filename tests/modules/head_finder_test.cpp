@@ -133,8 +133,9 @@ TEST(HeadFinderCascadesTest, MissingCascadeIsAnErrorNamingTheFile) {
     QDir(folder.path()).mkpath(QStringLiteral("lbpcascades"));
     for (const char* file : files) {
       if (file == missing) continue;
-      ASSERT_TRUE(QFile::copy(QString::fromLatin1(kCascadeFolder) + "/" + file,
-                              folder.filePath(QString::fromLatin1(file))));
+      ASSERT_TRUE(QFile::copy(
+          QString::fromLatin1(kCascadeFolder) + QLatin1Char('/') + QString::fromLatin1(file),
+          folder.filePath(QString::fromLatin1(file))));
     }
     const std::string path = folder.filePath(QString::fromLatin1(missing)).toStdString();
     try {
