@@ -17,11 +17,12 @@ namespace zubrelt {
 
 namespace {
 
-// The reduced copy's longer side. An ID print's face is then 100 to 150
-// pixels wide whatever the scan's resolution: ample for the cascades, and the
-// cost of a photo no longer grows with its size. Small prints are enlarged to
-// it, so the cascades' smallest window still fits their faces.
-constexpr int kWorkSide = 320;
+// The reduced copy's longer side. An ID print's face is then 70 to 100
+// pixels wide whatever the scan's resolution: ample for the cascades (whose
+// windows are 20 to 45 pixels), and the cost of a photo no longer grows with
+// its size. Small prints are enlarged to it. Searched in steps of 12 %: finer
+// steps found no more faces in the benchmark's prints and cost twice the time.
+constexpr int kWorkSide = 224;
 
 // Three frontal detectors trained apart: each misses faces and finds things
 // that are none, but seldom the same ones.
@@ -119,7 +120,7 @@ std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& ev
   std::vector<Cluster> clusters;
   for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
     std::vector<cv::Rect> found;
-    faces[c].detectMultiScale(even, found, 1.08, 3, 0, cv::Size(smallest, smallest));
+    faces[c].detectMultiScale(even, found, 1.12, 3, 0, cv::Size(smallest, smallest));
     for (const cv::Rect& box : found) {
       const cv::Rect2d rect(box);
       auto joined = std::find_if(clusters.begin(), clusters.end(),
