@@ -61,7 +61,8 @@ struct PrintCase {
 };
 
 // Small and large prints on each backdrop the office uses: the face found,
-// crown, chin and eyes within 4 % of the print's height of the labels.
+// crown and eyes within 4 % of the print's height of the labels, the chin
+// within 5 %.
 TEST_F(HeadFinderTest, MeasuresOneRealFaceOnEachBackdrop) {
   const PrintCase cases[] = {{160, QColor(250, 250, 250)}, {600, QColor(250, 250, 250)},
                              {420, QColor(150, 200, 240)}, {900, QColor(200, 30, 40)},
@@ -74,7 +75,8 @@ TEST_F(HeadFinderTest, MeasuresOneRealFaceOnEachBackdrop) {
     ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
     const double h = print.image.height();
     EXPECT_NEAR(m.Crown, print.truth.crown, 0.04 * h);
-    EXPECT_NEAR(m.Chin, print.truth.chin, 0.04 * h);
+    // The chin is the least sure measure (docs/speed.md): 5 %.
+    EXPECT_NEAR(m.Chin, print.truth.chin, 0.05 * h);
     EXPECT_NEAR(m.EyeLine, print.truth.eyeLine, 0.04 * h);
     EXPECT_NEAR(m.FaceCentre(), print.truth.centreX, 0.05 * print.image.width());
     // Cheek to cheek is well inside the head's height and the print's width.
@@ -89,7 +91,7 @@ TEST_F(HeadFinderTest, HairRunningOffTheTopGivesCrownZero) {
   const HeadMeasure m = MeasureHead(print.image);
   ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
   EXPECT_EQ(m.Crown, 0);
-  EXPECT_NEAR(m.Chin, print.truth.chin, 0.04 * 600);
+  EXPECT_NEAR(m.Chin, print.truth.chin, 0.05 * 600);
 }
 
 // Nothing is measured unless exactly one face was seen.

@@ -31,6 +31,7 @@ constexpr const char* kFaceCascades[] = {"haarcascades/haarcascade_frontalface_d
                                          "lbpcascades/lbpcascade_frontalface_improved.xml"};
 constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
 constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
+constexpr double kEyeFaceWidth = 120;
 
 // Where the face's parts sit in the detectors' merged box, as fractions of
 // its width and height, measured on labelled real faces (bench/).
@@ -144,17 +145,25 @@ std::optional<double> FindEyeLine(cv::CascadeClassifier& eyes, const cv::Mat& ev
       cv::Rect(cv::Rect2d(face.x, face.y + 0.15 * face.height, face.width, 0.42 * face.height)) &
       cv::Rect(0, 0, even.cols, even.rows);
   if (band.width < 20 || band.height < 10) return std::nullopt;
-  const int smallest = std::max(8, int(face.width * 0.12));
-  const int largest = std::max(smallest + 1, int(face.width * 0.4));
+  // The reduced copy leaves an eye smaller than the eye cascade's window:
+  // the band is enlarged to a face of kEyeFaceWidth pixels.
+  const double k = std::max(1.0, kEyeFaceWidth / face.width);
+  cv::Mat enlarged;
+  cv::resize(even(band), enlarged, cv::Size(), k, k, cv::INTER_LINEAR);
+  // Equalised over the band alone: a bright or dark backdrop no longer
+  // flattens the eyes' contrast.
+  cv::equalizeHist(enlarged, enlarged);
+  const int smallest = std::max(20, int(face.width * k * 0.12));
+  const int largest = std::max(smallest + 1, int(face.width * k * 0.4));
   std::vector<cv::Rect> found;
-  eyes.detectMultiScale(even(band), found, 1.08, 3, 0, cv::Size(smallest, smallest),
+  eyes.detectMultiScale(enlarged, found, 1.08, 3, 0, cv::Size(smallest, smallest),
                         cv::Size(largest, largest));
   // On each side, the eye nearest where an eye should be.
   const double centre = face.x + face.width / 2 - band.x;
   std::optional<cv::Point2d> best[2];
   double bestDistance[2] = {1e9, 1e9};
   for (const cv::Rect& eye : found) {
-    const cv::Point2d at(eye.x + eye.width / 2.0, eye.y + eye.height / 2.0);
+    const cv::Point2d at((eye.x + eye.width / 2.0) / k, (eye.y + eye.height / 2.0) / k);
     const int side = at.x < centre ? 0 : 1;
     const double expectX = centre + (side == 0 ? -0.2 : 0.2) * face.width;
     const double expectY = 0.23 * face.height;
