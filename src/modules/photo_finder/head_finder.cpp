@@ -34,10 +34,14 @@ constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
 constexpr double kEyeFaceWidth = 120;
 
 // Where the face's parts sit in the detectors' merged box, as fractions of
-// its width and height, measured on labelled real faces (bench/).
-constexpr double kSideInset = 0.09;      // cheek inside the box's side
-constexpr double kChinInBox = 1.04;      // the chin just below the box
-constexpr double kCrownAboveBox = 0.30;  // hair's top when it meets no backdrop
+// its width and height, measured on the benchmark's labelled faces
+// (bench/head_labels.txt): the box's sides lie on the cheeks (labelled on the
+// astronaut only), the chin is a little below its foot (the median; single
+// faces lie 0.87 to 1.4), and the hair's top half a box above its top (0.26
+// to 0.84), used only when no backdrop shows above the head.
+constexpr double kSideInset = 0;
+constexpr double kChinInBox = 1.04;
+constexpr double kCrownAboveBox = 0.5;
 // Where the chin's edge is looked for, and how far the grey must fall there.
 constexpr double kChinSearch[2] = {0.96, 1.14};
 constexpr double kChinFall = 10;
