@@ -17,11 +17,12 @@ namespace zubrelt {
 
 namespace {
 
-// The reduced copy's longer side. An ID print's face is then 100 to 150
-// pixels wide whatever the scan's resolution: ample for the cascades, and the
-// cost of a photo no longer grows with its size. Small prints are enlarged to
-// it, so the cascades' smallest window still fits their faces.
-constexpr int kWorkSide = 320;
+// The reduced copy's longer side. An ID print's face is then 70 to 100
+// pixels wide whatever the scan's resolution: ample for the cascades (whose
+// windows are 20 to 45 pixels), and the cost of a photo no longer grows with
+// its size. Small prints are enlarged to it. Searched in steps of 12 %: finer
+// steps found no more faces in the benchmark's prints and cost twice the time.
+constexpr int kWorkSide = 224;
 
 // Three frontal detectors trained apart: each misses faces and finds things
 // that are none, but seldom the same ones.
@@ -30,12 +31,20 @@ constexpr const char* kFaceCascades[] = {"haarcascades/haarcascade_frontalface_d
                                          "lbpcascades/lbpcascade_frontalface_improved.xml"};
 constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
 constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
+constexpr double kEyeFaceWidth = 120;
 
 // Where the face's parts sit in the detectors' merged box, as fractions of
-// its width and height, measured on labelled real faces (bench/).
-constexpr double kSideInset = 0.09;      // cheek inside the box's side
-constexpr double kChinInBox = 1.04;      // the chin just below the box
-constexpr double kCrownAboveBox = 0.30;  // hair's top when it meets no backdrop
+// its width and height, measured on the benchmark's labelled faces
+// (bench/head_labels.txt): the box's sides lie on the cheeks (labelled on the
+// astronaut only), the chin is a little below its foot (the median; single
+// faces lie 0.87 to 1.4), and the hair's top half a box above its top (0.26
+// to 0.84), used only when no backdrop shows above the head.
+constexpr double kSideInset = 0;
+constexpr double kChinInBox = 1.04;
+constexpr double kCrownAboveBox = 0.5;
+// Where the chin's edge is looked for, and how far the grey must fall there.
+constexpr double kChinSearch[2] = {0.96, 1.14};
+constexpr double kChinFall = 10;
 
 void LoadCascade(cv::CascadeClassifier& cascade, const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
@@ -96,25 +105,31 @@ struct Cluster {
   }
 };
 
-double Iou(const cv::Rect2d& a, const cv::Rect2d& b) {
+// One face's boxes: overlapping by a third of their union, or one's centre
+// inside the other (a detector may frame the face with the hair and the
+// neck).
+bool SameFace(const cv::Rect2d& a, const cv::Rect2d& b) {
   const double inter = (a & b).area();
   const double uni = a.area() + b.area() - inter;
-  return uni > 0 ? inter / uni : 0;
+  if (uni > 0 && inter / uni >= 0.35) return true;
+  const cv::Point2d ca(a.x + a.width / 2, a.y + a.height / 2);
+  const cv::Point2d cb(b.x + b.width / 2, b.y + b.height / 2);
+  return a.contains(cb) || b.contains(ca);
 }
 
 // Every detector's boxes on the equalised picture, those of one face
-// (overlapping by a third of their union) gathered into one cluster.
+// gathered into one cluster.
 std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& even) {
   // A face narrower than a fifth of the print is no ID portrait's.
   const int smallest = std::max(24, std::min(even.cols, even.rows) / 5);
   std::vector<Cluster> clusters;
   for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
     std::vector<cv::Rect> found;
-    faces[c].detectMultiScale(even, found, 1.08, 3, 0, cv::Size(smallest, smallest));
+    faces[c].detectMultiScale(even, found, 1.12, 3, 0, cv::Size(smallest, smallest));
     for (const cv::Rect& box : found) {
       const cv::Rect2d rect(box);
       auto joined = std::find_if(clusters.begin(), clusters.end(),
-                                 [&](const Cluster& k) { return Iou(k.Mean(), rect) >= 0.35; });
+                                 [&](const Cluster& k) { return SameFace(k.Mean(), rect); });
       if (joined == clusters.end()) joined = clusters.insert(clusters.end(), Cluster{});
       joined->sum = cv::Rect2d(joined->sum.x + rect.x, joined->sum.y + rect.y,
                                joined->sum.width + rect.width, joined->sum.height + rect.height);
@@ -134,17 +149,25 @@ std::optional<double> FindEyeLine(cv::CascadeClassifier& eyes, const cv::Mat& ev
       cv::Rect(cv::Rect2d(face.x, face.y + 0.15 * face.height, face.width, 0.42 * face.height)) &
       cv::Rect(0, 0, even.cols, even.rows);
   if (band.width < 20 || band.height < 10) return std::nullopt;
-  const int smallest = std::max(8, int(face.width * 0.12));
-  const int largest = std::max(smallest + 1, int(face.width * 0.4));
+  // The reduced copy leaves an eye smaller than the eye cascade's window:
+  // the band is enlarged to a face of kEyeFaceWidth pixels.
+  const double k = std::max(1.0, kEyeFaceWidth / face.width);
+  cv::Mat enlarged;
+  cv::resize(even(band), enlarged, cv::Size(), k, k, cv::INTER_LINEAR);
+  // Equalised over the band alone: a bright or dark backdrop no longer
+  // flattens the eyes' contrast.
+  cv::equalizeHist(enlarged, enlarged);
+  const int smallest = std::max(20, int(face.width * k * 0.12));
+  const int largest = std::max(smallest + 1, int(face.width * k * 0.4));
   std::vector<cv::Rect> found;
-  eyes.detectMultiScale(even(band), found, 1.08, 3, 0, cv::Size(smallest, smallest),
+  eyes.detectMultiScale(enlarged, found, 1.08, 3, 0, cv::Size(smallest, smallest),
                         cv::Size(largest, largest));
   // On each side, the eye nearest where an eye should be.
   const double centre = face.x + face.width / 2 - band.x;
   std::optional<cv::Point2d> best[2];
   double bestDistance[2] = {1e9, 1e9};
   for (const cv::Rect& eye : found) {
-    const cv::Point2d at(eye.x + eye.width / 2.0, eye.y + eye.height / 2.0);
+    const cv::Point2d at((eye.x + eye.width / 2.0) / k, (eye.y + eye.height / 2.0) / k);
     const int side = at.x < centre ? 0 : 1;
     const double expectX = centre + (side == 0 ? -0.2 : 0.2) * face.width;
     const double expectY = 0.23 * face.height;
@@ -163,7 +186,26 @@ std::optional<double> FindEyeLine(cv::CascadeClassifier& eyes, const cv::Mat& ev
 struct Face {
   cv::Rect2d box;
   std::optional<double> eyeLine;
+  int support = 0;  // detectors that saw it, one more with its eyes found
 };
+
+// Drops what cannot be a second sitter beside a better-seen face: a box
+// inside or mostly over it (found again at another scale), one less than half
+// as wide, or one lying wholly below its chin, among the neck, the clothes and
+// a neighbour's hair that a group picture left in the cut.
+void DropShadows(std::vector<Face>& faces) {
+  std::sort(faces.begin(), faces.end(),
+            [](const Face& a, const Face& b) { return a.support > b.support; });
+  std::vector<Face> kept;
+  for (const Face& face : faces) {
+    const bool shadow = std::any_of(kept.begin(), kept.end(), [&](const Face& better) {
+      return SameFace(better.box, face.box) || face.box.width < better.box.width / 2 ||
+             face.box.y >= better.box.y + better.box.height;
+    });
+    if (!shadow) kept.push_back(face);
+  }
+  faces = std::move(kept);
+}
 
 // The faces two detectors agree on; a face one detector alone saw counts only
 // with both its eyes found in it, so a patterned shirt or a knot of hair
@@ -172,9 +214,11 @@ std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifie
                               const cv::Mat& even) {
   std::vector<Face> agreed;
   for (const Cluster& cluster : DetectFaces(faces, even)) {
-    Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean())};
-    if (std::popcount(cluster.cascades) >= 2 || face.eyeLine) agreed.push_back(face);
+    Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean()), 0};
+    face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
+    if (face.support >= 2) agreed.push_back(face);
   }
+  DropShadows(agreed);
   return agreed;
 }
 
@@ -230,6 +274,31 @@ std::optional<double> FindCrown(const cv::Mat& colour, const cv::Rect2d& face) {
   return std::nullopt;
 }
 
+// The chin's edge: below the mouth, the strongest fall from the lit chin to
+// the shadow under it, over the face's middle. Null when no row falls by
+// enough to be told from the skin's own shading.
+std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Rect2d& face) {
+  const int left = std::max(0, int(face.x + 0.34 * face.width));
+  const int right = std::min(grey.cols, int(face.x + 0.66 * face.width));
+  const int top = std::clamp(int(face.y + kChinSearch[0] * face.height), 0, grey.rows);
+  const int bottom = std::clamp(int(face.y + kChinSearch[1] * face.height), 0, grey.rows);
+  if (bottom - top < 6 || right - left < 4) return std::nullopt;
+  std::vector<double> level(std::size_t(bottom - top));
+  for (int y = top; y < bottom; ++y) {
+    level[std::size_t(y - top)] = cv::mean(grey.row(y).colRange(left, right))[0];
+  }
+  double best = kChinFall;
+  std::optional<double> edge;
+  for (std::size_t i = 2; i + 2 < level.size(); ++i) {
+    const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
+    if (fall > best) {
+      best = fall;
+      edge = top + double(i);
+    }
+  }
+  return edge;
+}
+
 }  // namespace
 
 HeadFinder::HeadFinder(const std::string& cascadeFolder) : cascades_(new Cascades) {
@@ -259,7 +328,9 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   const double sy = work.scaleY;
   measured.FaceLeft = (box.x + kSideInset * box.width) * sx;
   measured.FaceRight = (box.x + (1 - kSideInset) * box.width) * sx;
-  measured.Chin = std::min((box.y + kChinInBox * box.height) * sy, double(photo.height()));
+  const std::optional<double> chinEdge = FindChinEdge(work.grey, box);
+  const double chin = chinEdge ? *chinEdge : box.y + kChinInBox * box.height;
+  measured.Chin = std::min(chin * sy, double(photo.height()));
   // A crown found at the photo's very top is hair running off it.
   if (crown) {
     measured.Crown = *crown <= 0 ? 0 : (*crown + 0.5) * sy;

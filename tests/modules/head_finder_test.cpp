@@ -1,0 +1,167 @@
+#include "modules/photo_finder/head_finder.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "head_print.h"
+#include "photo_sheet_maker.h"
+#include "platform/error.h"
+#include "session/photo_finder_module.h"
+
+namespace zubrelt {
+namespace {
+
+using heads::HeadLabels;
+using heads::HeadTruth;
+
+// scikit-image's astronaut, labelled by hand in its 512 x 512 pixels.
+constexpr HeadLabels kAstronaut{16, 176, 102, 226};
+
+QImage Astronaut() {
+  return QImage(QDir(sheets::PhotographFolder()).filePath(QStringLiteral("astronaut.png")));
+}
+
+struct Print {
+  QImage image;
+  HeadTruth truth;
+};
+
+// An ID print `height` high: the head 55 % of it, its crown at `crownShare`
+// of the height, centred across.
+Print AstronautPrint(const QImage& astronaut, int height, QColor backdrop,
+                     double crownShare = 0.12) {
+  Print print{heads::Backdrop(height, backdrop), {}};
+  print.truth = heads::DrawHead(print.image, astronaut, kAstronaut, 0.55 * height,
+                                QPointF(print.image.width() / 2.0, crownShare * height));
+  heads::AddGrain(print.image, unsigned(height));
+  return print;
+}
+
+class HeadFinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    astronaut_ = Astronaut();
+    if (astronaut_.isNull()) GTEST_SKIP() << "no astronaut.png (scikit-image's photographs)";
+  }
+  QImage astronaut_;
+};
+
+struct PrintCase {
+  int height;
+  QColor backdrop;
+};
+
+// Small and large prints on each backdrop the office uses: the face found,
+// crown and eyes within 4 % of the print's height of the labels, the chin
+// within 5 %.
+TEST_F(HeadFinderTest, MeasuresOneRealFaceOnEachBackdrop) {
+  const PrintCase cases[] = {{160, QColor(250, 250, 250)}, {600, QColor(250, 250, 250)},
+                             {420, QColor(150, 200, 240)}, {900, QColor(200, 30, 40)},
+                             {300, QColor(160, 160, 160)}, {1400, QColor(150, 200, 240)}};
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + ", backdrop " +
+                 c.backdrop.name().toStdString());
+    const Print print = AstronautPrint(astronaut_, c.height, c.backdrop);
+    const HeadMeasure m = MeasureHead(print.image);
+    ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
+    const double h = print.image.height();
+    EXPECT_NEAR(m.Crown, print.truth.crown, 0.04 * h);
+    // The chin is the least sure measure (docs/speed.md): 5 %.
+    EXPECT_NEAR(m.Chin, print.truth.chin, 0.05 * h);
+    EXPECT_NEAR(m.EyeLine, print.truth.eyeLine, 0.04 * h);
+    EXPECT_NEAR(m.FaceCentre(), print.truth.centreX, 0.05 * print.image.width());
+    // Cheek to cheek is well inside the head's height and the print's width.
+    EXPECT_GT(m.FaceWidth(), 0.3 * (print.truth.chin - print.truth.crown));
+    EXPECT_LT(m.FaceWidth(), 0.9 * (print.truth.chin - print.truth.crown));
+  }
+}
+
+// Hair cut by the print's top edge: the crown is the edge itself, 0.
+TEST_F(HeadFinderTest, HairRunningOffTheTopGivesCrownZero) {
+  const Print print = AstronautPrint(astronaut_, 600, QColor(250, 250, 250), -0.03);
+  const HeadMeasure m = MeasureHead(print.image);
+  ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
+  EXPECT_EQ(m.Crown, 0);
+  EXPECT_NEAR(m.Chin, print.truth.chin, 0.05 * 600);
+}
+
+// Nothing is measured unless exactly one face was seen.
+TEST_F(HeadFinderTest, BlankAndTwoFacePrintsAreNotOneFace) {
+  const QImage blank = heads::Backdrop(600, QColor(150, 200, 240));
+  EXPECT_EQ(MeasureHead(blank).Faces, 0);
+
+  QImage pair(800, 600, QImage::Format_RGB32);
+  pair.fill(QColor(250, 250, 250));
+  heads::DrawHead(pair, astronaut_, kAstronaut, 300, QPointF(200, 80));
+  heads::DrawHead(pair, astronaut_, kAstronaut, 300, QPointF(600, 80));
+  const HeadMeasure two = MeasureHead(pair);
+  EXPECT_EQ(two.Faces, 2);
+  EXPECT_EQ(two.Crown, 0);
+  EXPECT_EQ(two.Chin, 0);
+  EXPECT_LT(two.EyeLine, 0);
+}
+
+// The same answer through the program's loader as from the finder itself.
+TEST_F(HeadFinderTest, LoaderHandsTheMeasureOver) {
+  const Print print = AstronautPrint(astronaut_, 420, QColor(200, 30, 40));
+  const HeadMeasure direct = MeasureHead(print.image);
+  const HeadMeasure loaded = MeasureHeadWithModule(print.image);
+  EXPECT_EQ(loaded.Faces, direct.Faces);
+  EXPECT_EQ(loaded.Crown, direct.Crown);
+  EXPECT_EQ(loaded.Chin, direct.Chin);
+}
+
+// A cascade file missing is an error naming it, never "no face"; whichever
+// of the four is missing.
+TEST(HeadFinderCascadesTest, MissingCascadeIsAnErrorNamingTheFile) {
+  const char* files[] = {"haarcascades/haarcascade_frontalface_default.xml",
+                         "haarcascades/haarcascade_frontalface_alt2.xml",
+                         "lbpcascades/lbpcascade_frontalface_improved.xml",
+                         "haarcascades/haarcascade_eye.xml"};
+  for (const char* missing : files) {
+    SCOPED_TRACE(missing);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).mkpath(QStringLiteral("haarcascades"));
+    QDir(folder.path()).mkpath(QStringLiteral("lbpcascades"));
+    for (const char* file : files) {
+      if (file == missing) continue;
+      ASSERT_TRUE(QFile::copy(
+          QString::fromLatin1(kCascadeFolder) + QLatin1Char('/') + QString::fromLatin1(file),
+          folder.filePath(QString::fromLatin1(file))));
+    }
+    const std::string path = folder.filePath(QString::fromLatin1(missing)).toStdString();
+    try {
+      HeadFinder finder(folder.path().toStdString());
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The loader turns the module's error into the one the clerk reads.
+TEST(HeadFinderCascadesTest, LoaderReportsTheModulesError) {
+  UseLinkedHeadMeasurer([](const QImage&) -> HeadMeasure {
+    throw std::runtime_error("不能读人脸检测文件 /nowhere/haarcascade_eye.xml");
+  });
+  try {
+    MeasureHeadWithModule(QImage(40, 40, QImage::Format_RGB32));
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.text(), QStringLiteral("不能读人脸检测文件 /nowhere/haarcascade_eye.xml"));
+  }
+  UseLinkedHeadMeasurer(&MeasureHead);
+}
+
+}  // namespace
+}  // namespace zubrelt
