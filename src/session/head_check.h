@@ -24,6 +24,10 @@ class HeadCheck {
   // Measures these pixels unless they are measured, or another measure is
   // under way. `finished` runs on the measuring thread once it is in.
   void MeasureLater(const QImage& cut, std::function<void()> finished);
+  // Waits for a measure under way, so that its `finished` has run.
+  void Finish() {
+    if (job_) job_->Wait();
+  }
   // The measure of exactly these pixels, once it is in; nothing while it is
   // under way, for other pixels, or when it failed (see Failure).
   std::optional<HeadMeasure> Of(const QImage& cut);

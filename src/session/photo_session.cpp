@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/startup_marks.h"
+#include "session/photo_finder_module.h"
 #include "session/prompts.h"
 #include "session/sheet_prefetch.h"
 #include "session/source_picture.h"
@@ -16,7 +17,10 @@
 namespace zubrelt {
 
 PhotoSession::PhotoSession(Prompts& prompts, QByteArray programDir)
-    : prompts_(prompts), programDir_(std::move(programDir)), students_(prompts, startup_) {}
+    : prompts_(prompts),
+      programDir_(std::move(programDir)),
+      students_(prompts, startup_),
+      heads_(MeasureHeadWithModule) {}
 
 PhotoSession::~PhotoSession() = default;
 

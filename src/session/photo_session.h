@@ -14,6 +14,7 @@
 #include "session/current_cut.h"
 #include "session/cut_steps.h"
 #include "session/drag_gesture.h"
+#include "session/head_check.h"
 #include "session/photo_rules.h"
 #include "session/preview_maker.h"
 #include "session/sheet_mapping.h"
@@ -130,6 +131,13 @@ class PhotoSession {
   // Moves the quality to the highest one whose file fits the size range, or
   // says why it cannot.
   void FitQualityToRange();
+  // The head's readout beside the size, shown with it. `finished` runs on
+  // the measuring thread once the current cut's head is measured; the window
+  // then asks for the text again on its event loop. Rich text: the figures
+  // outside a rule in red; empty while the measure is under way.
+  void MeasureHeadLater(std::function<void()> finished);
+  QString HeadReadoutText();
+  void FinishHeadMeasure() { heads_.Finish(); }
 
   // --- Photos found on the sheet ------------------------------------------
   // Starts the search once the window's first frame is out; `finished` is
@@ -194,6 +202,7 @@ class PhotoSession {
   PreviewMaker preview_;
   StudentPhotos students_;
   SheetPhotos found_;
+  HeadCheck heads_;
 
   bool fastPathUsed_ = false;
   QString notice_;

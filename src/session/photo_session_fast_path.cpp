@@ -6,6 +6,7 @@
 
 #include "session/photo_session.h"
 
+#include "imaging/jpeg_picture.h"
 #include "session/label_reader_module.h"
 #include "session/sheet_board.h"
 #include "session/sheet_pairing.h"
@@ -68,6 +69,23 @@ void PhotoSession::FitQualityToRange() {
   notice_ = QStringLiteral("质量 %1：相片文件 %2，符合规定的大小（%3）。")
                 .arg(fitting->quality)
                 .arg(KilobyteText(fitting->jpeg.size()), RangeText(rules_));
+}
+
+void PhotoSession::MeasureHeadLater(std::function<void()> finished) {
+  heads_.MeasureLater(cut_.Pixels(), std::move(finished));
+}
+
+QString PhotoSession::HeadReadoutText() {
+  const std::shared_ptr<JpegPicture>& saved = preview_.Picture();
+  const std::optional<HeadMeasure> head = heads_.Of(cut_.Pixels());
+  if (!head || !saved) {
+    const QString& failure = heads_.Failure();
+    return failure.isEmpty() ? QString()
+                             : QStringLiteral("<span style=\"color:#d00000\">%1</span>")
+                                   .arg(failure.toHtmlEscaped());
+  }
+  return HeadReadout(*head, cut_.Pixels().size(), QSizeF(saved->Width(), saved->Height()),
+                     rules_.head);
 }
 
 void PhotoSession::FindPhotosLater(std::function<void()> finished) {

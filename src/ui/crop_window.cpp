@@ -93,6 +93,7 @@ CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
 CropWindow::~CropWindow() {
   // A search still running would tell a window that is gone.
   session_.FinishPhotoSearch();
+  session_.FinishHeadMeasure();
   try {
     session_.FinishSettingsWrites();
   } catch (const std::exception&) {

@@ -77,6 +77,7 @@ class CropWindow : public QWidget {
   // The clerk's fast path, hidden until the session shows it: the preview's
   // size readout beside it, the roster's count and the last notice.
   QLabel* sizeReadout = nullptr;
+  QLabel* headReadout = nullptr;
   QLabel* photoCountLabel = nullptr;
   QLabel* noticeLabel = nullptr;
 
@@ -136,6 +137,7 @@ class CropWindow : public QWidget {
   // roster's marks and count as well when `roster` is set or they were not
   // shown yet.
   void ShowFastPath(bool roster = false);
+  void ShowHeadReadout();
   // Searches the sheet for photos off the event loop, once the window is up.
   void StartPhotoSearch();
   // The found photos' outlines over the sheet, once the session shows them.

@@ -76,6 +76,12 @@ QLabel* MakeFastPathLabel(QWidget* parent, const char* name, QPoint at, int pixe
 void CropWindow::BuildFastPathControls() {
   sizeReadout = MakeFastPathLabel(this, "sizeReadout", QPoint(524, 8), 13);
   sizeReadout->setToolTip(QStringLiteral("预览相片的像素尺寸和文件大小（1 KB = 1024 字节）"));
+  // Under the instructions, right of the quit button, where the notices
+  // begin: the only free line of the window wide enough for four figures.
+  headReadout = MakeFastPathLabel(this, "headReadout", QPoint(500, 460), 12, QSize(283, 15));
+  headReadout->setTextFormat(Qt::RichText);
+  headReadout->setToolTip(
+      QStringLiteral("相片中头顶到上边的像素、头高占相片高的百分比、脸宽的像素；红色的不合规定"));
   // Beside the existing photo's caption, under the list it counts.
   photoCountLabel = MakeFastPathLabel(this, "photoCountLabel", QPoint(682, 301), 13);
   SetColour(photoCountLabel, kBlue);
@@ -107,6 +113,7 @@ void CropWindow::ShowFastPath(bool roster) {
     SetLabelText(sizeReadout, SizeReadout(preview->Width(), preview->Height(), bytes));
     SetColour(sizeReadout, session_.Rules().InRange(bytes) ? QColor(Qt::black) : kRed);
     sizeReadout->show();
+    ShowHeadReadout();
   }
   SetLabelText(noticeLabel, session_.Notice());
   noticeLabel->setVisible(!session_.Notice().isEmpty());
@@ -122,6 +129,18 @@ void CropWindow::ShowFastPath(bool roster) {
   SetLabelText(photoCountLabel,
                QStringLiteral("已有相片 %1 / %2").arg(withPhoto).arg(students.size()));
   photoCountLabel->show();
+}
+
+void CropWindow::ShowHeadReadout() {
+  const QString text = session_.HeadReadoutText();
+  if (text.isEmpty()) {
+    session_.MeasureHeadLater([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { ShowHeadReadout(); }, Qt::QueuedConnection);
+    });
+  }
+  headReadout->setText(text);
+  headReadout->setVisible(!text.isEmpty());
 }
 
 void CropWindow::OnCutNudged(int dx, int dy) {
