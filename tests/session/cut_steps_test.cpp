@@ -119,7 +119,9 @@ TEST(CutOfFoundPhoto, TurnedFurtherTakesTheWholePhotoTurnedWithIt) {
     const TurnedCut cut =
         CutOfFoundPhoto(test::Tilted(300.4, 280.7, c.width, c.height, c.angle), c.ratio, sheet);
     EXPECT_EQ(cut.rect, c.cut.rect) << c.name << ": " << Text(cut.rect);
-    if (!c.cut.rect.IsEmpty()) EXPECT_EQ(cut.angleDegrees, c.angle) << c.name;
+    if (!c.cut.rect.IsEmpty()) {
+      EXPECT_EQ(cut.angleDegrees, c.angle) << c.name;
+    }
   }
 }
 

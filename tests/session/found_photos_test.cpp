@@ -188,8 +188,8 @@ TEST_F(FoundPhotosTest, LockedTheCutHoldsTheRatioTheWayEachPhotoLies) {
       // Turned, the tallest of the ratio in the photo's own sides, inside it.
       EXPECT_EQ(turned.angleDegrees, found.AngleDegrees);
       EXPECT_EQ(cut.Height(),
-                std::min<std::int64_t>(std::floor(found.Height + 1e-9),
-                                       std::int64_t(found.Width + 1e-9) * down / across));
+                std::min(static_cast<std::int64_t>(found.Height + 1e-9),
+                         static_cast<std::int64_t>(found.Width + 1e-9) * down / across));
       for (const sheets::Point& corner : CornersOf(turned)) {
         EXPECT_TRUE(InPhoto(FromTruth(truth), corner.x, corner.y, 2.0))
             << corner.x << ", " << corner.y;
@@ -227,7 +227,7 @@ TEST_F(FoundPhotosTest, APressBeforeThePhotosAreThereWaitsForThem) {
     ASSERT_TRUE(session.Found().List());
     ASSERT_EQ(session.Found().List()->size(), expected.size());
     EXPECT_EQ(session.Found().Taken(), 0u);
-    EXPECT_EQ(session.Cut().Rect(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
+    EXPECT_EQ(session.Cut().Turned(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
   }
 }
 

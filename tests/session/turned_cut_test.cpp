@@ -153,13 +153,14 @@ TEST_F(TurnedCutTest, WithoutATurnedPrintTheSettingsFileKeepsTodaysBytes) {
   {
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     Start(session);
-    session.TakeFoundPhoto(-1);  // the upright one
+    session.SetFoundPhotos({photos_[1]});  // the level one alone
+    session.TakeFoundPhoto(1);
     session.NudgeCut(-3, 2);
     session.ResizeCut(CutResize::Shrink);
     session.TurnByUser();
     session.PressSheet(QPoint(170, 200));
     session.ReleaseSheet(QPoint(40, 60));
-    session.TakeFoundPhoto(-1);
+    session.TakeFoundPhoto(1);
     session.TurnByUser();
   }
   PhotoSession again(prompts_, folder_.ProgDirBytes());
