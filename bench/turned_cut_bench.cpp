@@ -4,7 +4,9 @@
 // found by the finder and cut as Ctrl+N cuts it, encoded and decoded at
 // quality 80 as it is saved, and the bands' slope in it measured: the
 // residual tilt, its largest and median over every print (goal: within
-// 0.2 degrees). The time is that of the turned cut of one print, beside the
+// 0.2 degrees), and its largest over the prints cut turned alone: a print
+// within the finder's error of level (0.3 degrees) is cut upright and keeps
+// its own small turn. The time is that of the turned cut of one print, beside the
 // bare cost of the upright cut of the same rectangle, a plain copy.
 
 #include <algorithm>
@@ -48,6 +50,8 @@ sheets::SheetPlan PlanOf(int first) {
 
 struct Measured {
   std::vector<double> tilts;  // degrees, one a print found
+  double turnedWorst = 0;     // of the prints cut turned
+  int upright = 0;            // prints within the finder's error of level, cut upright
   int prints = 0;
   QImage sheet;  // the first, for the timing
   zubrelt::TurnedCut cut;
@@ -65,8 +69,14 @@ const Measured& Measure() {
         if (cut.rect.IsEmpty()) continue;
         const QImage saved =
             zubrelt::DecodeJpeg(zubrelt::EncodeJpeg(zubrelt::CutTurnedRect(sheet.image, cut), 80));
-        const double tilt = sheets::StripeTiltDegrees(saved);
-        if (std::isfinite(tilt)) m.tilts.push_back(std::abs(tilt));
+        const double tilt = std::abs(sheets::StripeTiltDegrees(saved));
+        if (!std::isfinite(tilt)) continue;
+        m.tilts.push_back(tilt);
+        if (cut.IsTurned()) {
+          m.turnedWorst = std::max(m.turnedWorst, tilt);
+        } else {
+          ++m.upright;
+        }
         if (m.sheet.isNull() && cut.IsTurned()) {
           m.sheet = sheet.image;
           m.cut = cut;
@@ -91,6 +101,8 @@ void BM_TurnedCut(benchmark::State& state) {
   }
   state.counters["tilt_max"] = m.tilts.back();
   state.counters["tilt_median"] = m.tilts[m.tilts.size() / 2];
+  state.counters["tilt_max_turned"] = m.turnedWorst;
+  state.counters["upright"] = m.upright;
   state.counters["prints"] = m.prints;
   state.counters["measured"] = static_cast<double>(m.tilts.size());
   state.counters["width"] = static_cast<double>(m.cut.rect.Width());

@@ -414,9 +414,11 @@ void PlanRandom(SheetPlan& plan, Dice& dice, double lightDx, double lightDy) {
   }
 }
 
-// Bands 12 pixels high every 48, the first and last well inside the photo.
+// Dark bands 12 pixels high every 48 on a light blue backdrop, the first
+// and last well inside the photo. Not on white: white gaps across a print
+// look to the finder like paper between two prints.
 void DrawStripes(QPainter& p, int w, int h) {
-  p.fillRect(QRectF(0, 0, w, h), QColor(250, 250, 250));
+  p.fillRect(QRectF(0, 0, w, h), QColor(130, 170, 225));
   for (int y = 30; y + 42 <= h; y += 48) p.fillRect(QRectF(0, y, w, 12), QColor(30, 30, 30));
 }
 

@@ -37,7 +37,7 @@ struct PhotoPlan {
   int photograph = -1;
   std::uint32_t look = 0;  // varies the portrait or the photograph's window
   int whiteBorder = 0;     // pixels of bare photo paper round the picture
-  // Dark bands along the photo's own width on white, in place of the
+  // Dark bands along the photo's own width on light blue, in place of the
   // picture: how level they lie in a cut of the photo tells how level the
   // cut is (StripeTiltDegrees).
   bool stripes = false;
