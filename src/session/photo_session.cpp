@@ -180,6 +180,10 @@ void PhotoSession::TakeCut(const TurnedCut& cut, int turns) {
   cut_.Take(sheet_, cut, turns);
   // A failed preview leaves the new cut in place but stores nothing.
   RequestPreview();
+  // Each key is a version of the file of its own, and a kill may leave any
+  // of them: an angle going back to 0 goes in before the new rectangle, so
+  // no version turns a rectangle that was never turned.
+  if (!cut.IsTurned()) StoreCutAngle(0);
   const PixelRect& rect = cut.rect;
   settings_->Write(setting::kSelectionLeft, rect.Left);
   settings_->Write(setting::kSelectionTop, rect.Top);
