@@ -479,8 +479,10 @@ def cmd_photo(args):
         expected = with_density(expected, dpi)
     with open(args.jpeg, "rb") as f:
         actual = f.read()
-    what = (f"{os.path.basename(args.jpeg)}: crop {rect} of {os.path.basename(args.source)}, "
-            f"{turns} turn(s), {picture.width}x{picture.height}, quality {quality}")
+    angle = ini_angle(ini)
+    what = (f"{os.path.basename(args.jpeg)}: crop {rect} of {os.path.basename(args.source)}"
+            + (f" turned {angle:.3f} degrees" if angle else "") +
+            f", {turns} turn(s), {picture.width}x{picture.height}, quality {quality}")
     if actual == expected:
         print(f"    {what}: {len(actual)} bytes, equal to cjpeg")
         return 0
