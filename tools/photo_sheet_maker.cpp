@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 #include <random>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -413,6 +414,14 @@ void PlanRandom(SheetPlan& plan, Dice& dice, double lightDx, double lightDy) {
   }
 }
 
+// Dark bands 12 pixels high every 48 on a light blue backdrop, the first
+// and last well inside the photo. Not on white: white gaps across a print
+// look to the finder like paper between two prints.
+void DrawStripes(QPainter& p, int w, int h) {
+  p.fillRect(QRectF(0, 0, w, h), QColor(130, 170, 225));
+  for (int y = 30; y + 42 <= h; y += 48) p.fillRect(QRectF(0, y, w, 12), QColor(30, 30, 30));
+}
+
 void DrawPhoto(QPainter& p, const PhotoPlan& photo) {
   const int w = static_cast<int>(std::lround(photo.width));
   const int h = static_cast<int>(std::lround(photo.height));
@@ -423,7 +432,9 @@ void DrawPhoto(QPainter& p, const PhotoPlan& photo) {
     q.setRenderHint(QPainter::Antialiasing);
     const int b = photo.whiteBorder;
     q.translate(b, b);
-    if (photo.photograph >= 0) {
+    if (photo.stripes) {
+      DrawStripes(q, w - 2 * b, h - 2 * b);
+    } else if (photo.photograph >= 0) {
       DrawPhotograph(q, w - 2 * b, h - 2 * b,
                      Photographs()[static_cast<std::size_t>(photo.photograph)], photo.look);
     } else {
@@ -686,6 +697,75 @@ Sheet RenderSheet(const SheetPlan& plan) {
   }
   sheet.image = rgb;
   return sheet;
+}
+
+namespace {
+
+// The rows [first, last) whose mean darkness over the middle columns is
+// past half way between the lightest and darkest row: the bands, each as
+// its first and last row.
+std::vector<std::pair<int, int>> BandRows(const QImage& grey, int x0, int x1) {
+  std::vector<double> dark(static_cast<std::size_t>(grey.height()));
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    double sum = 0;
+    for (int x = x0; x < x1; ++x) sum += 255 - row[x];
+    dark[static_cast<std::size_t>(y)] = sum / (x1 - x0);
+  }
+  const auto [lo, hi] = std::minmax_element(dark.begin(), dark.end());
+  const double half = (*lo + *hi) / 2;
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < grey.height();) {
+    if (dark[static_cast<std::size_t>(y)] <= half) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < grey.height() && dark[static_cast<std::size_t>(end)] > half) ++end;
+    // A band cut by the picture's edge has no true centre.
+    if (y > 2 && end < grey.height() - 2) bands.emplace_back(y, end);
+    y = end;
+  }
+  return bands;
+}
+
+}  // namespace
+
+double StripeTiltDegrees(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  const int x0 = grey.width() / 10, x1 = grey.width() - grey.width() / 10;
+  if (x1 - x0 < 2) return std::nan("");
+  double sum = 0;
+  int count = 0;
+  for (const auto& [first, last] : BandRows(grey, x0, x1)) {
+    const int margin = std::max(3, (last - first) / 2);
+    const int top = std::max(0, first - margin), bottom = std::min(grey.height(), last + margin);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+    for (int x = x0; x < x1; ++x) {
+      // Darkness above the lightest pixel of the column's window.
+      int light = 255;
+      for (int y = top; y < bottom; ++y) light = std::min(light, 255 - grey.constScanLine(y)[x]);
+      double weight = 0, moment = 0;
+      for (int y = top; y < bottom; ++y) {
+        const double d = 255 - grey.constScanLine(y)[x] - light;
+        weight += d;
+        moment += d * (y + 0.5);
+      }
+      if (weight <= 0) continue;
+      const double centre = moment / weight;
+      sx += x;
+      sy += centre;
+      sxx += double(x) * x;
+      sxy += x * centre;
+      ++n;
+    }
+    if (n < 2) continue;
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    sum += std::atan(slope) * 180 / std::numbers::pi;
+    ++count;
+  }
+  return count > 0 ? sum / count : std::nan("");
 }
 
 std::string TruthJson(const SheetPlan& plan, const std::vector<TruePhoto>& truth) {

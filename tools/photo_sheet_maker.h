@@ -37,6 +37,10 @@ struct PhotoPlan {
   int photograph = -1;
   std::uint32_t look = 0;  // varies the portrait or the photograph's window
   int whiteBorder = 0;     // pixels of bare photo paper round the picture
+  // Dark bands along the photo's own width on light blue, in place of the
+  // picture: how level they lie in a cut of the photo tells how level the
+  // cut is (StripeTiltDegrees).
+  bool stripes = false;
   // The paper's edge as the scanner sees it: a thin grey line on every side
   // and a shadow thrown towards (shadowDx, shadowDy).
   int edgeLine = 10;  // levels darker
@@ -101,6 +105,13 @@ Sheet RenderSheetAt(const SheetPlan& plan, int dpi);
 // The sheet as a scanner's grey mode leaves it: 8 bits with a palette of 256
 // greys.
 QImage GreyPaletteScan(const QImage& sheet);
+
+// The slope of the dark bands across a picture, in degrees, positive when
+// they fall to the right (clockwise on the screen): each band whole in the
+// picture is followed by the centre of its darkness in every column of the
+// middle 80 percent, and a line fitted through them; the bands' mean. NaN
+// when the picture holds no whole band.
+double StripeTiltDegrees(const QImage& picture);
 
 // The truth as a small JSON document.
 std::string TruthJson(const SheetPlan& plan, const std::vector<TruePhoto>& truth);

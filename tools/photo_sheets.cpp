@@ -8,8 +8,11 @@
 // Usage: zubrelt_photo_sheets FOLDER [COUNT [SEED]]
 //        zubrelt_photo_sheets --one INDEX OUTPUT.bmp [SEED]
 //        zubrelt_photo_sheets --labelled INDEX OUTPUT.bmp [DPI]
+//        zubrelt_photo_sheets --banded ANGLE OUTPUT.bmp
 // The last writes a sheet of the label reader's set with eight-digit numbers
 // as labels (the truth adds "labels": each photo's number, "" for none).
+// --banded writes a small sheet with one one-inch print of dark bands laid
+// turned by ANGLE degrees, whose bands tell how level a cut of it comes out.
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +51,9 @@ int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s FOLDER [COUNT [SEED]]\n"
                "       %s --one INDEX OUTPUT.bmp [SEED]\n"
-               "       %s --labelled INDEX OUTPUT.bmp [DPI]\n",
-               program, program, program);
+               "       %s --labelled INDEX OUTPUT.bmp [DPI]\n"
+               "       %s --banded ANGLE OUTPUT.bmp\n",
+               program, program, program, program);
   return 2;
 }
 
@@ -86,12 +90,37 @@ int WriteLabelledSheet(int argc, char** argv) {
              : 1;
 }
 
+// One print of bands on a sheet of 1000 x 900, its truth beside it.
+int WriteBandedSheet(int argc, char** argv) {
+  using namespace zubrelt::sheets;
+  if (argc < 4) return Usage(argv[0]);
+  SheetPlan plan;
+  plan.kind = SheetKind::Random;
+  plan.width = 1000;
+  plan.height = 900;
+  PhotoPlan photo;
+  photo.centre = {480.3, 430.6};
+  photo.width = 295;
+  photo.height = 413;
+  photo.angle = std::atof(argv[2]);
+  photo.stripes = true;
+  plan.photos.push_back(photo);
+  const Sheet sheet = RenderSheet(plan);
+  QString truth = QString::fromLocal8Bit(argv[3]);
+  if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
+  return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.image)) &&
+                 WriteTruth(truth + QStringLiteral(".json"), plan, sheet)
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zubrelt::sheets;
   if (argc < 2) return Usage(argv[0]);
   if (std::string(argv[1]) == "--labelled") return WriteLabelledSheet(argc, argv);
+  if (std::string(argv[1]) == "--banded") return WriteBandedSheet(argc, argv);
   if (Photographs().empty()) {
     std::fprintf(stderr, "no photographs in %s (scripts/install-deps installs them)\n",
                  qPrintable(PhotographFolder()));

@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include "imaging/picture_memory.h"
+#include "imaging/turned_sampler.h"
 #include "platform/error.h"
 
 namespace zubrelt {
@@ -90,6 +91,18 @@ QImage CutRect(const QImage& source, const PixelRect& rect) {
     CopyRowAsRgb(source, static_cast<int>(left), static_cast<int>(y), count, out);
   }
   return cut;
+}
+
+QImage CutTurnedRect(const QImage& source, const TurnedCut& cut) {
+  if (!cut.IsTurned()) return CutRect(source, cut.rect);
+  if (cut.rect.IsEmpty()) return QImage();
+  const QImage sampled = SampleTurnedCut(source, cut);
+  if (sampled.format() == QImage::Format_RGB888) return sampled;
+  QImage rgb = NewCropPicture(sampled.width(), sampled.height());
+  for (int y = 0; y < sampled.height(); ++y) {
+    CopyRowAsRgb(sampled, 0, y, sampled.width(), rgb.scanLine(y));
+  }
+  return rgb;
 }
 
 QImage TurnClockwise(const QImage& picture) {

@@ -9,23 +9,28 @@ PixelRect SavedCutRect(const PixelRect& saved, QSize sheet) {
 }
 
 void CurrentCut::Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
-                         const QImage& precut) {
+                         const QImage& precut, double savedAngleDegrees) {
   pixels_ = QImage();
-  rect_ = SavedCutRect(saved, sheet.size());
+  cut_ = SavedCut(saved, savedAngleDegrees, sheet.size());
   if (!precut.isNull()) {
     pixels_ = precut;
   } else {
-    pixels_ = saved.IsEmpty() ? WholePictureCopy(sheet) : CutRect(sheet, saved);
+    pixels_ = saved.IsEmpty() ? WholePictureCopy(sheet) : CutTurnedRect(sheet, cut_);
   }
   turns_ = CutTurns{0, storedTurns};
 }
 
-void CurrentCut::Take(const QImage& sheet, const PixelRect& rect, int turns) {
-  QImage cut = CutRect(sheet, rect);
-  for (int i = 0; i < turns; ++i) cut = TurnClockwise(cut);
-  pixels_ = cut;
+TurnedCut SavedCut(const PixelRect& saved, double savedAngleDegrees, QSize sheet) {
+  if (saved.IsEmpty()) return TurnedCut{SavedCutRect(saved, sheet), 0};
+  return TurnedCut{saved, savedAngleDegrees};
+}
+
+void CurrentCut::Take(const QImage& sheet, const TurnedCut& cut, int turns) {
+  QImage pixels = CutTurnedRect(sheet, cut);
+  for (int i = 0; i < turns; ++i) pixels = TurnClockwise(pixels);
+  pixels_ = pixels;
   turns_.given = turns;
-  rect_ = rect;
+  cut_ = cut;
 }
 
 void CurrentCut::TurnPixels() {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 
+#include "imaging/turned_cut.h"
 #include "platform/pixel_rect.h"
 
 namespace zubrelt {
@@ -28,19 +29,27 @@ struct CutTurns {
 // corners taken as stored) gives the whole sheet, as the records
 // application expects of a first start.
 PixelRect SavedCutRect(const PixelRect& saved, QSize sheet);
+// The same with the saved angle, which an empty rectangle does not keep.
+TurnedCut SavedCut(const PixelRect& saved, double savedAngleDegrees, QSize sheet);
 
-// The current cut: the sheet rectangle it was taken from, its pixels, turned,
-// and its turns. Every preview and photo is made from these pixels.
+// The current cut: the sheet rectangle it was taken from and the angle the
+// sheet was turned by about its centre (0 for an upright cut), its pixels,
+// given quarter turns, and its turns. Every preview and photo is made from
+// these pixels.
 class CurrentCut {
  public:
-  // Start-up: the saved rectangle (see SavedCutRect), unturned, with the
-  // stored count as saved. `precut`, when not null, is the same rectangle
-  // cut from the same sheet already.
+  // Start-up: the saved rectangle (see SavedCutRect) at the saved angle, no
+  // quarter turns given, with the stored count as saved. `precut`, when not
+  // null, is the same cut from the same sheet already. The whole sheet that
+  // an empty rectangle stands for is never turned.
   void Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
-               const QImage& precut = QImage());
-  // Cuts `rect` from the sheet and gives it `turns` clockwise turns; the
-  // stored count stays as it is.
-  void Take(const QImage& sheet, const PixelRect& rect, int turns);
+               const QImage& precut = QImage(), double savedAngleDegrees = 0);
+  // Cuts `cut` from the sheet and gives it `turns` clockwise quarter turns;
+  // the stored count stays as it is.
+  void Take(const QImage& sheet, const TurnedCut& cut, int turns);
+  void Take(const QImage& sheet, const PixelRect& rect, int turns) {
+    Take(sheet, TurnedCut{rect, 0}, turns);
+  }
   // One clockwise quarter turn of the pixels; the stored count stays.
   void TurnPixels();
   // Counts one turn of the clerk's in the stored count and gives the new count.
@@ -48,12 +57,13 @@ class CurrentCut {
   void ClearStoredTurns() { turns_.stored = 0; }
 
   const QImage& Pixels() const { return pixels_; }
-  const PixelRect& Rect() const { return rect_; }
+  const PixelRect& Rect() const { return cut_.rect; }
+  const TurnedCut& Turned() const { return cut_; }
   const CutTurns& Turns() const { return turns_; }
 
  private:
   QImage pixels_;
-  PixelRect rect_;
+  TurnedCut cut_;
   CutTurns turns_;
 };
 

@@ -13,9 +13,9 @@ namespace zubrelt {
 
 QByteArray FoundPhotoJpeg(const QImage& sheet, const FoundPhoto& photo,
                           std::optional<LockRatio> ratio, int quality, const PhotoRules& rules) {
-  const PixelRect rect = CutOfFoundPhoto(photo, ratio, sheet.size());
-  if (rect.IsEmpty()) return {};
-  const QImage cut = CutRect(sheet, rect);
+  const TurnedCut turned = CutOfFoundPhoto(photo, ratio, sheet.size());
+  if (turned.rect.IsEmpty()) return {};
+  const QImage cut = CutTurnedRect(sheet, turned);
   const QImage pixels =
       rules.size ? ScaleToCover(cut, rules.size->width(), rules.size->height()) : cut;
   return EncodeJpeg(pixels, static_cast<std::uint8_t>(quality), rules.dotsPerInch);

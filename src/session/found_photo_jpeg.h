@@ -12,7 +12,8 @@
 namespace zubrelt {
 
 // The photo file a found photo becomes when the clerk takes it (Ctrl+N) and
-// saves it, byte for byte: the same cut of the sheet, unturned, scaled to the
+// saves it, byte for byte: the same cut of the sheet (turned level when the
+// photo lies turned), without quarter turns, scaled to the
 // rules' size when they set one, encoded at `quality` with the rules'
 // resolution. Empty when the photo leaves no cut.
 QByteArray FoundPhotoJpeg(const QImage& sheet, const FoundPhoto& photo,

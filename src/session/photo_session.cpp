@@ -99,9 +99,12 @@ void PhotoSession::RestoreCut() {
   // first touch of fresh memory fewer before the first frame.
   const PixelRect& saved = startup_.savedSelection;
   const std::optional<PreparedPreview>& prepared = preview_.Prepared();
-  const bool precut = prepared && prepared->quarterTurns == 0 &&
-                      prepared->cut == SavedCutRect(saved, sheet_.size());
-  cut_.Restore(sheet_, saved, startup_.savedQuarterTurns, precut ? prepared->pixels : QImage());
+  const TurnedCut savedCut = SavedCut(saved, startup_.savedSelectionAngle, sheet_.size());
+  const bool precut = prepared && prepared->quarterTurns == 0 && prepared->cut == savedCut.rect &&
+                      prepared->angleDegrees == savedCut.angleDegrees;
+  storedAngle_ = startup_.savedSelectionAngle;
+  cut_.Restore(sheet_, saved, startup_.savedQuarterTurns, precut ? prepared->pixels : QImage(),
+               startup_.savedSelectionAngle);
   // Turns at start-up only rebuild the cut; the count is already stored.
   TurnPixels(startup_.savedQuarterTurns);
   RequestPreview();
@@ -166,25 +169,41 @@ void PhotoSession::DragSheet(QPoint view) { drag_.Move(view, viewport_); }
 
 void PhotoSession::ReleaseSheet(QPoint view) {
   const PixelRect rect = drag_.Release(view, viewport_, HeldRatio());
-  if (!rect.IsEmpty()) TakeNewCut(rect);
+  if (!rect.IsEmpty()) TakeNewCut(TurnedCut{rect, 0});
 }
 
 void PhotoSession::LoseSheetCapture() { drag_.Cancel(); }
 
-void PhotoSession::TakeNewCut(const PixelRect& rect) {
-  TakeCut(rect, 0);
+void PhotoSession::TakeNewCut(const TurnedCut& cut) {
+  TakeCut(cut, 0);
   cut_.ClearStoredTurns();
   settings_->Write(setting::kQuarterTurns, 0);
 }
 
-void PhotoSession::TakeCut(const PixelRect& rect, int turns) {
-  cut_.Take(sheet_, rect, turns);
+void PhotoSession::TakeCut(const TurnedCut& cut, int turns) {
+  cut_.Take(sheet_, cut, turns);
   // A failed preview leaves the new cut in place but stores nothing.
   RequestPreview();
+  // Each key is a version of the file of its own, and a kill may leave any
+  // of them: an angle going back to 0 goes in before the new rectangle, so
+  // no version turns a rectangle that was never turned.
+  if (!cut.IsTurned()) StoreCutAngle(0);
+  const PixelRect& rect = cut.rect;
   settings_->Write(setting::kSelectionLeft, rect.Left);
   settings_->Write(setting::kSelectionTop, rect.Top);
   settings_->Write(setting::kSelectionRight, rect.Right);
   settings_->Write(setting::kSelectionBottom, rect.Bottom);
+  StoreCutAngle(cut.angleDegrees);
+}
+
+// A file that never saw a turned cut keeps its bytes. One that holds an
+// angle gets 0 written over it once the cut is upright again, so that the
+// angle never turns a later rectangle: the writer sets keys, it does not
+// take them out.
+void PhotoSession::StoreCutAngle(double degrees) {
+  if (degrees == storedAngle_) return;
+  settings_->Write(setting::kSelectionAngle, SelectionAngleText(degrees));
+  storedAngle_ = degrees;
 }
 
 void PhotoSession::TurnPixels(std::int32_t turns) {

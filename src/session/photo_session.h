@@ -149,9 +149,9 @@ class PhotoSession {
   void SetFoundPhotos(std::vector<FoundPhoto> photos);
   // Takes the next found photo in reading order (step 1), or the previous
   // one (step -1): the cut becomes the largest rectangle inside it, held to
-  // the lock's ratio when the lock is on, and then all happens as after a
-  // release. Says so when the sheet holds no photo. Ignored while a drag is
-  // on.
+  // the lock's ratio when the lock is on, turned with the photo when it lies
+  // turned (see CutOfFoundPhoto), and then all happens as after a release. Says so when the sheet
+  // holds no photo. Ignored while a drag is on.
   void TakeFoundPhoto(int step);
   // The board (Ctrl+Enter): every photo found on the sheet as the photo
   // Ctrl+N and a save would write, paired with its student by the label
@@ -176,11 +176,12 @@ class PhotoSession {
   // the cut already turned.
   void TurnPixels(std::int32_t turns);
   void RequestPreview();
-  // Cuts rect from the sheet, gives it that many clockwise turns, previews
-  // it and stores the rectangle.
-  void TakeCut(const PixelRect& rect, int turns);
-  // A new rectangle as a release takes it: cut unturned, the turns stored as 0.
-  void TakeNewCut(const PixelRect& rect);
+  // Cuts from the sheet, gives it that many clockwise turns, previews it
+  // and stores the rectangle and its angle.
+  void TakeCut(const TurnedCut& cut, int turns);
+  // A new cut as a release takes it: no quarter turns, the turns stored as 0.
+  void TakeNewCut(const TurnedCut& cut);
+  void StoreCutAngle(double degrees);
 
   Prompts& prompts_;
   const QByteArray programDir_;
@@ -199,6 +200,9 @@ class PhotoSession {
 
   DragGesture drag_;
   CurrentCut cut_;
+  // The angle the settings file holds for the selection, as read or as
+  // last written.
+  double storedAngle_ = 0;
   PreviewMaker preview_;
   StudentPhotos students_;
   SheetPhotos found_;

@@ -25,17 +25,21 @@ bool PhotoSession::BeginCutShortcut() {
   return !drag_.Active() && !sheet_.isNull();
 }
 
-// Unlike a release, a step keeps the turns the cut had, and the stored count.
+// Unlike a release, a step keeps the turns the cut had, the stored count and
+// the angle of a turned cut.
 void PhotoSession::NudgeCut(int dx, int dy) {
   if (!BeginCutShortcut()) return;
   const PixelRect moved = NudgedCut(cut_.Rect(), dx, dy, sheet_.size());
-  if (moved != cut_.Rect()) TakeCut(moved, cut_.Turns().given);
+  if (moved != cut_.Rect())
+    TakeCut(TurnedCut{moved, cut_.Turned().angleDegrees}, cut_.Turns().given);
 }
 
 void PhotoSession::ResizeCut(CutResize how) {
   if (!BeginCutShortcut()) return;
   const PixelRect resized = ResizedCut(cut_.Rect(), how, HeldRatio(), sheet_.size());
-  if (resized != cut_.Rect()) TakeCut(resized, cut_.Turns().given);
+  if (resized != cut_.Rect()) {
+    TakeCut(TurnedCut{resized, cut_.Turned().angleDegrees}, cut_.Turns().given);
+  }
 }
 
 AfterSave PhotoSession::SaveAndMoveOn() {
@@ -107,8 +111,8 @@ void PhotoSession::TakeFoundPhoto(int step) {
     notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
     return;
   }
-  const PixelRect cut = CutOfFoundPhoto((*found_.List())[*index], HeldRatio(), sheet_.size());
-  if (!cut.IsEmpty()) TakeNewCut(cut);
+  const TurnedCut cut = CutOfFoundPhoto((*found_.List())[*index], HeldRatio(), sheet_.size());
+  if (!cut.rect.IsEmpty()) TakeNewCut(cut);
   notice_ =
       QStringLiteral("纸上的第 %1 张相片，共 %2 张。").arg(*index + 1).arg(found_.List()->size());
 }

@@ -22,8 +22,10 @@ std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
   try {
     PreparedPreview prepared;
     const PixelRect& saved = settings.savedSelection;
-    prepared.pixels = saved.IsEmpty() ? WholePictureCopy(sheet) : CutRect(sheet, saved);
-    prepared.cut = SavedCutRect(saved, sheet.size());
+    const TurnedCut cut = SavedCut(saved, settings.savedSelectionAngle, sheet.size());
+    prepared.pixels = saved.IsEmpty() ? WholePictureCopy(sheet) : CutTurnedRect(sheet, cut);
+    prepared.cut = cut.rect;
+    prepared.angleDegrees = cut.angleDegrees;
     prepared.quarterTurns = settings.savedQuarterTurns;
     for (std::int32_t i = 0; i < settings.savedQuarterTurns; ++i) {
       prepared.pixels = TurnClockwise(prepared.pixels);

@@ -17,10 +17,11 @@ namespace zubrelt {
 // finds them here writes these bytes instead of encoding again.
 struct PreparedPreview {
   QImage pixels;
-  // What the pixels were cut from, when known: the sheet's rectangle and the
-  // quarter turns then given to it. Start-up takes such a cut as its own
-  // instead of cutting it again.
+  // What the pixels were cut from, when known: the sheet's rectangle, the
+  // angle it was cut at and the quarter turns then given to it. Start-up takes such a cut as its
+  // own instead of cutting it again.
   PixelRect cut;
+  double angleDegrees = 0;
   std::int32_t quarterTurns = 0;
   std::uint8_t quality = 0;
   std::uint16_t dotsPerInch = 0;

@@ -46,6 +46,12 @@ inline constexpr IntSetting kSelectionLeft{"position", "mex1", 0};
 inline constexpr IntSetting kSelectionRight{"position", "mex2", 144};
 inline constexpr IntSetting kSelectionTop{"position", "mey1", 0};
 inline constexpr IntSetting kSelectionBottom{"position", "mey2", 192};
+// The angle the sheet was turned by about the selection's centre before it
+// was cut, so that a print lying turned comes out level: degrees, clockwise
+// on the screen, as decimal text. Written only once a turned photo has been
+// taken, and 0 again when the cut is upright; missing, unreadable, not
+// finite or beyond 45 degrees it reads as 0.
+inline constexpr TextSetting kSelectionAngle{"position", "meangle"};
 inline constexpr IntSetting kQuarterTurns{"rotat", "rotatenum", 0};
 inline constexpr IntSetting kNumberLength{"position", "xhrightlenx", 4};
 inline constexpr BoolSetting kAspectLocked{"rotat", "is3to4", true};

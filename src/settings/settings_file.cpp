@@ -54,6 +54,10 @@ void SettingsFile::Write(const BoolSetting& setting, bool value) {
   WriteValue(setting.section, setting.key, value ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
 }
 
+void SettingsFile::Write(const TextSetting& setting, const QByteArray& value) {
+  WriteValue(setting.section, setting.key, value);
+}
+
 QString SettingsFile::WriteFailedText() const {
   return Error::Format(QStringLiteral("写 %s 失败"), FsPathForDisplay(path_)).text();
 }

@@ -47,6 +47,7 @@ class SettingsFile {
   // version cannot be written; the old file is then left whole.
   void Write(const IntSetting& setting, std::int32_t value);
   void Write(const BoolSetting& setting, bool value);
+  void Write(const TextSetting& setting, const QByteArray& value);
 
   // Waits until every write is in place on the disk. Throws
   // Error("写 %s 失败") when a write that failed late still does not go in.

@@ -1,7 +1,10 @@
 #include "settings/startup_settings.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace zubrelt {
@@ -24,6 +27,7 @@ StartupSettings ReadStartupSettings(const SettingsFile& file) {
   s.savedSelection.Right = file.Read(setting::kSelectionRight);
   s.savedSelection.Top = file.Read(setting::kSelectionTop);
   s.savedSelection.Bottom = file.Read(setting::kSelectionBottom);
+  s.savedSelectionAngle = SelectionAngleFromText(file.Read(setting::kSelectionAngle));
   s.savedQuarterTurns = file.Read(setting::kQuarterTurns);
   s.numberLength = file.Read(setting::kNumberLength);
   s.aspectLocked = file.Read(setting::kAspectLocked);
@@ -39,6 +43,25 @@ StartupSettings ReadStartupSettings(const SettingsFile& file) {
   s.photoFaceWidth = file.Read(setting::kPhotoFaceWidth);
   s.photoEyeLine = file.Read(setting::kPhotoEyeLine);
   return s;
+}
+
+double SelectionAngleFromText(const QByteArray& text) {
+  // A turn of more than 45 degrees is a quarter turn's business, not a
+  // print's lie on the glass.
+  constexpr double kLargest = 45;
+  double degrees = 0;
+  const char* end = text.constData() + text.size();
+  const auto [stop, error] = std::from_chars(text.constData(), end, degrees);
+  if (text.isEmpty() || error != std::errc() || stop != end) return 0;
+  if (!std::isfinite(degrees) || std::abs(degrees) > kLargest) return 0;
+  return degrees;
+}
+
+QByteArray SelectionAngleText(double degrees) {
+  std::array<char, 32> text{};
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), degrees);
+  if (error != std::errc()) return QByteArrayLiteral("0");
+  return QByteArray(text.data(), end - text.data());
 }
 
 }  // namespace zubrelt

@@ -22,6 +22,9 @@ struct StartupSettings {
   bool conversionAsked = false;
   // As stored: the corners are not put in order.
   PixelRect savedSelection;
+  // The angle the selection was cut at; 0 for an upright cut and for
+  // anything the key cannot mean (see setting::kSelectionAngle).
+  double savedSelectionAngle = 0;
   std::int32_t savedQuarterTurns = 0;
   std::int32_t numberLength = 0;
   bool aspectLocked = false;
@@ -47,5 +50,11 @@ struct StartupSettings {
 };
 
 StartupSettings ReadStartupSettings(const SettingsFile& file);
+
+// The angle a settings value means: a finite decimal number of degrees, at
+// most 45 either way; anything else means 0.
+double SelectionAngleFromText(const QByteArray& text);
+// The value that reads back as exactly this angle, in the fewest digits.
+QByteArray SelectionAngleText(double degrees);
 
 }  // namespace zubrelt

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Expected results for the end-to-end tests, from the standard library only.
+"""Expected results for the end-to-end tests, from the standard library (and
+numpy for the checks that go over many pixels at once).
 
 The tool's photos are checked against libjpeg's own encoder: the crop that the
-settings file describes (mex1/mey1/mex2/mey2, then rotatenum clockwise quarter
-turns) is cut from the source picture here, written as a PPM and handed to
+settings file describes (mex1/mey1/mex2/mey2, turned by meangle degrees when
+it holds one, then rotatenum clockwise quarter turns) is cut from the source
+picture here, written as a PPM and handed to
 `cjpeg -baseline -dct float -quality Q`; the tool's file must be the same
 bytes. Selections are predicted from the pointer positions the test used, and
 screenshots are compared with the sheet pixel for pixel.
@@ -160,6 +162,62 @@ def crop(pic, left, top, right, bottom):
         dst = 3 * (y * w + (x0 - left))
         out.data[dst:dst + 3 * (x1 - x0)] = pic.row(sy, x0, x1)
     return out
+
+
+def ini_angle(ini):
+    """The angle the cut was taken at ([position] meangle): 0 where the value
+    cannot mean one, as the tool reads it."""
+    try:
+        degrees = float(ini.get("position", {}).get("meangle", b"").decode("ascii"))
+    except (ValueError, UnicodeDecodeError):
+        return 0.0
+    return degrees if math.isfinite(degrees) and abs(degrees) <= 45 else 0.0
+
+
+def cubic_weights(t):
+    """Catmull-Rom's four weights, in the tool's own order of operations."""
+    return (((2 - t) * t - 1) * t / 2, ((3 * t - 5) * t * t + 2) / 2,
+            ((4 - 3 * t) * t + 1) * t / 2, (t - 1) * t * t / 2)
+
+
+def turned_crop(pic, left, top, right, bottom, degrees):
+    """The cut of the rectangle with the sheet turned about its centre by
+    `degrees` (clockwise on the screen), sampled bicubically as the tool
+    samples it, step for step in double precision; white off the picture."""
+    import numpy
+    src = numpy.frombuffer(bytes(pic.data), numpy.uint8).reshape(pic.height, pic.width, 3)
+    src = src.astype(numpy.float64)
+    w, h = right - left, bottom - top
+    turn = degrees * math.pi / 180
+    c, s = math.cos(turn), math.sin(turn)
+    cx, cy = (float(left) + right) / 2, (float(top) + bottom) / 2
+    u = left + 0.5 - cx
+    v = (top + numpy.arange(h)) + 0.5 - cy
+    # The tool steps along a row by adding the turn's cosine and sine.
+    xs = numpy.cumsum(numpy.hstack([(cx + u * c - v * s - 0.5)[:, None], numpy.full((h, w - 1), c)]),
+                      axis=1)
+    ys = numpy.cumsum(numpy.hstack([(cy + u * s + v * c - 0.5)[:, None], numpy.full((h, w - 1), s)]),
+                      axis=1)
+    fx, fy = numpy.floor(xs), numpy.floor(ys)
+    near = (fx >= -2) & (fx <= pic.width) & (fy >= -2) & (fy <= pic.height)
+    wx, wy = cubic_weights(xs - fx), cubic_weights(ys - fy)
+    x0 = numpy.where(near, fx, 0).astype(numpy.int64) - 1
+    y0 = numpy.where(near, fy, 0).astype(numpy.int64) - 1
+    total = numpy.zeros((h, w, 3))
+    for r in range(4):
+        row = y0 + r
+        across = numpy.zeros((h, w, 3))
+        for k in range(4):
+            col = x0 + k
+            on = (col >= 0) & (row >= 0) & (col < pic.width) & (row < pic.height)
+            taps = src[numpy.clip(row, 0, pic.height - 1), numpy.clip(col, 0, pic.width - 1)]
+            taps = numpy.where(on[:, :, None], taps, 255.0)
+            across = across + wx[k][:, :, None] * taps
+        total = total + wy[r][:, :, None] * across
+    whole = numpy.trunc(total)
+    rounded = whole + numpy.sign(total) * (numpy.abs(total - whole) >= 0.5)
+    out = numpy.where(near[:, :, None], numpy.clip(rounded, 0, 255), 255).astype(numpy.uint8)
+    return Picture(w, h, bytearray(out.tobytes()))
 
 
 def turn_clockwise(pic):
@@ -336,8 +394,11 @@ def rect_from_settings(ini):
 def crop_from_settings(source, ini):
     left, top, right, bottom = rect_from_settings(ini)
     turns = ini_int(ini, "rotat", "rotatenum", 0)
+    angle = ini_angle(ini)
     if right - left < 1 or bottom - top < 1:
         picture = Picture(source.width, source.height, source.data)
+    elif angle:
+        picture = turned_crop(source, left, top, right, bottom, angle)
     else:
         picture = crop(source, left, top, right, bottom)
     for _ in range(max(turns, 0)):
@@ -418,8 +479,10 @@ def cmd_photo(args):
         expected = with_density(expected, dpi)
     with open(args.jpeg, "rb") as f:
         actual = f.read()
-    what = (f"{os.path.basename(args.jpeg)}: crop {rect} of {os.path.basename(args.source)}, "
-            f"{turns} turn(s), {picture.width}x{picture.height}, quality {quality}")
+    angle = ini_angle(ini)
+    what = (f"{os.path.basename(args.jpeg)}: crop {rect} of {os.path.basename(args.source)}"
+            + (f" turned {angle:.3f} degrees" if angle else "") +
+            f", {turns} turn(s), {picture.width}x{picture.height}, quality {quality}")
     if actual == expected:
         print(f"    {what}: {len(actual)} bytes, equal to cjpeg")
         return 0
@@ -583,7 +646,8 @@ def largest_inner(corners, sheet_w, sheet_h, across=0, down=0):
 def cmd_found_cut(args):
     """The cut the settings hold is the largest centred rectangle inside the
     true photo numbered --photo in reading order, held to the lock's ratio when
-    the lock is on, within --tolerance pixels on every side."""
+    the lock is on, within --tolerance pixels on every side; a cut stored
+    turned is the photo's own sides turned with it (turned_cut_matches)."""
     with open(args.truth) as f:
         truth = json.load(f)
     ini = read_ini(args.ini)
@@ -596,14 +660,76 @@ def cmd_found_cut(args):
         shorter, longer = min(size), max(size)
         landscape = math.dist(corners[0], corners[1]) > math.dist(corners[0], corners[3])
         across, down = (longer, shorter) if landscape else (shorter, longer)
-    expected = largest_inner(corners, truth["width"], truth["height"], across, down)
     rect = rect_from_settings(ini)
+    angle = ini_angle(ini)
+    if angle:
+        return turned_cut_matches(corners, rect, angle, across, down, args)
+    expected = largest_inner(corners, truth["width"], truth["height"], across, down)
     worst = max(abs(r - e) for r, e in zip(rect, expected))
     ratio_kept = not across or rect[2] - rect[0] == (rect[3] - rect[1]) * across // down
     print(f"    photo {args.photo} of {len(photos)}: cut {rect}, expected "
           f"({', '.join(f'{v:.1f}' for v in expected)})" + (f" at {across}:{down}" if across else "")
           + f", {worst:.1f} pixels off at most" + ("" if ratio_kept else ", NOT at the ratio"))
     return 0 if worst <= args.tolerance and ratio_kept else 1
+
+
+def turned_cut_matches(corners, rect, angle, across, down, args):
+    """A turned cut: the photo's own width and height (the tallest of the
+    ratio in them when held), centred on it, at the photo's angle within the
+    finder's 0.3 degrees."""
+    (x0, y0), (x1, y1), _, (x3, y3) = corners
+    cx, cy = sum(x for x, _ in corners) / 4, sum(y for _, y in corners) / 4
+    width, height = math.hypot(x1 - x0, y1 - y0), math.hypot(x3 - x0, y3 - y0)
+    true_angle = math.degrees(math.atan2(y1 - y0, x1 - x0))
+    if across:
+        height = min(height, width * down / across)
+        width = height * across / down
+    expected = (cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2)
+    worst = max(abs(r - e) for r, e in zip(rect, expected))
+    ratio_kept = not across or rect[2] - rect[0] == (rect[3] - rect[1]) * across // down
+    print(f"    photo {args.photo}: cut {rect} turned {angle:.3f} degrees, expected "
+          f"({', '.join(f'{v:.1f}' for v in expected)}) turned {true_angle:.3f}, "
+          f"{worst:.1f} pixels off at most" + ("" if ratio_kept else ", NOT at the ratio"))
+    return 0 if worst <= args.tolerance and ratio_kept and abs(angle - true_angle) <= 0.3 else 1
+
+
+def cmd_level(args):
+    """The dark bands across a photo lie level: their slope, each band whole
+    in the photo followed by the centre of its darkness column by column over
+    the middle 80 percent, within --within degrees."""
+    import numpy
+    pic = read_picture(args.jpeg)
+    grey = as_array(pic).astype(numpy.float64).mean(axis=2)
+    dark = 255 - grey
+    h, w = dark.shape
+    xs = numpy.arange(w // 10, w - w // 10)
+    profile = dark[:, xs].mean(axis=1)
+    half = (profile.min() + profile.max()) / 2
+    slopes = []
+    y = 0
+    while y < h:
+        if profile[y] <= half:
+            y += 1
+            continue
+        end = y
+        while end < h and profile[end] > half:
+            end += 1
+        if y > 2 and end < h - 2:
+            margin = max(3, (end - y) // 2)
+            top, bottom = max(0, y - margin), min(h, end + margin)
+            window = dark[top:bottom, xs]
+            window = window - window.min(axis=0)
+            centres = (window * (numpy.arange(top, bottom) + 0.5)[:, None]).sum(axis=0) / \
+                window.sum(axis=0)
+            slopes.append(math.degrees(math.atan(numpy.polyfit(xs, centres, 1)[0])))
+        y = end
+    if not slopes:
+        print(f"    {os.path.basename(args.jpeg)}: no band to measure")
+        return 1
+    tilt = sum(slopes) / len(slopes)
+    print(f"    {os.path.basename(args.jpeg)}: {len(slopes)} bands, slope {tilt:+.3f} degrees "
+          f"(within {args.within})")
+    return 0 if abs(tilt) <= args.within else 1
 
 
 def as_array(pic):
@@ -749,6 +875,11 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--ini", required=True)
     p.set_defaults(run=cmd_fitted_quality)
+
+    p = sub.add_parser("level", help="check that the dark bands across a photo lie level")
+    p.add_argument("--jpeg", required=True)
+    p.add_argument("--within", type=float, default=0.2, help="degrees")
+    p.set_defaults(run=cmd_level)
 
     p = sub.add_parser("found-cut", help="check the cut the settings hold against a true photo's "
                        "largest inner rectangle")

@@ -3,10 +3,11 @@
 # six printed photos whose truth is known (zubrelt_photo_sheets --one 16: two
 # portraits on white, one on light blue, three photographs, two of the prints
 # turned by about 2.5 degrees). After each press the settings file must hold
-# the largest centred rectangle inside the true photo next in reading order,
-# within 5 pixels (the finder's own error), held to 3:4 once the lock is on,
-# with the quarter turns reset to 0, and the preview must be cjpeg's file for
-# that cut. Then the demo sheet: Ctrl+N steps through its six portraits, the
+# the largest centred rectangle inside the true photo next in reading order
+# (for a print turned past the finder's error, the print's own rectangle and
+# its angle), within 5 pixels (the finder's own error), held to 3:4 once the
+# lock is on, with the quarter turns reset to 0, and the preview must be
+# cjpeg's file for that cut. Then the demo sheet: Ctrl+N steps through its six portraits, the
 # turned one and the one on white among them, row by row; the window with the
 # fifth taken is kept as window-found.png (the README's picture, with
 # ZUBRELT_SCREENSHOTS_DIR set, as for test_demo_screenshots.sh).

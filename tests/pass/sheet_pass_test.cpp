@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/cut_and_turn.h"
+#include "imaging/jpeg_codec.h"
 #include "pass/pass_settings.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
@@ -134,6 +136,19 @@ TEST_F(SheetPassTest, WritesEachPhotoUnderTheNumberItsLabelReadsWithTheSavesByte
   // The reader is asked for the digits of the list's numbers only.
   EXPECT_EQ(alphabets_, std::vector<QString>{QStringLiteral("01234")});
   EXPECT_EQ(PhotoFiles().size(), 4);
+}
+
+TEST_F(SheetPassTest, ATurnedPrintIsWrittenWholeAndLevel) {
+  settings_.quality = 90;
+  Run();
+  // The second print lies turned back 3 degrees: its file is the whole
+  // 360 x 470 print turned level, not the upright rectangle inside it.
+  const std::optional<QByteArray> file = PhotoOf("1001");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(DecodeJpeg(*file).size(), QSize(360, 470));
+  const TurnedCut cut = CutInPrint(photos_[1], RectInPrint{0, 0, 360, 470});
+  EXPECT_EQ(cut.angleDegrees, photos_[1].AngleDegrees);
+  EXPECT_EQ(*file, EncodeJpeg(CutTurnedRect(PhotoSheet().image, cut), 90));
 }
 
 TEST_F(SheetPassTest, WritesOnlyPhotosPairedByAConfidentLabelThatNothingFlags) {

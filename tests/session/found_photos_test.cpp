@@ -1,5 +1,10 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -8,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/cut_and_turn.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "session/cut_steps.h"
 #include "session/photo_session.h"
+#include "settings/profile.h"
+#include "settings/profile_writer.h"
+#include "settings/startup_settings.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"
@@ -50,6 +59,31 @@ void ExpectInsideAndNearlyLargest(const PixelRect& cut, const sheets::TruePhoto&
   EXPECT_GE(double(cut.Width() * cut.Height()), 0.96 * largestArea);
 }
 
+// The corners of a turned cut on the sheet, in the order of the photo's.
+std::array<sheets::Point, 4> CornersOf(const TurnedCut& cut) {
+  const double a = cut.angleDegrees * std::numbers::pi / 180;
+  const double cx = (double(cut.rect.Left) + cut.rect.Right) / 2;
+  const double cy = (double(cut.rect.Top) + cut.rect.Bottom) / 2;
+  const double hx = double(cut.rect.Width()) / 2, hy = double(cut.rect.Height()) / 2;
+  const double local[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+  std::array<sheets::Point, 4> corners;
+  for (std::size_t i = 0; i < 4; ++i) {
+    corners[i] = {cx + local[i][0] * std::cos(a) - local[i][1] * std::sin(a),
+                  cy + local[i][0] * std::sin(a) + local[i][1] * std::cos(a)};
+  }
+  return corners;
+}
+
+// A turned cut is the whole print, turned with it: each corner on the true
+// photo's, within the finder's two pixels and the half pixel of placing it.
+void ExpectOnTheTruePhoto(const TurnedCut& cut, const sheets::TruePhoto& truth) {
+  const std::array<sheets::Point, 4> corners = CornersOf(cut);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_LE(std::hypot(corners[i].x - truth.corners[i].x, corners[i].y - truth.corners[i].y), 3.0)
+        << "corner " << i;
+  }
+}
+
 class FoundPhotosTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder_.Valid()); }
@@ -65,6 +99,12 @@ class FoundPhotosTest : public ::testing::Test {
                        "[rotat]\nrotatenum=1\nis3to4=%1\niscut=1\n[compres]\ncomprerate=20\n")
             .arg(locked ? 1 : 0) +
         photo);
+  }
+
+  QByteArray StoredAngle() const {
+    ProfileWriter::WaitForAll();
+    return ReadProfileString(folder_.SettingsPath().toStdString(), "position", "meangle",
+                             QByteArray());
   }
 
   ProgramFolder folder_;
@@ -89,14 +129,23 @@ TEST_F(FoundPhotosTest, EachPressTakesTheNextPhotoInReadingOrderAsAReleaseWould)
     const int encodes = session.Preview().EncodeCount();
     session.TakeFoundPhoto(p.step);
     ASSERT_EQ(session.Found().Taken(), p.photo);
-    const PixelRect cut = session.Cut().Rect();
-    EXPECT_EQ(cut, CutOfFoundPhoto((*session.Found().List())[p.photo], std::nullopt, sheet.size()));
+    const TurnedCut turned = session.Cut().Turned();
+    const PixelRect& cut = turned.rect;
+    EXPECT_EQ(turned,
+              CutOfFoundPhoto((*session.Found().List())[p.photo], std::nullopt, sheet.size()));
     const sheets::TruePhoto& truth = PhotoSheet().truth[p.photo];
-    ExpectInsideAndNearlyLargest(cut, truth, LargestAreaBySearch(FromTruth(truth)));
+    if (turned.IsTurned()) {
+      ExpectOnTheTruePhoto(turned, truth);
+      EXPECT_EQ(session.Cut().Pixels(), CutTurnedRect(sheet, turned));
+    } else {
+      ExpectInsideAndNearlyLargest(cut, truth, LargestAreaBySearch(FromTruth(truth)));
+      EXPECT_EQ(session.Cut().Pixels(),
+                ExpectedCut(sheet, cut.Left, cut.Top, cut.Right, cut.Bottom));
+    }
     EXPECT_EQ(folder_.StoredRect(), cut);
+    EXPECT_EQ(SelectionAngleFromText(StoredAngle()), turned.angleDegrees);
     EXPECT_EQ(session.Cut().Turns().stored, 0);
     EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 0);
-    EXPECT_EQ(session.Cut().Pixels(), ExpectedCut(sheet, cut.Left, cut.Top, cut.Right, cut.Bottom));
     EXPECT_EQ(session.Preview().EncodeCount(), encodes + 1);
     EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session.Cut().Pixels(), 80));
     EXPECT_EQ(session.Notice(), QStringLiteral("纸上的第 %1 张相片，共 4 张。").arg(p.photo + 1));
@@ -120,7 +169,8 @@ TEST_F(FoundPhotosTest, LockedTheCutHoldsTheRatioTheWayEachPhotoLies) {
     for (std::size_t i = 0; i < PhotoSheet().truth.size(); ++i) {
       SCOPED_TRACE(i);
       session.TakeFoundPhoto(1);
-      const PixelRect cut = session.Cut().Rect();
+      const TurnedCut turned = session.Cut().Turned();
+      const PixelRect& cut = turned.rect;
       const FoundPhoto& found = (*session.Found().List())[i];
       // The third print lies landscape.
       const bool landscape = i == 2;
@@ -130,7 +180,20 @@ TEST_F(FoundPhotosTest, LockedTheCutHoldsTheRatioTheWayEachPhotoLies) {
       EXPECT_LE(std::abs((cut.Left + cut.Right) / 2.0 - found.Centre.X), 1.0);
       EXPECT_LE(std::abs((cut.Top + cut.Bottom) / 2.0 - found.Centre.Y), 1.0);
       const sheets::TruePhoto& truth = PhotoSheet().truth[i];
-      ExpectInsideAndNearlyLargest(cut, truth, LargestAreaAtRatio(FromTruth(truth), across, down));
+      if (!turned.IsTurned()) {
+        ExpectInsideAndNearlyLargest(cut, truth,
+                                     LargestAreaAtRatio(FromTruth(truth), across, down));
+        continue;
+      }
+      // Turned, the tallest of the ratio in the photo's own sides, inside it.
+      EXPECT_EQ(turned.angleDegrees, found.AngleDegrees);
+      EXPECT_EQ(cut.Height(),
+                std::min(static_cast<std::int64_t>(found.Height + 1e-9),
+                         static_cast<std::int64_t>(found.Width + 1e-9) * down / across));
+      for (const sheets::Point& corner : CornersOf(turned)) {
+        EXPECT_TRUE(InPhoto(FromTruth(truth), corner.x, corner.y, 2.0))
+            << corner.x << ", " << corner.y;
+      }
     }
   }
 }
@@ -164,7 +227,7 @@ TEST_F(FoundPhotosTest, APressBeforeThePhotosAreThereWaitsForThem) {
     ASSERT_TRUE(session.Found().List());
     ASSERT_EQ(session.Found().List()->size(), expected.size());
     EXPECT_EQ(session.Found().Taken(), 0u);
-    EXPECT_EQ(session.Cut().Rect(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
+    EXPECT_EQ(session.Cut().Turned(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
   }
 }
 

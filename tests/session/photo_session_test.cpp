@@ -357,6 +357,8 @@ TEST_F(PhotoSessionTest, APrefetchedStartMakesTheSameFilesAsAPlainOne) {
       "[compres]\ncomprerate=40\n[rotat]\nrotatenum=2\n",
       "[position]\nmex1=30\nmey1=40\nmex2=30\nmey2=90\n[compres]\ncomprerate=-70\n",
       "[position]\nmex1=250\nmey1=350\nmex2=400\nmey2=420\n[rotat]\nrotatenum=5\n",
+      // A cut left turned with a print: the prefetch cuts it turned too.
+      "[position]\nmex1=30\nmey1=40\nmex2=180\nmey2=240\nmeangle=-2.5\n[rotat]\nrotatenum=1\n",
   };
   for (const char* extra : cases) {
     SCOPED_TRACE(extra);

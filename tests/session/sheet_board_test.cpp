@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/cut_and_turn.h"
+#include "imaging/jpeg_codec.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
 #include "session/found_photo_jpeg.h"
@@ -114,6 +116,19 @@ TEST_F(SheetBoardTest, EachPhotoGoesToTheStudentItsLabelNamesWithTheBytesCtrlNAn
   session_.Save();
   EXPECT_EQ(FileOf("1004"), boardFile);
   EXPECT_EQ(FileOf("1004"), FoundPhotoJpeg(sheet_, photos_[2], std::nullopt, 80, session_.Rules()));
+}
+
+TEST_F(SheetBoardTest, ATurnedPhotoIsSavedLevelAndALevelOneAsBefore) {
+  Start();
+  std::unique_ptr<SheetBoard> board = session_.OpenBoard();
+  ASSERT_TRUE(board);
+  BoardSaveOutcome outcome;
+  board->Save(prompts_, nullptr, outcome);
+  // 1004 is the third photo, turned back 1.2 degrees: the whole of it,
+  // turned level. 1003 is the first, lying level: the upright cut.
+  EXPECT_EQ(FileOf("1004"),
+            EncodeJpeg(CutTurnedRect(sheet_, TurnedCut{PixelRect{340, 40, 460, 200}, -1.2}), 80));
+  EXPECT_EQ(FileOf("1003"), EncodeJpeg(CutRect(sheet_, PixelRect{20, 40, 140, 200}), 80));
 }
 
 TEST_F(SheetBoardTest, OnlyUnlabelledPhotosTakeStudentsByListOrderAndAnUnsureReadPairsNobody) {

@@ -108,6 +108,7 @@ TEST_F(SettingsFileTest, NoSettingsFileGivesEveryDefault) {
   EXPECT_TRUE(s.sourceName.isEmpty());
   EXPECT_FALSE(s.conversionAsked);
   EXPECT_EQ(s.savedSelection, (PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(s.savedSelectionAngle, 0);
   EXPECT_EQ(s.savedQuarterTurns, 0);
   EXPECT_EQ(s.numberLength, 4);
   EXPECT_TRUE(s.aspectLocked);
@@ -121,6 +122,7 @@ TEST_F(SettingsFileTest, StartupReadsEveryKeyUnderItsOwnName) {
                       "[student]\r\n1002 Li=\r\n1001 Wang=\r\n"
                       "[xppath]\r\npathx=P/\r\npathy=S/\r\nnamex=a.bmp\r\nisonefile=1\r\n"
                       "[position]\r\nmex1=1\r\nmey1=2\r\nmex2=3\r\nmey2=4\r\nxhrightlenx=6\r\n"
+                      "meangle=-2.75\r\n"
                       "[rotat]\r\nrotatenum=-7\r\nis3to4=0\r\niscut=0\r\n"
                       "[compres]\r\ncomprerate=-30\r\n");
   const StartupSettings s = ReadStartupSettings(Open());
@@ -130,11 +132,33 @@ TEST_F(SettingsFileTest, StartupReadsEveryKeyUnderItsOwnName) {
   EXPECT_EQ(s.sourceName, QByteArray("a.bmp"));
   EXPECT_TRUE(s.conversionAsked);
   EXPECT_EQ(s.savedSelection, (PixelRect{1, 2, 3, 4}));
+  EXPECT_EQ(s.savedSelectionAngle, -2.75);
   EXPECT_EQ(s.savedQuarterTurns, -7);
   EXPECT_EQ(s.numberLength, 6);
   EXPECT_FALSE(s.aspectLocked);
   EXPECT_FALSE(s.actualSizeView);
   EXPECT_EQ(s.savedSliderPosition, -30);
+}
+
+TEST(SelectionAngle, WhatTheFileCannotMeanIsUpright) {
+  const struct {
+    const char* text;
+    double degrees;
+  } cases[] = {
+      {"2.5", 2.5}, {"-45", -45}, {"45", 45},   {"0.31", 0.31}, {"1e1", 10}, {"", 0},
+      {"abc", 0},   {"2.5x", 0},  {" 2.5", 0},  {"45.01", 0},   {"-90", 0},  {"nan", 0},
+      {"inf", 0},   {"-inf", 0},  {"1e400", 0}, {"0x10", 0},    {"+2", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SelectionAngleFromText(c.text), c.degrees) << c.text;
+}
+
+TEST(SelectionAngle, TheTextReadsBackAsTheSameAngle) {
+  for (const double degrees : {0.0, 2.0, -3.0, 1.7320508075688772, -0.30000000000000004, 44.999}) {
+    const QByteArray text = SelectionAngleText(degrees);
+    EXPECT_EQ(SelectionAngleFromText(text), degrees) << text.constData();
+  }
+  EXPECT_EQ(SelectionAngleText(2), QByteArray("2"));
+  EXPECT_EQ(SelectionAngleText(-1.5), QByteArray("-1.5"));
 }
 
 TEST_F(SettingsFileTest, StudentKeyNamesAreListedWhateverTheValues) {

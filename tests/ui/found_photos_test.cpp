@@ -51,7 +51,8 @@ class FoundPhotosWindowTest : public WindowFixture {
 
   static PixelRect CutOf(CropWindow& form, std::size_t photo) {
     return CutOfFoundPhoto(form.Session().Found().List()->at(photo), std::nullopt,
-                           PhotoSheet().image.size());
+                           PhotoSheet().image.size())
+        .rect;
   }
 };
 
