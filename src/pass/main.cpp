@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
 
   zubrelt::PassTools tools = zubrelt::DiskTools();
   tools.findPhotos = &zubrelt::FindPhotosWithModule;
+  tools.measureHead = &zubrelt::MeasureHeadWithModule;
   tools.readLabels = &zubrelt::ReadLabelsWithModule;
   const bool drawProgress = ::isatty(STDERR_FILENO) == 1;
   zubrelt::PassResult result;

@@ -31,6 +31,8 @@ QString ReasonText(PhotoOutcome outcome) {
       return QStringLiteral("已有相片");
     case PhotoOutcome::SizeOutOfRange:
       return QStringLiteral("大小不符");
+    case PhotoOutcome::HeadOutsideRules:
+      return QStringLiteral("头不合规定");
     case PhotoOutcome::NoCut:
       return QStringLiteral("切不出相片");
     case PhotoOutcome::NotPaired:

@@ -4,10 +4,12 @@
 #include <set>
 #include <utility>
 
+#include "imaging/cut_and_turn.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "session/found_photo_jpeg.h"
+#include "session/placed_cut.h"
 #include "session/roster.h"
 #include "session/sheet_pairing.h"
 #include "session/source_picture.h"
@@ -64,6 +66,7 @@ class SheetRun {
   bool HasPhoto(const QByteArray& entry) const;
   QByteArray PathOf(const QByteArray& entry) const;
   // False when the write failed.
+  std::optional<HeadMeasure> HeadOf(const FoundPhoto& photo);
   bool Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
               const PhotoPairing& pairing);
   bool Fail(const QString& why);
@@ -100,17 +103,38 @@ bool SheetRun::Fail(const QString& why) {
   return false;
 }
 
+std::optional<HeadMeasure> SheetRun::HeadOf(const FoundPhoto& photo) {
+  if (!tools_.measureHead) return std::nullopt;
+  const TurnedCut frame = PrintFrame(photo, image_.size());
+  if (frame.rect.IsEmpty()) return std::nullopt;
+  try {
+    return tools_.measureHead(CutTurnedRect(image_, frame));
+  } catch (const Error&) {
+    // Without rules on the head the window cuts such a photo as one without
+    // a face, and so does the pass; with rules it cannot check them.
+    if (settings_.rules.head.Any()) throw;
+    return std::nullopt;
+  }
+}
+
 bool SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
                       const PhotoPairing& pairing) {
   if (const auto refusal = RefusalOf(photo, label, pairing)) {
     row.outcome = *refusal;
     return true;
   }
+  std::optional<HeadMeasure> head;
   QByteArray jpeg;
   try {
-    jpeg = FoundPhotoJpeg(image_, photo, settings_.ratio, settings_.quality, settings_.rules);
+    head = HeadOf(photo);
+    if (!PlacedCutOfFoundPhoto(photo, head, settings_.ratio, image_.size(), settings_.rules)
+             .meetsHeadRules) {
+      row.outcome = PhotoOutcome::HeadOutsideRules;
+      return true;
+    }
+    jpeg = FoundPhotoJpeg(image_, photo, settings_.ratio, settings_.quality, settings_.rules, head);
   } catch (const Error& error) {
-    // Out of memory, the one error a cut and an encode can meet.
+    // Out of memory, or the head finder missing where the rules need it.
     return Fail(error.text());
   }
   const QByteArray path = PathOf(row.entry);

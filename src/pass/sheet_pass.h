@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "imaging/found_photo.h"
+#include "imaging/head_measure.h"
 #include "imaging/label_read.h"
 #include "pass/pass_settings.h"
 #include "platform/pixel_rect.h"
@@ -28,7 +29,8 @@ enum class PhotoOutcome {
   TwoPhotosOneStudent,
   AlreadyHasPhoto,
   SizeOutOfRange,
-  NoCut,  // the photo leaves no cut of the sheet
+  HeadOutsideRules,  // set head rules the print cannot meet, or no one face
+  NoCut,             // the photo leaves no cut of the sheet
   NotPaired,
   WriteFailed,
   NoPhotos,  // the row of a sheet on which no photo was found
@@ -64,6 +66,9 @@ struct PassTools {
   std::function<std::vector<LabelRead>(const QImage& sheet, const std::vector<FoundPhoto>& photos,
                                        const QString& alphabet)>
       readLabels;
+  // The head in a print, as the window measures it; none: every photo is
+  // cut as one without a face.
+  std::function<HeadMeasure(const QImage& print)> measureHead;
   // Both take the path in the settings' encoding.
   std::function<bool(const QByteArray& gbkPath)> photoExists;
   std::function<void(const QByteArray& jpeg, const QByteArray& gbkPath)> writePhoto;

@@ -8,12 +8,14 @@
 #include "imaging/jpeg_picture.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "session/placed_cut.h"
 
 namespace zubrelt {
 
 QByteArray FoundPhotoJpeg(const QImage& sheet, const FoundPhoto& photo,
-                          std::optional<LockRatio> ratio, int quality, const PhotoRules& rules) {
-  const TurnedCut turned = CutOfFoundPhoto(photo, ratio, sheet.size());
+                          std::optional<LockRatio> ratio, int quality, const PhotoRules& rules,
+                          const std::optional<HeadMeasure>& head) {
+  const TurnedCut turned = PlacedCutOfFoundPhoto(photo, head, ratio, sheet.size(), rules).cut;
   if (turned.rect.IsEmpty()) return {};
   const QImage cut = CutTurnedRect(sheet, turned);
   const QImage pixels =

@@ -8,6 +8,7 @@
 
 #include "imaging/jpeg_picture.h"
 #include "session/label_reader_module.h"
+#include "session/placed_cut.h"
 #include "session/sheet_board.h"
 #include "session/sheet_pairing.h"
 
@@ -111,10 +112,12 @@ void PhotoSession::TakeFoundPhoto(int step) {
     notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
     return;
   }
-  const TurnedCut cut = CutOfFoundPhoto((*found_.List())[*index], HeldRatio(), sheet_.size());
-  if (!cut.rect.IsEmpty()) TakeNewCut(cut);
+  const FoundPhotoCut placed = PlacedCutOfFoundPhoto(
+      (*found_.List())[*index], found_.HeadOf(*index, sheet_), HeldRatio(), sheet_.size(), rules_);
+  if (!placed.cut.rect.IsEmpty()) TakeNewCut(placed.cut);
   notice_ =
       QStringLiteral("纸上的第 %1 张相片，共 %2 张。").arg(*index + 1).arg(found_.List()->size());
+  if (!placed.meetsHeadRules) notice_ += QStringLiteral("头不合规定，请手工调整。");
 }
 
 std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {
@@ -132,9 +135,11 @@ std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {
   }
   const std::vector<LabelRead> labels = ReadLabelsWithModule(
       sheet_, photos, NumberAlphabet(startup_.students, startup_.numberLength));
+  std::vector<std::optional<HeadMeasure>> heads;
+  for (std::size_t i = 0; i < photos.size(); ++i) heads.push_back(found_.HeadOf(i, sheet_));
   return std::make_unique<SheetBoard>(
       sheet_, photos, labels, startup_, rules_, HeldRatio(), preview_.Quality(),
-      [this](const QByteArray& entry) { return students_.HasPhoto(entry); });
+      [this](const QByteArray& entry) { return students_.HasPhoto(entry); }, heads);
 }
 
 }  // namespace zubrelt

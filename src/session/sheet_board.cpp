@@ -8,6 +8,7 @@
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "session/found_photo_jpeg.h"
+#include "session/placed_cut.h"
 #include "session/prompts.h"
 #include "session/roster.h"
 #include "session/student_entry.h"
@@ -42,16 +43,20 @@ QString StudentLine(const QByteArray& entry, std::int32_t numberLength) {
 SheetBoard::SheetBoard(const QImage& sheet, const std::vector<FoundPhoto>& photos,
                        const std::vector<LabelRead>& labels, const StartupSettings& settings,
                        const PhotoRules& rules, std::optional<LockRatio> ratio, int quality,
-                       HasPhoto hasPhoto)
+                       HasPhoto hasPhoto, const std::vector<std::optional<HeadMeasure>>& heads)
     : settings_(settings),
       rules_(rules),
       hasPhoto_(std::move(hasPhoto)),
       pairing_(labels, settings.students, settings.numberLength, hasPhoto_, kConfidentLabel) {
   photos_.reserve(photos.size());
-  for (const FoundPhoto& found : photos) {
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const FoundPhoto& found = photos[i];
     BoardPhoto photo;
     photo.found = found;
-    photo.jpeg = FoundPhotoJpeg(sheet, found, ratio, quality, rules);
+    if (i < heads.size()) photo.head = heads[i];
+    photo.meetsHeadRules =
+        PlacedCutOfFoundPhoto(found, photo.head, ratio, sheet.size(), rules).meetsHeadRules;
+    photo.jpeg = FoundPhotoJpeg(sheet, found, ratio, quality, rules, photo.head);
     photo.sizeOutsideRange = rules.HasRange() && !rules.InRange(photo.jpeg.size());
     photo.touchesEdge = TouchesEdge(found, sheet.size());
     photos_.push_back(std::move(photo));
@@ -95,6 +100,18 @@ QStringList SheetBoard::Flags(std::size_t i) const {
   }
   if (photo.touchesEdge) texts << QStringLiteral("碰到纸边");
   if (photo.found.Uncertain) texts << QStringLiteral("找到的不确定");
+  // The office's head rules judge faces; without them a print is not asked
+  // to show one (the board also serves sheets of other pictures).
+  if (!rules_.head.Any()) return texts;
+  if (!photo.head) {
+    texts << QStringLiteral("量不了头");
+  } else if (photo.head->Faces == 0) {
+    texts << QStringLiteral("没有找到人脸");
+  } else if (photo.head->Faces > 1) {
+    texts << QStringLiteral("不止一张人脸");
+  } else if (!photo.meetsHeadRules) {
+    texts << QStringLiteral("头不合规定");
+  }
   return texts;
 }
 

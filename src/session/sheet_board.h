@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "imaging/found_photo.h"
+#include "imaging/head_measure.h"
 #include "imaging/label_read.h"
 #include "session/cut_steps.h"
 #include "session/photo_rules.h"
@@ -28,7 +29,11 @@ struct BoardPhoto {
   QByteArray jpeg;  // exactly what Ctrl+N and a save would write
   bool sizeOutsideRange = false;
   bool touchesEdge = false;  // the print may run off the scan
-  bool saved = false;        // written by a save of this board
+  // The head measured in the print, when the head finder could measure it;
+  // and whether the cut meets the office's head rules.
+  std::optional<HeadMeasure> head;
+  bool meetsHeadRules = true;
+  bool saved = false;  // written by a save of this board
 };
 
 // What a save of the board wrote, in reading order.
@@ -48,7 +53,7 @@ class SheetBoard {
   SheetBoard(const QImage& sheet, const std::vector<FoundPhoto>& photos,
              const std::vector<LabelRead>& labels, const StartupSettings& settings,
              const PhotoRules& rules, std::optional<LockRatio> ratio, int quality,
-             HasPhoto hasPhoto);
+             HasPhoto hasPhoto, const std::vector<std::optional<HeadMeasure>>& heads = {});
 
   std::size_t Count() const { return photos_.size(); }
   const BoardPhoto& Photo(std::size_t i) const { return photos_[i]; }

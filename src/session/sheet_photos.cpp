@@ -3,22 +3,48 @@
 #include <cstdint>
 #include <utility>
 
+#include "imaging/cut_and_turn.h"
 #include "session/photo_finder_module.h"
+#include "session/placed_cut.h"
 
 namespace zubrelt {
 
 namespace {
 
-std::function<std::vector<FoundPhoto>()> SearchOf(const QImage& sheet) {
-  // The sheet is shared, not copied, and never written while the search reads it.
-  return [sheet] { return FindPhotosWithModule(sheet); };
+std::optional<HeadMeasure> MeasureHead(const FoundPhoto& photo, const QImage& sheet) {
+  const TurnedCut frame = PrintFrame(photo, sheet.size());
+  if (frame.rect.IsEmpty()) return std::nullopt;
+  return MeasureHeadWithModule(CutTurnedRect(sheet, frame));
 }
 
 }  // namespace
 
+std::function<SheetPhotos::Found()> SheetPhotos::SearchOf(const QImage& sheet) {
+  // The sheet is shared, not copied, and never written while the search reads it.
+  return [sheet] {
+    Found found{FindPhotosWithModule(sheet), {}};
+    found.heads.resize(found.photos.size());
+    try {
+      for (std::size_t i = 0; i < found.photos.size(); ++i) {
+        found.heads[i] = Head{true, MeasureHead(found.photos[i], sheet)};
+      }
+    } catch (const std::exception&) {
+      // The photos stand without their heads; each is cut as one without
+      // a face, and the readout tells why when the clerk looks.
+    }
+    return found;
+  };
+}
+
+void SheetPhotos::Keep(Found found) {
+  Set(std::move(found.photos));
+  heads_ = std::move(found.heads);
+}
+
 void SheetPhotos::Forget() {
   search_.reset();
   found_.reset();
+  heads_.clear();
   taken_.reset();
 }
 
@@ -29,7 +55,7 @@ void SheetPhotos::SearchLater(const QImage& sheet, std::function<void()> finishe
 
 void SheetPhotos::Collect() {
   if (found_ || !search_ || !search_->Finished() || search_->Failed()) return;
-  Set(search_->Take());
+  Keep(search_->Take());
   search_.reset();
 }
 
@@ -39,14 +65,28 @@ void SheetPhotos::FinishSearch() {
 
 void SheetPhotos::Set(std::vector<FoundPhoto> photos) {
   found_ = std::move(photos);
+  heads_.assign(found_->size(), Head{});
   taken_.reset();
+}
+
+const std::optional<HeadMeasure>& SheetPhotos::HeadOf(std::size_t index, const QImage& sheet) {
+  Head& head = heads_.at(index);
+  if (!head.measured) {
+    head.measured = true;
+    try {
+      head.head = MeasureHead(found_->at(index), sheet);
+    } catch (const std::exception&) {
+      head.head.reset();
+    }
+  }
+  return head.head;
 }
 
 const std::vector<FoundPhoto>& SheetPhotos::All(const QImage& sheet) {
   if (!found_) {
     std::unique_ptr<Search> search = std::move(search_);
     if (!search) search = std::make_unique<Search>(SearchOf(sheet));
-    Set(search->Take());
+    Keep(search->Take());
   }
   return *found_;
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "imaging/found_photo.h"
+#include "imaging/head_measure.h"
 #include "platform/background_job.h"
 
 namespace zubrelt {
@@ -43,6 +44,11 @@ class SheetPhotos {
   const std::vector<FoundPhoto>& All(const QImage& sheet);
 
   const std::optional<std::vector<FoundPhoto>>& List() const { return found_; }
+  // The head in photo `index` of List(), measured in its PrintFrame: by the
+  // search, after it found the photos, or now for photos set from elsewhere.
+  // Nothing when the head finder cannot be loaded: the cut is then the one
+  // a photo without a face gets.
+  const std::optional<HeadMeasure>& HeadOf(std::size_t index, const QImage& sheet);
   // The photo last taken, an index into List().
   const std::optional<std::size_t>& Taken() const { return taken_; }
   // Whether the window outlines the photos: once the clerk has taken one (or
@@ -51,10 +57,21 @@ class SheetPhotos {
   void Reveal() { shown_ = true; }
 
  private:
-  using Search = BackgroundJob<std::vector<FoundPhoto>>;
+  struct Head {
+    bool measured = false;
+    std::optional<HeadMeasure> head;
+  };
+  struct Found {
+    std::vector<FoundPhoto> photos;
+    std::vector<Head> heads;
+  };
+  using Search = BackgroundJob<Found>;
+  static std::function<Found()> SearchOf(const QImage& sheet);
+  void Keep(Found found);
 
   std::unique_ptr<Search> search_;
   std::optional<std::vector<FoundPhoto>> found_;
+  std::vector<Head> heads_;
   std::optional<std::size_t> taken_;
   bool shown_ = false;
 };

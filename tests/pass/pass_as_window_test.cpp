@@ -11,6 +11,7 @@
 #include "pass/pass_settings.h"
 #include "pass/sheet_pass.h"
 #include "platform/error.h"
+#include "session/photo_finder_module.h"
 #include "session/photo_session.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
@@ -99,6 +100,8 @@ TEST_F(PassAsWindowTest, WritesTheBytesCtrlNAndASaveWrite) {
 
     PassTools tools = DiskTools();
     tools.findPhotos = [](const QImage&) { return TruePhotos(); };
+    // The window measures heads with the finder the tests link; so does the pass.
+    tools.measureHead = &MeasureHeadWithModule;
     tools.readLabels = [](const QImage&, const std::vector<FoundPhoto>&, const QString&) {
       std::vector<LabelRead> labels;
       for (const char* number : kSheetNumbers) {

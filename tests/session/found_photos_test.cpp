@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "imaging/cut_and_turn.h"
+#include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "session/cut_steps.h"
+#include "session/photo_finder_module.h"
 #include "session/photo_session.h"
+#include "session/placed_cut.h"
 #include "settings/profile.h"
 #include "settings/profile_writer.h"
 #include "settings/startup_settings.h"
@@ -155,7 +158,75 @@ TEST_F(FoundPhotosTest, EachPressTakesTheNextPhotoInReadingOrderAsAReleaseWould)
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
+// For the life of one test, the head finder sees what `measure` says.
+class HeadsSeenAs {
+ public:
+  explicit HeadsSeenAs(LinkedHeadMeasurer measure) { UseLinkedHeadMeasurer(measure); }
+  ~HeadsSeenAs() { UseLinkedHeadMeasurer(&MeasureHead); }
+  HeadsSeenAs(const HeadsSeenAs&) = delete;
+  HeadsSeenAs& operator=(const HeadsSeenAs&) = delete;
+};
+
+HeadMeasure NoFace(const QImage&) { return {}; }
+
+// One face in every print, its hair from 2 % of the print's height down and
+// its chin at 60 %: held to a ratio that trims the height, the cut keeps the
+// print's top and takes the trim from below the chin. Without a face the
+// same print is cut centred.
+HeadMeasure HighFace(const QImage& print) {
+  HeadMeasure head;
+  head.Faces = 1;
+  head.FaceLeft = print.width() * 0.3;
+  head.FaceRight = print.width() * 0.7;
+  head.Crown = print.height() * 0.02;
+  head.Chin = print.height() * 0.6;
+  head.EyeLine = print.height() * 0.35;
+  return head;
+}
+
+TEST_F(FoundPhotosTest, TheHeadKeepsItsCrownWhereTheRatioTrimsTheHeight) {
+  // A level 25 x 35 mm print (296 x 414 at 300 dpi) held to 358 x 441 loses
+  // height, not width; and one turned 2 degrees loses the same along its sides.
+  WriteStudentMode(PhotoSheet().image, true, QStringLiteral("[photo]\nwidth=358\nheight=441\n"));
+  const std::vector<FoundPhoto> prints{Tilted(400, 500, 296, 414, 0),
+                                       Tilted(900, 500, 296, 414, 2)};
+  std::vector<TurnedCut> centred;
+  std::vector<TurnedCut> placed;
+  for (const LinkedHeadMeasurer measure : {&NoFace, &HighFace}) {
+    const HeadsSeenAs heads(measure);
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.Start();
+    session.SetFoundPhotos(prints);
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+      session.TakeFoundPhoto(1);
+      (measure == &NoFace ? centred : placed).push_back(session.Cut().Turned());
+    }
+  }
+  // 296 wide at 358:441 is 364 high: 50 rows to trim, split evenly when centred.
+  const PixelRect& c = centred[0].rect;
+  const PixelRect& p = placed[0].rect;
+  EXPECT_EQ(c.Top, 500 - 207 + 25);
+  EXPECT_EQ(p.Top, 500 - 207) << "the margin above the crown stays";
+  EXPECT_EQ(p.Height(), c.Height());
+  EXPECT_EQ(p.Width(), c.Width());
+  EXPECT_NEAR(p.Left, c.Left, 1) << "the face centred across, as the print is";
+  // Turned, the cut moves up along the print's own side by the same 25 rows:
+  // its centre goes 25 * cos 2° up and 25 * sin 2° right on the sheet.
+  ASSERT_TRUE(placed[1].IsTurned());
+  EXPECT_EQ(placed[1].angleDegrees, centred[1].angleDegrees);
+  const double up =
+      (centred[1].rect.Top + centred[1].rect.Bottom - placed[1].rect.Top - placed[1].rect.Bottom) /
+      2.0;
+  const double right =
+      (placed[1].rect.Left + placed[1].rect.Right - centred[1].rect.Left - centred[1].rect.Right) /
+      2.0;
+  EXPECT_NEAR(up, 25 * std::cos(2 * std::numbers::pi / 180), 1.0);
+  EXPECT_NEAR(right, 25 * std::sin(2 * std::numbers::pi / 180), 1.0);
+}
+
 TEST_F(FoundPhotosTest, LockedTheCutHoldsTheRatioTheWayEachPhotoLies) {
+  // Prints without a face are cut centred; the head moves the cut otherwise.
+  const HeadsSeenAs faceless(&NoFace);
   const struct {
     const char* photo;
     int shorter, longer;

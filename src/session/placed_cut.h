@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include <QSize>
+
+#include "imaging/found_photo.h"
+#include "imaging/head_measure.h"
+#include "imaging/turned_cut.h"
+#include "session/photo_rules.h"
+
+namespace zubrelt {
+
+// The whole print of a found photo, level, as its head is measured: the
+// largest upright rectangle inside it (and the sheet) when it lies level,
+// else its own width and height turned with it.
+TurnedCut PrintFrame(const FoundPhoto& photo, QSize sheet);
+
+struct FoundPhotoCut {
+  TurnedCut cut;
+  // False when head rules are set and the print cannot meet them, or shows
+  // no face or several.
+  bool meetsHeadRules = true;
+};
+
+// The cut a found photo gives, placed by its head (see PlaceCutByHead) when
+// `head`, measured in PrintFrame's pixels, saw exactly one face; otherwise
+// CutOfFoundPhoto's. `ratio` is the lock's, as for CutOfFoundPhoto; the
+// rules give the saved size and the head rules.
+FoundPhotoCut PlacedCutOfFoundPhoto(const FoundPhoto& photo, const std::optional<HeadMeasure>& head,
+                                    std::optional<LockRatio> ratio, QSize sheet,
+                                    const PhotoRules& rules);
+
+}  // namespace zubrelt
