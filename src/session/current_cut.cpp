@@ -1,8 +1,18 @@
 #include "session/current_cut.h"
 
+#include <utility>
+
 #include "imaging/cut_and_turn.h"
 
 namespace zubrelt {
+
+namespace {
+
+bool HasSizeOf(const QImage& picture, const PixelRect& rect) {
+  return picture.width() == rect.Width() && picture.height() == rect.Height();
+}
+
+}  // namespace
 
 PixelRect SavedCutRect(const PixelRect& saved, QSize sheet) {
   return saved.IsEmpty() ? PixelRect{0, 0, sheet.width(), sheet.height()} : saved;
@@ -11,6 +21,7 @@ PixelRect SavedCutRect(const PixelRect& saved, QSize sheet) {
 void CurrentCut::Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
                          const QImage& precut) {
   pixels_ = QImage();
+  spare_ = QImage();
   rect_ = SavedCutRect(saved, sheet.size());
   if (!precut.isNull()) {
     pixels_ = precut;
@@ -21,16 +32,36 @@ void CurrentCut::Restore(const QImage& sheet, const PixelRect& saved, std::int32
 }
 
 void CurrentCut::Take(const QImage& sheet, const PixelRect& rect, int turns) {
-  QImage cut = CutRect(sheet, rect);
-  for (int i = 0; i < turns; ++i) cut = TurnClockwise(cut);
-  pixels_ = cut;
+  // The new cut is written over the cut before the last one, which nothing
+  // shares by now (the last one may still be held by the preview): a step
+  // of the keyboard then takes no fresh memory. Nothing here changes until
+  // every picture is made.
+  QImage cut = std::move(spare_);
+  CutRectInto(sheet, rect, cut);
+  QImage other;
+  for (int i = 0; i < turns; ++i) {
+    TurnClockwiseInto(cut, other);
+    std::swap(cut, other);
+  }
+  QImage last = std::exchange(pixels_, std::move(cut));
   turns_.given = turns;
   rect_ = rect;
+  KeepSpare(HasSizeOf(other, rect_) ? std::move(other) : std::move(last));
 }
 
 void CurrentCut::TurnPixels() {
-  pixels_ = TurnClockwise(pixels_);
+  QImage turned = std::move(spare_);
+  TurnClockwiseInto(pixels_, turned);
+  KeepSpare(std::exchange(pixels_, std::move(turned)));
   turns_.given = (turns_.given + 1) % 4;
+}
+
+void CurrentCut::KeepSpare(QImage picture) {
+  // Only a picture the next cut can be written into is worth its memory: a
+  // whole sheet cut at start-up is let go.
+  if (picture.format() == pixels_.format() && HasSizeOf(picture, rect_)) {
+    spare_ = std::move(picture);
+  }
 }
 
 std::int32_t CurrentCut::CountTurn() {

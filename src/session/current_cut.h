@@ -39,7 +39,8 @@ class CurrentCut {
   void Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
                const QImage& precut = QImage());
   // Cuts `rect` from the sheet and gives it `turns` clockwise turns; the
-  // stored count stays as it is.
+  // stored count stays as it is. The pixels of a cut two takes back are
+  // written over when of the same size and shared with nothing else.
   void Take(const QImage& sheet, const PixelRect& rect, int turns);
   // One clockwise quarter turn of the pixels; the stored count stays.
   void TurnPixels();
@@ -52,7 +53,11 @@ class CurrentCut {
   const CutTurns& Turns() const { return turns_; }
 
  private:
+  void KeepSpare(QImage picture);
+
   QImage pixels_;
+  // The last pixels but one, kept to be written over by the next cut.
+  QImage spare_;
   PixelRect rect_;
   CutTurns turns_;
 };

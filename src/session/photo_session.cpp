@@ -177,10 +177,12 @@ void PhotoSession::TakeCut(const PixelRect& rect, int turns) {
   cut_.Take(sheet_, rect, turns);
   // A failed preview leaves the new cut in place but stores nothing.
   RequestPreview();
-  settings_->Write(setting::kSelectionLeft, rect.Left);
-  settings_->Write(setting::kSelectionTop, rect.Top);
-  settings_->Write(setting::kSelectionRight, rect.Right);
-  settings_->Write(setting::kSelectionBottom, rect.Bottom);
+  // The four corners in one version of the file: a step held down writes
+  // one file where it wrote four.
+  settings_->Write({{setting::kSelectionLeft, rect.Left},
+                    {setting::kSelectionTop, rect.Top},
+                    {setting::kSelectionRight, rect.Right},
+                    {setting::kSelectionBottom, rect.Bottom}});
 }
 
 void PhotoSession::TurnPixels(std::int32_t turns) {

@@ -1234,20 +1234,26 @@ std::vector<Candidate> WithSubjects(const SearchMaps& maps, const std::vector<Ca
 
 // The finding itself, on `full`, the sheet at the working resolution, which
 // is `scale` times coarser than the sheet's own; the photos come back in the
-// sheet's own pixels, sheetWidth x sheetHeight, in reading order.
-std::vector<FoundPhoto> FindAtWorkingResolution(const cv::Mat& full, double scale, int sheetWidth,
+// sheet's own pixels, sheetWidth x sheetHeight, in reading order. Each map is
+// let go as soon as what is made of it is there (a reduced sheet with it),
+// and the evidence is marked before the full-size grey is made, so that the
+// two never take memory at once.
+std::vector<FoundPhoto> FindAtWorkingResolution(cv::Mat full, double scale, int sheetWidth,
                                                 int sheetHeight) {
   std::vector<FoundPhoto> found;
 
-  cv::Mat small;
-  cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
   SearchMaps maps;
+  {
+    cv::Mat small;
+    cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
+    maps.evidence = MarkEvidence(small);
+  }
   if (full.channels() == 3) {
     cv::cvtColor(full, maps.fullGrey, cv::COLOR_RGB2GRAY);
   } else {
     maps.fullGrey = full;
   }
-  maps.evidence = MarkEvidence(small);
+  full.release();
   cv::morphologyEx(maps.evidence.ink, maps.broadInk, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
@@ -1283,7 +1289,7 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   cv::Mat working;
   cv::resize(pixels.mat, working, cv::Size(workWidth, workHeight), 0, 0,
              scale > 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  return FindAtWorkingResolution(working, scale, sheet.width(), sheet.height());
+  return FindAtWorkingResolution(std::move(working), scale, sheet.width(), sheet.height());
 }
 
 }  // namespace zubrelt
