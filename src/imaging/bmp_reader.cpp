@@ -221,8 +221,8 @@ void PutIndex(uchar* dst, const Palette& palette, unsigned index) {
 // each index is its own grey, so the pixels can stay one byte each. Any
 // other palette, a shorter one included, is widened to its colours.
 bool IsGreyRamp(const Palette& palette) {
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const Rgb& c = palette[i];
+  for (int i = 0; i < 256; ++i) {
+    const Rgb& c = palette[static_cast<std::size_t>(i)];
     if (c.r != i || c.g != i || c.b != i) return false;
   }
   return true;

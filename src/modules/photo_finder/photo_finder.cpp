@@ -558,8 +558,7 @@ Evidence MarkEvidence(const cv::Mat& small) {
   evidence.paper = paper;
   cv::Mat g32;
   grey.convertTo(g32, CV_32F);
-  cv::Mat darker = paper - g32;
-  cv::Mat ink = darker > 28;
+  cv::Mat ink = cv::Mat(paper - g32) > 28;
   if (small.channels() == 3) {
     // Colour: how far the largest channel is from the smallest, beyond the
     // paper's own tint.
@@ -584,7 +583,8 @@ Evidence MarkEvidence(const cv::Mat& small) {
   // one row to the next. So printed places become paper before filtering.
   cv::Mat nearInk;
   cv::dilate(evidence.ink, nearInk, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-  cv::Mat g = g32.clone();
+  // The float copy of the grey is needed no more: it becomes the filtered one.
+  cv::Mat g = std::move(g32);
   paper.copyTo(g, nearInk);
   cv::Mat lineH, lineV;
   // Dark thin line: the mean of two rows either side minus the middle rows.
@@ -592,6 +592,7 @@ Evidence MarkEvidence(const cv::Mat& small) {
   const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
   cv::sepFilter2D(g, lineH, CV_32F, one, ridge);
   cv::sepFilter2D(g, lineV, CV_32F, ridge, one);
+  g.release();
   cv::blur(lineH, lineH, cv::Size(21, 1));
   cv::blur(lineV, lineV, cv::Size(1, 21));
   // Averaging smears a line's end out along its direction by half the
@@ -608,7 +609,9 @@ Evidence MarkEvidence(const cv::Mat& small) {
     return lines;
   };
   const cv::Mat linesH = keepLines(lineH, cv::Size(21, 1));
+  lineH.release();
   const cv::Mat linesV = keepLines(lineV, cv::Size(1, 21));
+  lineV.release();
   // Close the corners, where two sides each fade a little before meeting:
   // each line grows along itself only, so that it does not reach across
   // the gap to the next photo.
