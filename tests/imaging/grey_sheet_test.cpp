@@ -192,11 +192,15 @@ TEST(CutRectInto, WritesOverOnlyAPictureOfItsSizeAndFormatThatNobodyShares) {
     const QImage firstCut = into.copy();
     QImage holder;
     if (c.held) holder = into;
-    const uchar* before = into.constBits();
+    // A picture's serial number stays while its pixels are written over; a
+    // new picture may still land at the old one's address.
+    const qint64 before = into.cacheKey() >> 32;
     CutRectInto(*c.source, c.second, into);
     EXPECT_EQ(into, CutRect(*c.source, c.second));
-    EXPECT_EQ(into.constBits() == before, c.reused);
-    if (c.held) EXPECT_EQ(holder, firstCut);
+    EXPECT_EQ(into.cacheKey() >> 32 == before, c.reused);
+    if (c.held) {
+      EXPECT_EQ(holder, firstCut);
+    }
   }
   // A grey cut is never written into a colour picture of its size.
   QImage colour = CutRect(sheet, PixelRect{0, 0, 10, 10});
@@ -211,9 +215,9 @@ TEST(TurnClockwiseInto, WritesOverAFreePictureAndNeverItsOwnSource) {
     const QImage expected = ExpectedTurn(picture.convertToFormat(QImage::Format_RGB888), 1);
     QImage into = TurnClockwise(TurnClockwise(TurnClockwise(picture)));  // 14 x 23 already
     ASSERT_EQ(into.size(), expected.size());
-    const uchar* before = into.constBits();
+    const qint64 before = into.cacheKey() >> 32;
     TurnClockwiseInto(picture, into);
-    EXPECT_EQ(into.constBits(), before);
+    EXPECT_EQ(into.cacheKey() >> 32, before);
     EXPECT_EQ(into.convertToFormat(QImage::Format_RGB888), expected);
     EXPECT_EQ(into.format(), picture.format());
     // Turned into itself: the source is read whole before anything is written.

@@ -52,12 +52,10 @@ Written Work(const QByteArray& sheet, const QString& photo) {
   session.StepQuality(12);
   session.ChooseStudent(ToGbk(QStringLiteral("1003 王五")));
   session.Save();
-  written.files = {startPreview,
-                   folder.PreviewBytes(),
-                   ReadFileBytes(folder.PhotoFile("1001")),
-                   ReadFileBytes(folder.PhotoFile("1002")),
-                   ReadFileBytes(folder.PhotoFile("1003")),
-                   folder.SettingsBytes()};
+  written.files = {startPreview, folder.PreviewBytes(), ReadFileBytes(folder.PhotoFile("1001")),
+                   ReadFileBytes(folder.PhotoFile("1002")), ReadFileBytes(folder.PhotoFile("1003")),
+                   // Each run has a folder of its own.
+                   folder.SettingsBytes().replace(folder.PhotoDir().toLocal8Bit(), "photos/")};
   return written;
 }
 
