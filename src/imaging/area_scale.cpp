@@ -45,23 +45,20 @@ Taps TapsFor(std::int64_t outputs, std::int64_t offset, std::int64_t step, std::
   return taps;
 }
 
-// One source row summed across: for every output column and channel, the
-// weighed sum of the source pixels it covers (at most 255 * 2 n).
+// One source row of C channels summed across: for every output column and
+// channel, the weighed sum of the source pixels it covers (at most 255 * 2 n).
+template <std::ptrdiff_t C>
 void SumRow(const uchar* row, const Taps& columns, std::vector<std::uint64_t>& sums) {
   const std::size_t outputs = columns.first.size();
   const std::uint32_t* weight = columns.weight.data();
   for (std::size_t i = 0; i < outputs; ++i) {
-    const uchar* p = row + 3 * static_cast<std::ptrdiff_t>(columns.first[i]);
-    std::uint64_t r = 0, g = 0, b = 0;
-    for (int t = 0; t < columns.count[i]; ++t, p += 3) {
+    const uchar* p = row + C * static_cast<std::ptrdiff_t>(columns.first[i]);
+    std::uint64_t sum[C] = {};
+    for (int t = 0; t < columns.count[i]; ++t, p += C) {
       const std::uint64_t w = *weight++;
-      r += w * p[0];
-      g += w * p[1];
-      b += w * p[2];
+      for (std::ptrdiff_t c = 0; c < C; ++c) sum[c] += w * p[c];
     }
-    sums[3 * i + 0] = r;
-    sums[3 * i + 1] = g;
-    sums[3 * i + 2] = b;
+    for (std::ptrdiff_t c = 0; c < C; ++c) sums[C * i + static_cast<std::size_t>(c)] = sum[c];
   }
 }
 
@@ -70,11 +67,14 @@ void SumRow(const uchar* row, const Taps& columns, std::vector<std::uint64_t>& s
 QImage ScaleToCover(const QImage& picture, int width, int height) {
   if (picture.isNull() || width < 1 || height < 1) return QImage();
   if (std::int64_t{width} * height > kMaxPicturePixels) throw OutOfMemoryError();
-  const QImage rgb = picture.format() == QImage::Format_RGB888
+  // Grey stays grey: every channel of its widening would come out the same.
+  const bool grey = picture.format() == QImage::Format_Grayscale8;
+  const QImage rgb = grey || picture.format() == QImage::Format_RGB888
                          ? picture
                          : picture.convertToFormat(QImage::Format_RGB888);
-  QImage scaled(width, height, QImage::Format_RGB888);
+  QImage scaled(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   if (rgb.isNull() || scaled.isNull()) throw OutOfMemoryError();
+  const std::size_t channels = grey ? 1 : 3;
 
   const std::int64_t cw = rgb.width(), ch = rgb.height();
   // The axis whose scale is the larger decides it; the other is trimmed.
@@ -89,8 +89,8 @@ QImage ScaleToCover(const QImage& picture, int width, int height) {
 
   // One division per channel, rounding half up.
   const std::uint64_t total = static_cast<std::uint64_t>(2 * n) * static_cast<std::uint64_t>(2 * n);
-  std::vector<std::uint64_t> rowSums(3 * static_cast<std::size_t>(width));
-  std::vector<std::uint64_t> accumulated(3 * static_cast<std::size_t>(width));
+  std::vector<std::uint64_t> rowSums(channels * static_cast<std::size_t>(width));
+  std::vector<std::uint64_t> accumulated(channels * static_cast<std::size_t>(width));
   int summedRow = -1;
   const std::uint32_t* rowWeight = rows.weight.data();
   for (int j = 0; j < height; ++j) {
@@ -99,7 +99,11 @@ QImage ScaleToCover(const QImage& picture, int width, int height) {
       const int source = rows.first[static_cast<std::size_t>(j)] + t;
       // Neighbouring output rows share their boundary row: summed once.
       if (source != summedRow) {
-        SumRow(rgb.constScanLine(source), columns, rowSums);
+        if (grey) {
+          SumRow<1>(rgb.constScanLine(source), columns, rowSums);
+        } else {
+          SumRow<3>(rgb.constScanLine(source), columns, rowSums);
+        }
         summedRow = source;
       }
       const std::uint64_t w = *rowWeight++;

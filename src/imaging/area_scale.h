@@ -13,7 +13,8 @@ namespace zubrelt {
 // result depends on nothing but the pixels and the two sizes.
 //
 // Expects a picture with pixels and width, height >= 1; the result is
-// RGB888. Throws Error("内存不足") when the result is too large to create.
+// Grayscale8 for a Grayscale8 picture, else RGB888. Throws Error("内存不足") when the result is too
+// large to create.
 QImage ScaleToCover(const QImage& picture, int width, int height);
 
 }  // namespace zubrelt

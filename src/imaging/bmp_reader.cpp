@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -175,6 +176,8 @@ struct Layout {
   bool bottomUp = true;
   uchar* bits = nullptr;
   qsizetype bytesPerLine = 0;
+  // 1 for a grey picture, whose pixels are the palette's indexes; else 3.
+  int pixelBytes = 3;
 
   uchar* Row(std::int64_t fileRow) const {
     const std::int64_t y = bottomUp ? height - 1 - fileRow : fileRow;
@@ -202,11 +205,27 @@ void ForEachRow(const Layout& out, const FileRows& rows, ConvertRow convert) {
   }
 }
 
+void DecodeGrey(const Layout& out, const FileRows& rows) {
+  const auto w = static_cast<std::size_t>(out.width);
+  ForEachRow(out, rows, [w](const uchar* src, uchar* dst) { std::memcpy(dst, src, w); });
+}
+
 void PutIndex(uchar* dst, const Palette& palette, unsigned index) {
   const Rgb& c = palette[index];
   dst[0] = c.r;
   dst[1] = c.g;
   dst[2] = c.b;
+}
+
+// A palette of the 256 greys in order, as scanners in grey mode write it:
+// each index is its own grey, so the pixels can stay one byte each. Any
+// other palette, a shorter one included, is widened to its colours.
+bool IsGreyRamp(const Palette& palette) {
+  for (int i = 0; i < 256; ++i) {
+    const Rgb& c = palette[static_cast<std::size_t>(i)];
+    if (c.r != i || c.g != i || c.b != i) return false;
+  }
+  return true;
 }
 
 void DecodeIndexed(const Layout& out, const FileRows& rows, int bpp, const Palette& palette) {
@@ -358,6 +377,15 @@ void DecodeRle(const Layout& out, const uchar* p, const uchar* end, bool fourBit
     const uchar pair = data[n >> 1];
     return (n & 1) ? pair & 0x0f : pair >> 4;
   };
+  const int step = out.pixelBytes;
+  auto put = [&out, &palette, step](std::int64_t px, std::int64_t py, unsigned index) {
+    uchar* dst = out.Row(py) + step * px;
+    if (step == 1) {
+      *dst = static_cast<uchar>(index);
+    } else {
+      PutIndex(dst, palette, index);
+    }
+  };
   while (y < out.height && end - p >= 2) {
     const unsigned count = p[0];
     const unsigned code = p[1];
@@ -366,8 +394,7 @@ void DecodeRle(const Layout& out, const uchar* p, const uchar* end, bool fourBit
       // Encoded run: `code` holds one index (8-bit) or two alternating ones (4-bit).
       const std::int64_t visible = std::clamp<std::int64_t>(width - x, 0, count);
       for (std::int64_t i = 0; i < visible; ++i) {
-        PutIndex(out.Row(y) + 3 * (x + i), palette,
-                 fourBit ? ((i & 1) ? code & 0x0f : code >> 4) : code);
+        put(x + i, y, fourBit ? ((i & 1) ? code & 0x0f : code >> 4) : code);
       }
       x += count;
       continue;
@@ -388,9 +415,7 @@ void DecodeRle(const Layout& out, const uchar* p, const uchar* end, bool fourBit
       const std::int64_t available = std::min<std::int64_t>(bytes, end - p);
       const std::int64_t pixels = fourBit ? std::min<std::int64_t>(code, 2 * available) : available;
       const std::int64_t visible = std::clamp<std::int64_t>(width - x, 0, pixels);
-      for (std::int64_t i = 0; i < visible; ++i) {
-        PutIndex(out.Row(y) + 3 * (x + i), palette, indexAt(p, i));
-      }
+      for (std::int64_t i = 0; i < visible; ++i) put(x + i, y, indexAt(p, i));
       if (available < bytes) return;
       x += code;
       p += std::min<std::int64_t>(padded, end - p);
@@ -559,21 +584,31 @@ QImage Decode(Source& source) {
     if (size - pixelStart < needed) Truncated();
   }
 
-  QImage image = NewRgbPicture(static_cast<int>(width), static_cast<int>(rows));
+  // A grey scan stays a byte a pixel: a third of the memory, and nothing to
+  // widen until a cut of it is encoded.
+  const bool grey = bpp == 8 && IsGreyRamp(palette);
+  QImage image = NewPicture(static_cast<int>(width), static_cast<int>(rows),
+                            grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   if (image.isNull()) throw std::bad_alloc();
   // Kept on the picture for whoever needs the scan's size on paper (the
   // photo finder); Qt keeps its own default when a value is 0.
   image.setDotsPerMeterX(h.perMetreX);
   image.setDotsPerMeterY(h.perMetreY);
-  const Layout out{static_cast<int>(width), static_cast<int>(rows), bottomUp, image.bits(),
-                   image.bytesPerLine()};
+  const Layout out{static_cast<int>(width),
+                   static_cast<int>(rows),
+                   bottomUp,
+                   image.bits(),
+                   image.bytesPerLine(),
+                   grey ? 1 : 3};
   if (h.Rle()) {
     std::memset(out.bits, 0, static_cast<std::size_t>(image.sizeInBytes()));
     const uchar* codes = source.Read(pixelStart, size - pixelStart);
     DecodeRle(out, codes, codes + (size - pixelStart), h.compression == kBiRle4, palette);
   } else {
     const FileRows fileRows{source, pixelStart, (width * bpp + 31) / 32 * 4, (width * bpp + 7) / 8};
-    if (bpp <= 8) {
+    if (grey) {
+      DecodeGrey(out, fileRows);
+    } else if (bpp <= 8) {
       DecodeIndexed(out, fileRows, static_cast<int>(bpp), palette);
     } else {
       DecodeTrueColour(out, fileRows, static_cast<int>(bpp), masks.red, masks.green, masks.blue);

@@ -15,19 +15,36 @@ namespace zubrelt {
 
 namespace {
 
-QImage NewCropPicture(std::int64_t width, std::int64_t height) {
-  if (width < 1 || height < 1) return QImage();
+std::ptrdiff_t PixelBytes(QImage::Format format) {
+  return format == QImage::Format_Grayscale8 ? 1 : 3;
+}
+
+// Makes `into` a width x height picture in `format` whose pixels are ours
+// alone to write: kept as it is when it already is one, so a keyboard step
+// writes over the last cut instead of taking fresh memory each time.
+void PrepareCropPicture(QImage& into, std::int64_t width, std::int64_t height,
+                        QImage::Format format) {
+  if (width < 1 || height < 1) {
+    into = QImage();
+    return;
+  }
   if (width > kMaxPicturePixels || height > kMaxPicturePixels ||
       width * height > kMaxPicturePixels) {
     throw OutOfMemoryError();
   }
-  QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB888);
+  if (!into.isNull() && into.isDetached() && into.format() == format && into.width() == width &&
+      into.height() == height) {
+    return;
+  }
+  // The old pixels go before the new ones are taken.
+  into = QImage();
+  QImage picture(static_cast<int>(width), static_cast<int>(height), format);
   if (picture.isNull()) throw OutOfMemoryError();
-  return picture;
+  into = std::move(picture);
 }
 
 // Copies count pixels of one source row, starting at column x, into RGB888
-// bytes. The source is converted a row piece at a time so a large grey sheet
+// bytes. The source is converted a row piece at a time so a large sheet
 // is never converted as a whole for a small cut.
 void CopyRowAsRgb(const QImage& source, int x, int y, int count, uchar* out) {
   switch (source.format()) {
@@ -60,13 +77,60 @@ void CopyRowAsRgb(const QImage& source, int x, int y, int count, uchar* out) {
   }
 }
 
+// Count pixels of one source row into a cut in CutFormat(source).
+void CopyRow(const QImage& source, int x, int y, int count, uchar* out) {
+  if (source.format() == QImage::Format_Grayscale8) {
+    std::memcpy(out, source.constScanLine(y) + x, static_cast<std::size_t>(count));
+  } else {
+    CopyRowAsRgb(source, x, y, count, out);
+  }
+}
+
+// Source column x becomes destination row x, read bottom-up. Tiles keep both
+// the rows read and the rows written in cache on large crops.
+template <std::ptrdiff_t N>
+void TurnTiles(const QImage& picture, QImage& turned) {
+  const int w = picture.width();
+  const int h = picture.height();
+  const uchar* in = picture.constBits();
+  const std::ptrdiff_t inStride = picture.bytesPerLine();
+  uchar* out = turned.bits();
+  const std::ptrdiff_t outStride = turned.bytesPerLine();
+  constexpr int kTile = 64;
+  for (int y0 = 0; y0 < h; y0 += kTile) {
+    const int y1 = std::min(y0 + kTile, h);
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+      const int x1 = std::min(x0 + kTile, w);
+      for (int y = y0; y < y1; ++y) {
+        const uchar* src = in + y * inStride + N * x0;
+        uchar* dst = out + x0 * outStride + N * (h - 1 - y);
+        for (int x = x0; x < x1; ++x) {
+          for (std::ptrdiff_t c = 0; c < N; ++c) dst[c] = src[c];
+          src += N;
+          dst += outStride;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
+QImage::Format CutFormat(const QImage& source) {
+  return source.format() == QImage::Format_Grayscale8 ? QImage::Format_Grayscale8
+                                                      : QImage::Format_RGB888;
+}
+
 QImage CutRect(const QImage& source, const PixelRect& rect) {
-  const std::int64_t width = rect.Width();
-  const std::int64_t height = rect.Height();
-  QImage cut = NewCropPicture(width, height);
-  if (cut.isNull()) return cut;
+  QImage cut;
+  CutRectInto(source, rect, cut);
+  return cut;
+}
+
+void CutRectInto(const QImage& source, const PixelRect& rect, QImage& cut) {
+  const QImage::Format format = CutFormat(source);
+  PrepareCropPicture(cut, rect.Width(), rect.Height(), format);
+  if (cut.isNull()) return;
 
   // The part of rect that lies on the source, in 64 bits: the rectangle may sit
   // anywhere in the 32-bit plane.
@@ -82,22 +146,21 @@ QImage CutRect(const QImage& source, const PixelRect& rect) {
   if (left != rect.Left || top != rect.Top || right != rect.Right || bottom != rect.Bottom) {
     std::memset(cut.bits(), 0xFF, static_cast<std::size_t>(cut.sizeInBytes()));
   }
-  if (left >= right || top >= bottom) return cut;
+  if (left >= right || top >= bottom) return;
 
   const int count = static_cast<int>(right - left);
-  const std::int64_t intoX = left - rect.Left;
+  const std::ptrdiff_t intoX = PixelBytes(format) * (left - rect.Left);
   for (std::int64_t y = top; y < bottom; ++y) {
-    uchar* out = cut.scanLine(static_cast<int>(y - rect.Top)) + 3 * intoX;
-    CopyRowAsRgb(source, static_cast<int>(left), static_cast<int>(y), count, out);
+    uchar* out = cut.scanLine(static_cast<int>(y - rect.Top)) + intoX;
+    CopyRow(source, static_cast<int>(left), static_cast<int>(y), count, out);
   }
-  return cut;
 }
 
 QImage CutTurnedRect(const QImage& source, const TurnedCut& cut) {
   if (!cut.IsTurned()) return CutRect(source, cut.rect);
   if (cut.rect.IsEmpty()) return QImage();
   const QImage sampled = SampleTurnedCut(source, cut);
-  if (sampled.format() == QImage::Format_RGB888) return sampled;
+  if (sampled.format() == CutFormat(source)) return sampled;
   QImage rgb = NewCropPicture(sampled.width(), sampled.height());
   for (int y = 0; y < sampled.height(); ++y) {
     CopyRowAsRgb(sampled, 0, y, sampled.width(), rgb.scanLine(y));
@@ -106,48 +169,37 @@ QImage CutTurnedRect(const QImage& source, const TurnedCut& cut) {
 }
 
 QImage TurnClockwise(const QImage& picture) {
-  if (picture.isNull()) return QImage();
-  const QImage rgb = picture.format() == QImage::Format_RGB888
-                         ? picture
-                         : picture.convertToFormat(QImage::Format_RGB888);
-  if (rgb.isNull()) throw OutOfMemoryError();
-  const int w = rgb.width();
-  const int h = rgb.height();
-  QImage turned = NewCropPicture(h, w);
-
-  const uchar* in = rgb.constBits();
-  const std::ptrdiff_t inStride = rgb.bytesPerLine();
-  uchar* out = turned.bits();
-  const std::ptrdiff_t outStride = turned.bytesPerLine();
-
-  // Source column x becomes destination row x, read bottom-up. Tiles keep both
-  // the rows read and the rows written in cache on large crops.
-  constexpr int kTile = 64;
-  for (int y0 = 0; y0 < h; y0 += kTile) {
-    const int y1 = std::min(y0 + kTile, h);
-    for (int x0 = 0; x0 < w; x0 += kTile) {
-      const int x1 = std::min(x0 + kTile, w);
-      for (int y = y0; y < y1; ++y) {
-        const uchar* src = in + y * inStride + 3 * static_cast<std::ptrdiff_t>(x0);
-        uchar* dst = out + x0 * outStride + 3 * static_cast<std::ptrdiff_t>(h - 1 - y);
-        for (int x = x0; x < x1; ++x) {
-          dst[0] = src[0];
-          dst[1] = src[1];
-          dst[2] = src[2];
-          src += 3;
-          dst += outStride;
-        }
-      }
-    }
-  }
+  QImage turned;
+  TurnClockwiseInto(picture, turned);
   return turned;
+}
+
+void TurnClockwiseInto(const QImage& picture, QImage& turned) {
+  if (picture.isNull()) {
+    turned = QImage();
+    return;
+  }
+  // Held here, so `turned` never counts as free to write while it shares
+  // the picture's pixels.
+  const QImage source =
+      picture.format() == QImage::Format_RGB888 || picture.format() == QImage::Format_Grayscale8
+          ? picture
+          : picture.convertToFormat(QImage::Format_RGB888);
+  if (source.isNull()) throw OutOfMemoryError();
+  PrepareCropPicture(turned, source.height(), source.width(), source.format());
+  if (source.format() == QImage::Format_Grayscale8) {
+    TurnTiles<1>(source, turned);
+  } else {
+    TurnTiles<3>(source, turned);
+  }
 }
 
 QImage WholePictureCopy(const QImage& source) {
   if (source.isNull()) return QImage();
-  QImage copy = NewCropPicture(source.width(), source.height());
+  QImage copy;
+  PrepareCropPicture(copy, source.width(), source.height(), CutFormat(source));
   for (int y = 0; y < source.height(); ++y) {
-    CopyRowAsRgb(source, 0, y, source.width(), copy.scanLine(y));
+    CopyRow(source, 0, y, source.width(), copy.scanLine(y));
   }
   return copy;
 }

@@ -159,15 +159,21 @@ void DrawPreview(const QImage& picture, QImage& target) {
 
 QImage ScaleNearest(const QImage& picture, int width, int height) {
   if (picture.isNull() || width < 1 || height < 1) return QImage();
-  const QImage rgb = picture.format() == QImage::Format_RGB888
-                         ? picture
-                         : picture.convertToFormat(QImage::Format_RGB888);
-  QImage scaled(width, height, QImage::Format_RGB888);
-  if (rgb.isNull() || scaled.isNull()) return QImage();
-  const std::int64_t w = rgb.width(), h = rgb.height();
+  // Grey stays grey: the view of a grey sheet is a third of the memory.
+  const bool grey = picture.format() == QImage::Format_Grayscale8;
+  const QImage source = grey || picture.format() == QImage::Format_RGB888
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_RGB888);
+  QImage scaled(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  if (source.isNull() || scaled.isNull()) return QImage();
+  const std::int64_t w = source.width(), h = source.height();
   for (int y = 0; y < height; ++y) {
-    const uchar* src = rgb.constScanLine(static_cast<int>(NearestSource(y, h, height)));
+    const uchar* src = source.constScanLine(static_cast<int>(NearestSource(y, h, height)));
     uchar* dst = scaled.scanLine(y);
+    if (grey) {
+      for (int x = 0; x < width; ++x) dst[x] = src[NearestSource(x, w, width)];
+      continue;
+    }
     for (int x = 0; x < width; ++x, dst += 3) {
       const uchar* p = src + 3 * NearestSource(x, w, width);
       dst[0] = p[0];

@@ -38,8 +38,9 @@ constexpr std::int64_t NearestSource(std::int64_t d, std::int64_t size, std::int
   return d * size / shown;
 }
 
-// The whole picture scaled by nearest pixel to width x height, RGB888. Null
-// when either picture has no pixels.
+// The whole picture scaled by nearest pixel to width x height: Grayscale8
+// for a Grayscale8 picture, else RGB888. Null when either picture has no
+// pixels.
 QImage ScaleNearest(const QImage& picture, int width, int height);
 
 // Draws a picture scaled by nearest pixel into target (the box's size);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <QList>
 #include <QString>
@@ -124,7 +125,19 @@ struct EncodeResult {
   int code;
 };
 
-bool CompressRgb(const QImage& rgb, int quality, std::uint16_t dotsPerInch, EncodeResult* result) {
+// One grey row as red, green and blue, each the grey.
+void WidenGreyRow(const uchar* grey, JSAMPROW rgb, int width) {
+  for (int x = 0; x < width; ++x, rgb += 3) {
+    rgb[0] = grey[x];
+    rgb[1] = grey[x];
+    rgb[2] = grey[x];
+  }
+}
+
+// `picture` is RGB888, or Grayscale8 when `widened` has room for
+// kRowsPerCall rows of its width in RGB, which its rows are widened into.
+bool CompressRgb(const QImage& picture, JSAMPLE* widened, int quality, std::uint16_t dotsPerInch,
+                 EncodeResult* result) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   InstallErrorManager(err);
@@ -143,8 +156,8 @@ bool CompressRgb(const QImage& rgb, int quality, std::uint16_t dotsPerInch, Enco
   result->dest.pub.term_destination = TermDestination;
   cinfo.dest = &result->dest.pub;
 
-  cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
-  cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width());
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height());
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -163,8 +176,14 @@ bool CompressRgb(const QImage& rgb, int quality, std::uint16_t dotsPerInch, Enco
     const JDIMENSION count =
         std::min<JDIMENSION>(kRowsPerCall, cinfo.image_height - cinfo.next_scanline);
     for (JDIMENSION i = 0; i < count; ++i) {
-      // libjpeg only reads input rows; its prototype just lacks the const.
-      rows[i] = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(first + i)));
+      const uchar* row = picture.constScanLine(static_cast<int>(first + i));
+      if (widened != nullptr) {
+        rows[i] = widened + i * 3 * cinfo.image_width;
+        WidenGreyRow(row, rows[i], picture.width());
+      } else {
+        // libjpeg only reads input rows; its prototype just lacks the const.
+        rows[i] = const_cast<JSAMPROW>(row);
+      }
     }
     jpeg_write_scanlines(&cinfo, rows, count);
   }
@@ -333,11 +352,17 @@ Error JpegError(int code) { return Error::Format(QStringLiteral("JPEG error #%d"
 }  // namespace
 
 QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality, std::uint16_t dotsPerInch) {
-  // convertToFormat shares the pixels when the picture is RGB888 already;
-  // the caller's picture is never written either way.
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  // A grey picture is widened a few rows at a time as the encoder takes
+  // them, never as a whole. convertToFormat shares the pixels when the
+  // picture is RGB888 already; the caller's picture is never written either way.
+  const bool grey = picture.format() == QImage::Format_Grayscale8;
+  const QImage input = grey ? picture : picture.convertToFormat(QImage::Format_RGB888);
+  std::vector<JSAMPLE> widened(
+      grey ? std::size_t{3} * static_cast<std::size_t>(picture.width()) * kRowsPerCall : 0);
   EncodeResult result{};
-  if (!CompressRgb(rgb, quality, dotsPerInch, &result)) throw JpegError(result.code);
+  if (!CompressRgb(input, grey ? widened.data() : nullptr, quality, dotsPerInch, &result)) {
+    throw JpegError(result.code);
+  }
   const std::unique_ptr<JOCTET, void (*)(void*)> owned(result.dest.buffer, FreePixels);
   return QByteArray(reinterpret_cast<const char*>(owned.get()),
                     static_cast<qsizetype>(result.dest.length));

@@ -11,8 +11,10 @@ namespace zubrelt {
 // DCT, jpeg_set_quality(quality, force baseline). Same bytes as
 // `cjpeg -baseline -dct float -quality Q` on the same pixels. A resolution
 // (1 to 65535 dots per inch) goes into the JFIF header and changes nothing
-// else; 0 leaves the header as jpeg_set_defaults makes it. Throws
-// Error("JPEG error #%d") with libjpeg's message code.
+// else; 0 leaves the header as jpeg_set_defaults makes it. A Grayscale8
+// picture gives the bytes of its RGB888 widening (each grey as red, green
+// and blue), widened a few rows at a time. Throws Error("JPEG error #%d")
+// with libjpeg's message code.
 QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality, std::uint16_t dotsPerInch = 0);
 
 struct JpegHeader {

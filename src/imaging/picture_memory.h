@@ -12,11 +12,15 @@ namespace zubrelt {
 // to fail somewhere deep in QImage or in the encoder's row buffers.
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
 
-// A new RGB888 picture, its pixels not yet written. A sheet's tens of
-// megabytes are taken in the system's large pages where it offers them, so
-// the first write into them costs a fault every 2 MB rather than every 4 KB:
-// most of what a cold start paid for decoding the sheet. Small pictures come
-// from the ordinary heap. A null picture when the memory is not there.
-QImage NewRgbPicture(int width, int height);
+// A new RGB888 or Grayscale8 picture, its pixels not yet written. A sheet's
+// tens of megabytes are taken in the system's large pages where it offers
+// them, so the first write into them costs a fault every 2 MB rather than
+// every 4 KB: most of what a cold start paid for decoding the sheet. Small
+// pictures come from the ordinary heap. A null picture when the memory is
+// not there.
+QImage NewPicture(int width, int height, QImage::Format format);
+inline QImage NewRgbPicture(int width, int height) {
+  return NewPicture(width, height, QImage::Format_RGB888);
+}
 
 }  // namespace zubrelt

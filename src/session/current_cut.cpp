@@ -1,8 +1,18 @@
 #include "session/current_cut.h"
 
+#include <utility>
+
 #include "imaging/cut_and_turn.h"
 
 namespace zubrelt {
+
+namespace {
+
+bool HasSizeOf(const QImage& picture, const PixelRect& rect) {
+  return picture.width() == rect.Width() && picture.height() == rect.Height();
+}
+
+}  // namespace
 
 PixelRect SavedCutRect(const PixelRect& saved, QSize sheet) {
   return saved.IsEmpty() ? PixelRect{0, 0, sheet.width(), sheet.height()} : saved;
@@ -11,6 +21,7 @@ PixelRect SavedCutRect(const PixelRect& saved, QSize sheet) {
 void CurrentCut::Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
                          const QImage& precut, double savedAngleDegrees) {
   pixels_ = QImage();
+  spare_ = QImage();
   cut_ = SavedCut(saved, savedAngleDegrees, sheet.size());
   if (!precut.isNull()) {
     pixels_ = precut;
@@ -25,17 +36,41 @@ TurnedCut SavedCut(const PixelRect& saved, double savedAngleDegrees, QSize sheet
   return TurnedCut{saved, savedAngleDegrees};
 }
 
-void CurrentCut::Take(const QImage& sheet, const TurnedCut& cut, int turns) {
-  QImage pixels = CutTurnedRect(sheet, cut);
-  for (int i = 0; i < turns; ++i) pixels = TurnClockwise(pixels);
-  pixels_ = pixels;
+void CurrentCut::Take(const QImage& sheet, const TurnedCut& turned, int turns) {
+  // An upright cut is written over the cut before the last one, which
+  // nothing shares by now (the last one may still be held by the preview):
+  // a step of the keyboard then takes no fresh memory. A turned cut is
+  // sampled anew. Nothing here changes until every picture is made.
+  QImage cut = std::move(spare_);
+  if (turned.IsTurned()) {
+    cut = CutTurnedRect(sheet, turned);
+  } else {
+    CutRectInto(sheet, turned.rect, cut);
+  }
+  QImage other;
+  for (int i = 0; i < turns; ++i) {
+    TurnClockwiseInto(cut, other);
+    std::swap(cut, other);
+  }
+  QImage last = std::exchange(pixels_, std::move(cut));
   turns_.given = turns;
-  cut_ = cut;
+  cut_ = turned;
+  KeepSpare(HasSizeOf(other, cut_.rect) ? std::move(other) : std::move(last));
 }
 
 void CurrentCut::TurnPixels() {
-  pixels_ = TurnClockwise(pixels_);
+  QImage turned = std::move(spare_);
+  TurnClockwiseInto(pixels_, turned);
+  KeepSpare(std::exchange(pixels_, std::move(turned)));
   turns_.given = (turns_.given + 1) % 4;
+}
+
+void CurrentCut::KeepSpare(QImage picture) {
+  // Only a picture the next cut can be written into is worth its memory: a
+  // whole sheet cut at start-up is let go.
+  if (picture.format() == pixels_.format() && HasSizeOf(picture, cut_.rect)) {
+    spare_ = std::move(picture);
+  }
 }
 
 std::int32_t CurrentCut::CountTurn() {

@@ -45,7 +45,9 @@ class CurrentCut {
   void Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
                const QImage& precut = QImage(), double savedAngleDegrees = 0);
   // Cuts `cut` from the sheet and gives it `turns` clockwise quarter turns;
-  // the stored count stays as it is.
+  // the stored count stays as it is. The pixels of an upright cut two takes
+  // back are written over when of the same size and shared with nothing
+  // else.
   void Take(const QImage& sheet, const TurnedCut& cut, int turns);
   void Take(const QImage& sheet, const PixelRect& rect, int turns) {
     Take(sheet, TurnedCut{rect, 0}, turns);
@@ -62,7 +64,11 @@ class CurrentCut {
   const CutTurns& Turns() const { return turns_; }
 
  private:
+  void KeepSpare(QImage picture);
+
   QImage pixels_;
+  // The last pixels but one, kept to be written over by the next cut.
+  QImage spare_;
   TurnedCut cut_;
   CutTurns turns_;
 };

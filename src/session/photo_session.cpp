@@ -189,10 +189,12 @@ void PhotoSession::TakeCut(const TurnedCut& cut, int turns) {
   // no version turns a rectangle that was never turned.
   if (!cut.IsTurned()) StoreCutAngle(0);
   const PixelRect& rect = cut.rect;
-  settings_->Write(setting::kSelectionLeft, rect.Left);
-  settings_->Write(setting::kSelectionTop, rect.Top);
-  settings_->Write(setting::kSelectionRight, rect.Right);
-  settings_->Write(setting::kSelectionBottom, rect.Bottom);
+  // The four corners in one version of the file: a step held down writes
+  // one file where it wrote four.
+  settings_->Write({{setting::kSelectionLeft, rect.Left},
+                    {setting::kSelectionTop, rect.Top},
+                    {setting::kSelectionRight, rect.Right},
+                    {setting::kSelectionBottom, rect.Bottom}});
   StoreCutAngle(cut.angleDegrees);
 }
 

@@ -64,9 +64,17 @@ void ProfileWriter::SetLateFailureListener(std::function<void()> listener) {
 }
 
 bool ProfileWriter::Set(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+  return Set({ProfileChange{section, key, value}});
+}
+
+bool ProfileWriter::Set(const std::vector<ProfileChange>& changes) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-  return PrepareLocked(Edit{section, key, value, nextSerial_++});
+  std::vector<Edit> edits;
+  edits.reserve(changes.size());
+  for (const ProfileChange& c : changes)
+    edits.push_back(Edit{c.section, c.key, c.value, nextSerial_++});
+  return PrepareLocked(std::move(edits));
 }
 
 void ProfileWriter::ReleaseFolderLocked() {
@@ -74,7 +82,7 @@ void ProfileWriter::ReleaseFolderLocked() {
   content_.reset();
 }
 
-bool ProfileWriter::PrepareLocked(std::optional<Edit> edit) {
+bool ProfileWriter::PrepareLocked(std::vector<Edit> edits) {
   auto fail = [this] {
     if (!next_ && !committing_) ReleaseFolderLocked();
     return false;
@@ -95,8 +103,8 @@ bool ProfileWriter::PrepareLocked(std::optional<Edit> edit) {
     }
     content_ = std::move(onDisk);
   }
-  QByteArray version =
-      edit ? SetProfileValue(*content_, edit->section, edit->key, edit->value) : *content_;
+  QByteArray version = *content_;
+  for (const Edit& e : edits) version = SetProfileValue(version, e.section, e.key, e.value);
   try {
     auto writer = std::make_unique<AtomicFileWriter>(path_, Durability::Durable);
     writer->Write(version);
@@ -105,7 +113,7 @@ bool ProfileWriter::PrepareLocked(std::optional<Edit> edit) {
   } catch (const WriteFailure&) {
     return fail();
   }
-  if (edit) unsaved_.push_back(std::move(*edit));
+  for (Edit& e : edits) unsaved_.push_back(std::move(e));
   nextHolds_ = unsaved_.empty() ? 0 : unsaved_.back().serial;
   content_ = std::move(version);
   changed_.notify_all();
@@ -167,7 +175,7 @@ bool ProfileWriter::Finish() {
   changed_.notify_all();
   auto idle = [this] { return !next_ && !committing_; };
   changed_.wait(lock, idle);
-  if (!unsaved_.empty() && PrepareLocked(std::nullopt)) changed_.wait(lock, idle);
+  if (!unsaved_.empty() && PrepareLocked({})) changed_.wait(lock, idle);
   finishing_ = false;
   return unsaved_.empty();
 }

@@ -18,6 +18,13 @@ namespace zubrelt {
 class AtomicFileWriter;
 class FolderLock;
 
+// One key's new value.
+struct ProfileChange {
+  QByteArray section;
+  QByteArray key;
+  QByteArray value;
+};
+
 // The one writer of a private-profile file. Each edit is applied at once to
 // the file's next version, which is written beside the file in the caller's
 // hands, so what a missing folder, a full disk or a folder in the file's
@@ -42,6 +49,10 @@ class ProfileWriter {
   // Sets a key as WriteProfileString does. False when the next version could
   // not be written; the file, and what is pending, are then as before.
   bool Set(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+
+  // Sets every key, in order, in one new version: all of them or, when that
+  // version could not be written, none.
+  bool Set(const std::vector<ProfileChange>& changes);
 
   // Waits until every edit is in place on the disk, trying once more what a
   // late failure kept back. False when some edit is still not in the file.
@@ -68,7 +79,7 @@ class ProfileWriter {
   };
 
   // With the mutex held.
-  bool PrepareLocked(std::optional<Edit> edit);
+  bool PrepareLocked(std::vector<Edit> edits);
   void ReleaseFolderLocked();
   void Run();
 

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -58,11 +59,24 @@ void SettingsFile::Write(const TextSetting& setting, const QByteArray& value) {
   WriteValue(setting.section, setting.key, value);
 }
 
+void SettingsFile::Write(std::initializer_list<std::pair<IntSetting, std::int32_t>> values) {
+  std::vector<ProfileChange> changes;
+  changes.reserve(values.size());
+  for (const auto& [setting, value] : values) {
+    changes.push_back({setting.section, setting.key, QByteArray::number(value)});
+  }
+  Commit(changes);
+}
+
 QString SettingsFile::WriteFailedText() const {
   return Error::Format(QStringLiteral("写 %s 失败"), FsPathForDisplay(path_)).text();
 }
 
 void SettingsFile::WriteValue(const char* section, const char* key, const QByteArray& value) {
+  Commit({{section, key, value}});
+}
+
+void SettingsFile::Commit(const std::vector<ProfileChange>& changes) {
   if (!writer_) {
     writer_ = std::make_unique<ProfileWriter>(path_);
     writer_->SetLateFailureListener([this] {
@@ -70,7 +84,7 @@ void SettingsFile::WriteValue(const char* section, const char* key, const QByteA
       if (lateFailure_) lateFailure_(WriteFailedText());
     });
   }
-  if (!writer_->Set(section, key, value)) throw Error(WriteFailedText());
+  if (!writer_->Set(changes)) throw Error(WriteFailedText());
 }
 
 void SettingsFile::FinishWrites() {

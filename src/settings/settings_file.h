@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +18,7 @@
 namespace zubrelt {
 
 class ProfileWriter;
+struct ProfileChange;
 
 // The settings file of a program folder: the folder, with its separator, and
 // "sysx/xjpara.ini", joined as they stand.
@@ -48,6 +52,9 @@ class SettingsFile {
   void Write(const IntSetting& setting, std::int32_t value);
   void Write(const BoolSetting& setting, bool value);
   void Write(const TextSetting& setting, const QByteArray& value);
+  // Every key in one new version of the file: all of them go in, or none,
+  // with the same error.
+  void Write(std::initializer_list<std::pair<IntSetting, std::int32_t>> values);
 
   // Waits until every write is in place on the disk. Throws
   // Error("写 %s 失败") when a write that failed late still does not go in.
@@ -59,6 +66,7 @@ class SettingsFile {
 
  private:
   void WriteValue(const char* section, const char* key, const QByteArray& value);
+  void Commit(const std::vector<ProfileChange>& changes);
   void SettleWrites() const;
   QString WriteFailedText() const;
 

@@ -24,14 +24,35 @@ bool FrameInverts(const QVector<QRect>& areas, int x, int y) {
   return odd;
 }
 
-// The sheet pixel as the frame leaves it in view: inverted where an odd
-// number of the frame's areas cover it.
+// The sheet pixel (RGB888 or grey) as the frame leaves it in view, in
+// RGB888: inverted where an odd number of the frame's areas cover it.
 void CopyFramedPixel(const QImage& sheet, const QVector<QRect>& areas, int x, int y, uchar* out) {
-  const uchar* in = sheet.constScanLine(y) + 3 * std::ptrdiff_t{x};
   const uchar flip = FrameInverts(areas, x, y) ? 0xFF : 0x00;
+  if (sheet.format() == QImage::Format_Grayscale8) {
+    const uchar grey = sheet.constScanLine(y)[x];
+    out[0] = grey ^ flip;
+    out[1] = grey ^ flip;
+    out[2] = grey;
+    return;
+  }
+  const uchar* in = sheet.constScanLine(y) + 3 * std::ptrdiff_t{x};
   out[0] = in[0] ^ flip;
   out[1] = in[1] ^ flip;
   out[2] = in[2];
+}
+
+// A piece of the view in RGB888, each grey as red, green and blue: the frame
+// over a grey sheet is blue and yellow, so only what it is drawn on is widened.
+QImage AsRgbTile(const QImage& tile) {
+  if (tile.format() != QImage::Format_Grayscale8) return tile;
+  QImage rgb(tile.size(), QImage::Format_RGB888);
+  if (rgb.isNull()) return rgb;
+  for (int y = 0; y < tile.height(); ++y) {
+    const uchar* in = tile.constScanLine(y);
+    uchar* out = rgb.scanLine(y);
+    for (int x = 0; x < tile.width(); ++x, out += 3) out[0] = out[1] = out[2] = in[x];
+  }
+  return rgb;
 }
 
 // Rounded towards minus infinity, for positions left of or above the sheet.
@@ -56,9 +77,9 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent) {
 }
 
 void SheetView::SetPicture(QImage picture) {
-  picture_ = picture.isNull() || picture.format() == QImage::Format_RGB888
-                 ? picture
-                 : picture.convertToFormat(QImage::Format_RGB888);
+  const bool kept = picture.isNull() || picture.format() == QImage::Format_RGB888 ||
+                    picture.format() == QImage::Format_Grayscale8;
+  picture_ = kept ? picture : picture.convertToFormat(QImage::Format_RGB888);
   frameAreas_ = frame_ ? FrameAreas(*frame_, picture_.size()) : QVector<QRect>();
   SetActualSize(actual_, fitArea_);
 }
@@ -249,7 +270,8 @@ QImage SheetView::Rendered(const QRect& requested) const {
   const QImage& shown = actual_ ? picture_ : fitted_;
   const QRect area = requested.intersected(shown.rect());
   if (area.isEmpty()) return QImage();
-  QImage tile = shown.copy(area);
+  QImage tile = AsRgbTile(shown.copy(area));
+  if (tile.isNull()) return tile;
   if (actual_) {
     InvertFrameAreas(tile, area.topLeft(), frameAreas_);
   } else {

@@ -40,7 +40,9 @@ class SheetView : public QWidget {
 
   const QImage& Picture() const { return picture_; }
   bool HasPicture() const { return !picture_.isNull(); }
-  // RGB888, shared with the session, never written to.
+  // RGB888 or Grayscale8 (any other format is converted to RGB888), shared
+  // with the session, never written to. A grey sheet is shown grey, and only
+  // the pieces the frame is drawn over are widened to RGB.
   void SetPicture(QImage picture);
 
   // Actual size: the control takes the picture's size. Fit: it takes fitArea
@@ -65,7 +67,7 @@ class SheetView : public QWidget {
   // Where the whole picture lands in fit view (0, 0, dw, dh).
   QRect FittedRect() const { return QRect(QPoint(0, 0), fitted_.size()); }
   // What the view shows over `area` of itself, frame included but not the
-  // outline, which the paint draws on top.
+  // outline, which the paint draws on top; RGB888 whatever the sheet's format.
   QImage Rendered(const QRect& area) const;
   // All of the fitted view, frame included (fit view only).
   QImage FittedImage() const { return Rendered(FittedRect()); }

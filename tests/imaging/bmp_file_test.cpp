@@ -89,13 +89,14 @@ QByteArray Encode(const QImage& picture, Layout layout) {
   return file;
 }
 
-// What the file must decode to, worked out without the decoder.
+// What the file must decode to, worked out without the decoder: the grey
+// files (a palette of the greys in order) stay one byte a pixel.
 QImage Expected(const QImage& picture, Layout layout) {
   if (layout != Layout::kGrey8) return picture;
-  QImage grey = picture.copy();
+  QImage grey(picture.size(), QImage::Format_Grayscale8);
   for (int y = 0; y < grey.height(); ++y) {
     uchar* row = grey.scanLine(y);
-    for (int x = 0; x < grey.width(); ++x) row[3 * x] = row[3 * x + 2] = row[3 * x + 1];
+    for (int x = 0; x < grey.width(); ++x) row[x] = picture.constScanLine(y)[3 * x + 1];
   }
   return grey;
 }
@@ -129,7 +130,7 @@ TEST_P(BmpFileTest, FileDecodesAsTheSameBytesInMemory) {
     return;
   }
   const QImage fromFile = LoadBmpFile(fsPath, QStringLiteral("tempyy.bmp"));
-  ASSERT_EQ(fromFile.format(), QImage::Format_RGB888);
+  ASSERT_EQ(fromFile.format(), Expected(picture, c.layout).format());
   EXPECT_EQ(fromFile, Expected(picture, c.layout));
   EXPECT_EQ(fromFile, DecodeBmp(bytes));
 }

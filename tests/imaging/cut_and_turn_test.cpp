@@ -86,9 +86,9 @@ TEST(CutRect, ConvertsOtherPixelFormatsRowByRow) {
       indexed.scanLine(y)[x] = static_cast<uchar>((x * 13 + y * 7) % 236);
     }
   }
+  // Grey cuts stay grey: see grey_sheet_test.cpp.
   const QImage sources[] = {
       indexed,
-      rgb.convertToFormat(QImage::Format_Grayscale8),
       rgb.convertToFormat(QImage::Format_RGB32),
       rgb.convertToFormat(QImage::Format_ARGB32),
   };
@@ -207,9 +207,12 @@ TEST(WholePictureCopy, IsAnIndependentRgbCopy) {
   EXPECT_EQ(copy, original);
 }
 
-TEST(WholePictureCopy, ConvertsAGreySource) {
-  const QImage grey = test::MakeTestPicture(9, 5).convertToFormat(QImage::Format_Grayscale8);
-  EXPECT_EQ(WholePictureCopy(grey), grey.convertToFormat(QImage::Format_RGB888));
+TEST(WholePictureCopy, ConvertsAnIndexedSourceAndKeepsAGreyOneGrey) {
+  const QImage rgb = test::MakeTestPicture(9, 5);
+  const QImage grey = rgb.convertToFormat(QImage::Format_Grayscale8);
+  EXPECT_EQ(WholePictureCopy(grey), grey);
+  const QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8);
+  EXPECT_EQ(WholePictureCopy(indexed), indexed.convertToFormat(QImage::Format_RGB888));
   EXPECT_TRUE(WholePictureCopy(QImage()).isNull());
 }
 

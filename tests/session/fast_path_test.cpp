@@ -1,5 +1,8 @@
+#include <atomic>
+#include <cerrno>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,11 @@
 #include "imaging/area_scale.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
+#include "platform/error.h"
+#include "platform/files.h"
 #include "platform/gbk.h"
 #include "session/photo_session.h"
+#include "support/fault_scope.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"
 
@@ -179,6 +185,72 @@ TEST_F(FastPathTest, AStepThatCannotBeTakenDoesNothing) {
   EXPECT_EQ(session_.Preview().EncodeCount(), encodes);
   EXPECT_EQ(folder_.SettingsBytes(), settings);
   EXPECT_EQ(folder_.PreviewBytes(), preview);
+}
+
+// A step writes the slider's position before it encodes and the four corners
+// after, each as one version of the settings file; a version the disk refuses
+// stops the step where it always stopped, with the same words.
+TEST_F(FastPathTest, AStepWritesTheCornersAsOneVersionAndStopsWhereItAlwaysDid) {
+  Start();
+  const struct {
+    const char* name;
+    int failing;  // which of the step's settings versions the disk refuses; 0 none
+    int versions;
+    bool previewMade;
+  } cases[] = {
+      {"the disk takes both", 0, 2, true},
+      {"the slider's version refused", 1, 1, false},
+      {"the corners' version refused", 2, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixelRect stored = folder_.StoredRect();
+    PixelRect moved = session_.Cut().Rect();
+    ++moved.Top;
+    ++moved.Bottom;
+    const int encodes = session_.Preview().EncodeCount();
+    std::atomic<int> versions{0};
+    QString error;
+    {
+      FaultScope disk([&](WriteStage stage, const std::string& target) {
+        if (stage != WriteStage::Create || !target.ends_with("xjpara.ini")) return 0;
+        return ++versions == c.failing ? ENOSPC : 0;
+      });
+      try {
+        session_.NudgeCut(0, 1);
+      } catch (const Error& e) {
+        error = e.text();
+      }
+    }
+    EXPECT_EQ(versions.load(), c.versions);
+    EXPECT_EQ(error, c.failing == 0 ? QString()
+                                    : QStringLiteral("写 %1 失败").arg(folder_.SettingsPath()));
+    EXPECT_EQ(session_.Cut().Rect(), moved);
+    EXPECT_EQ(session_.Preview().EncodeCount(), encodes + (c.previewMade ? 1 : 0));
+    // All four corners or none.
+    EXPECT_EQ(folder_.StoredRect(), c.failing == 0 ? moved : stored);
+  }
+}
+
+// Steps that keep the cut's size write over the cut two steps back instead of
+// taking a fresh picture each time; a picture somebody still holds is never
+// written over.
+TEST_F(FastPathTest, StepsOfOneSizeWriteOverAnEarlierCut) {
+  Start();
+  session_.NudgeCut(1, 0);
+  const QImage held = session_.Cut().Pixels();
+  const QImage heldPixels = held.copy();
+  std::set<qint64> pictures;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    session_.NudgeCut(0, i % 2 == 0 ? 1 : -1);
+    // A picture's serial number stays while its pixels are written over.
+    pictures.insert(session_.Cut().Pixels().cacheKey() >> 32);
+    EXPECT_EQ(session_.Cut().Pixels(), ExpectedCutOut(session_.Cut().Rect(), 0));
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 100));
+  }
+  EXPECT_LE(pictures.size(), 3u);
+  EXPECT_EQ(held, heldPixels);
 }
 
 TEST_F(FastPathTest, AStepAfterTurnsFromStartUpKeepsThemToo) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,34 @@ TEST_F(ProfileWriterTest, ABurstOfEditsEndsInOneFileHoldingThemAllInOrder) {
   EXPECT_LT(flushes.load(), 400);
   EXPECT_GE(flushes.load(), 1);
   EXPECT_EQ(EntriesOf(dir_.path()), QStringList{QStringLiteral("xjpara.ini")});
+}
+
+TEST_F(ProfileWriterTest, SeveralKeysGoInAsOneVersionOrNotAtAll) {
+  const QByteArray original = "[position]\r\nmex1=1\r\nmey1=2\r\n[rotat]\r\niscut=1\r\n";
+  test::WriteFileBytes(dir_.filePath(QStringLiteral("xjpara.ini")), original);
+  const std::vector<ProfileChange> corners = {{"position", "mex1", "10"},
+                                              {"position", "mey1", "20"},
+                                              {"position", "mex2", "30"},
+                                              {"position", "mey2", "40"}};
+  const QByteArray withCorners =
+      "[position]\r\nmex1=10\r\nmey1=20\r\nmex2=30\r\nmey2=40\r\n[rotat]\r\niscut=1\r\n";
+  for (const int refused : {0, EIO}) {
+    SCOPED_TRACE(refused);
+    std::atomic<int> versions{0};
+    {
+      FaultScope disk([&](WriteStage stage, const std::string&) {
+        if (stage != WriteStage::Create) return 0;
+        ++versions;
+        return refused;
+      });
+      ProfileWriter writer(Path());
+      EXPECT_EQ(writer.Set(corners), refused == 0);
+      EXPECT_EQ(versions.load(), 1);
+      EXPECT_EQ(writer.Finish(), true);
+    }
+    EXPECT_EQ(File(), refused == 0 ? withCorners : original);
+    test::WriteFileBytes(dir_.filePath(QStringLiteral("xjpara.ini")), original);
+  }
 }
 
 TEST_F(ProfileWriterTest, WhatTheFolderRefusesIsRefusedInTheCallersHands) {

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,6 +35,74 @@ QImage MakeTestPicture(int width, int height, unsigned seed) {
 }
 
 QByteArray MakeBmp24(const QImage& picture) { return EncodeBmp24(picture); }
+
+QList<QRgb> GreyRamp() {
+  QList<QRgb> ramp;
+  for (int i = 0; i < 256; ++i) ramp.append(qRgb(i, i, i));
+  return ramp;
+}
+
+QByteArray MakeBmp8(const QImage& indexes, const QList<QRgb>& palette) {
+  const QList<QRgb> colours = palette.isEmpty() ? GreyRamp() : palette;
+  const int w = indexes.width();
+  const int h = indexes.height();
+  const qsizetype stride = (qsizetype{w} + 3) & ~qsizetype{3};
+  const qsizetype headers = 14 + 40 + 4 * colours.size();
+  QByteArray bmp(headers + stride * h, '\0');
+  auto* b = reinterpret_cast<uchar*>(bmp.data());
+  auto put32 = [b](qsizetype at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uchar>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(10, static_cast<std::uint32_t>(headers));
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1;  // planes
+  b[28] = 8;  // bits a pixel
+  put32(46, static_cast<std::uint32_t>(colours.size()));
+  for (qsizetype i = 0; i < colours.size(); ++i) {
+    uchar* entry = b + 54 + 4 * i;
+    entry[0] = static_cast<uchar>(qBlue(colours[i]));
+    entry[1] = static_cast<uchar>(qGreen(colours[i]));
+    entry[2] = static_cast<uchar>(qRed(colours[i]));
+  }
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(b + headers + stride * (h - 1 - y), indexes.constScanLine(y),
+                static_cast<std::size_t>(w));
+  }
+  return bmp;
+}
+
+QImage MakeGreyPicture(int width, int height, unsigned seed) {
+  QImage grey(width, height, QImage::Format_Grayscale8);
+  for (int y = 0; y < height; ++y) {
+    uchar* row = grey.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      unsigned v = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u) ^
+                   (seed * 83492791u);
+      v ^= v >> 15;
+      // Mostly a gradient with noise, and now and then any grey at all.
+      row[x] = static_cast<uchar>((v & 7) == 0 ? v >> 8 : (x + y + (v & 15)) & 0xff);
+    }
+  }
+  // Every grey at least once, so a palette entry wrongly read shows.
+  for (int i = 0; i < 256 && i < width * height; ++i)
+    grey.scanLine(i / width)[i % width] = static_cast<uchar>(i);
+  return grey;
+}
+
+QImage WidenGrey(const QImage& grey) {
+  QImage rgb(grey.size(), QImage::Format_RGB888);
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* in = grey.constScanLine(y);
+    uchar* out = rgb.scanLine(y);
+    for (int x = 0; x < grey.width(); ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
+  }
+  return rgb;
+}
 
 QStringList EntriesOf(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

@@ -19,6 +19,17 @@ QImage MakeTestPicture(int width, int height, unsigned seed = 1);
 
 // A 24-bit bottom-up BMP of the picture (what a scanner driver writes).
 QByteArray MakeBmp24(const QImage& picture);
+// An 8-bit bottom-up BMP whose indexes are the bytes of `indexes`
+// (Grayscale8) and whose palette is `palette` (up to 256 entries, all
+// stored); the palette of 256 greys in order when none is given.
+QByteArray MakeBmp8(const QImage& indexes, const QList<QRgb>& palette = {});
+// The 256 greys in order: entry i is (i, i, i).
+QList<QRgb> GreyRamp();
+// A Grayscale8 picture of varied greys, every one of the 256 among them.
+QImage MakeGreyPicture(int width, int height, unsigned seed = 1);
+// Each grey as red, green and blue: what the bitmap reader made of a grey
+// scan before grey sheets stayed grey.
+QImage WidenGrey(const QImage& grey);
 
 QByteArray ReadFileBytes(const QString& path);
 // Every entry of a folder, hidden ones (temporary files) included, by name.

@@ -558,8 +558,7 @@ Evidence MarkEvidence(const cv::Mat& small) {
   evidence.paper = paper;
   cv::Mat g32;
   grey.convertTo(g32, CV_32F);
-  cv::Mat darker = paper - g32;
-  cv::Mat ink = darker > 28;
+  cv::Mat ink = cv::Mat(paper - g32) > 28;
   if (small.channels() == 3) {
     // Colour: how far the largest channel is from the smallest, beyond the
     // paper's own tint.
@@ -584,7 +583,8 @@ Evidence MarkEvidence(const cv::Mat& small) {
   // one row to the next. So printed places become paper before filtering.
   cv::Mat nearInk;
   cv::dilate(evidence.ink, nearInk, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-  cv::Mat g = g32.clone();
+  // The float copy of the grey is needed no more: it becomes the filtered one.
+  cv::Mat g = std::move(g32);
   paper.copyTo(g, nearInk);
   cv::Mat lineH, lineV;
   // Dark thin line: the mean of two rows either side minus the middle rows.
@@ -592,6 +592,7 @@ Evidence MarkEvidence(const cv::Mat& small) {
   const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
   cv::sepFilter2D(g, lineH, CV_32F, one, ridge);
   cv::sepFilter2D(g, lineV, CV_32F, ridge, one);
+  g.release();
   cv::blur(lineH, lineH, cv::Size(21, 1));
   cv::blur(lineV, lineV, cv::Size(1, 21));
   // Averaging smears a line's end out along its direction by half the
@@ -608,7 +609,9 @@ Evidence MarkEvidence(const cv::Mat& small) {
     return lines;
   };
   const cv::Mat linesH = keepLines(lineH, cv::Size(21, 1));
+  lineH.release();
   const cv::Mat linesV = keepLines(lineV, cv::Size(1, 21));
+  lineV.release();
   // Close the corners, where two sides each fade a little before meeting:
   // each line grows along itself only, so that it does not reach across
   // the gap to the next photo.
@@ -1234,20 +1237,26 @@ std::vector<Candidate> WithSubjects(const SearchMaps& maps, const std::vector<Ca
 
 // The finding itself, on `full`, the sheet at the working resolution, which
 // is `scale` times coarser than the sheet's own; the photos come back in the
-// sheet's own pixels, sheetWidth x sheetHeight, in reading order.
-std::vector<FoundPhoto> FindAtWorkingResolution(const cv::Mat& full, double scale, int sheetWidth,
+// sheet's own pixels, sheetWidth x sheetHeight, in reading order. Each map is
+// let go as soon as what is made of it is there (a reduced sheet with it),
+// and the evidence is marked before the full-size grey is made, so that the
+// two never take memory at once.
+std::vector<FoundPhoto> FindAtWorkingResolution(cv::Mat full, double scale, int sheetWidth,
                                                 int sheetHeight) {
   std::vector<FoundPhoto> found;
 
-  cv::Mat small;
-  cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
   SearchMaps maps;
+  {
+    cv::Mat small;
+    cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
+    maps.evidence = MarkEvidence(small);
+  }
   if (full.channels() == 3) {
     cv::cvtColor(full, maps.fullGrey, cv::COLOR_RGB2GRAY);
   } else {
     maps.fullGrey = full;
   }
-  maps.evidence = MarkEvidence(small);
+  full.release();
   cv::morphologyEx(maps.evidence.ink, maps.broadInk, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
@@ -1283,7 +1292,7 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   cv::Mat working;
   cv::resize(pixels.mat, working, cv::Size(workWidth, workHeight), 0, 0,
              scale > 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  return FindAtWorkingResolution(working, scale, sheet.width(), sheet.height());
+  return FindAtWorkingResolution(std::move(working), scale, sheet.width(), sheet.height());
 }
 
 }  // namespace zubrelt
