@@ -161,7 +161,7 @@ QImage CutTurnedRect(const QImage& source, const TurnedCut& cut) {
   if (cut.rect.IsEmpty()) return QImage();
   const QImage sampled = SampleTurnedCut(source, cut);
   if (sampled.format() == CutFormat(source)) return sampled;
-  QImage rgb = NewCropPicture(sampled.width(), sampled.height());
+  QImage rgb = NewRgbPicture(sampled.width(), sampled.height());
   for (int y = 0; y < sampled.height(); ++y) {
     CopyRowAsRgb(sampled, 0, y, sampled.width(), rgb.scanLine(y));
   }
