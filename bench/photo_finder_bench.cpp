@@ -5,12 +5,20 @@
 // kind of print on its own, and the time to search one sheet beside the bare
 // cost of one pass over its pixels.
 //
+// The labelled sheets (tools/labelled_sheet_maker: a number printed a few
+// millimetres under or over each photo) have a row of their own, with how
+// far each found box's height is from the print's: a label taken in with
+// the photo shows there.
+//
 // ZUBRELT_PHOTO_SHEETS=N measures the first N sheets only (default 200);
-// ZUBRELT_PHOTO_REPORT=N prints the N worst sheets to stderr.
+// ZUBRELT_WHITE_SHEETS and ZUBRELT_LABELLED_SHEETS the same for those sets
+// (default 20 each); ZUBRELT_PHOTO_REPORT=N prints the N worst sheets to
+// stderr.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +32,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
+#include "labelled_sheet_maker.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
 
@@ -58,6 +68,8 @@ struct SheetScore {
   int uncertain = 0;         // found photos the finder marked uncertain
   int uncertainMatched = 0;  // of those, how many are true photos
   std::vector<double> ious;  // one a true photo, 0 when it was missed
+  // Of each true photo found, how far the found box's height is from its own.
+  std::vector<double> heightErrors;
   double worst = 1;
 };
 
@@ -96,6 +108,8 @@ SheetScore Score(const std::vector<zubrelt::FoundPhoto>& found,
     if (usedF[p.f] || usedT[p.t]) continue;
     usedF[p.f] = usedT[p.t] = true;
     best[p.t] = p.iou;
+    score.heightErrors.push_back(
+        std::abs(double(found[p.f].Box.Height()) - (truth[p.t].bottom - truth[p.t].top)));
     ++score.matched;
     score.uncertainMatched += found[p.f].Uncertain ? 1 : 0;
   }
@@ -118,29 +132,69 @@ double Percentile(std::vector<double> values, double q) {
 struct SetFigures {
   double recall = 0, precision = 0, iouMedian = 0, iouP5 = 0;
   int sheets = 0, truths = 0, found = 0, uncertain = 0, uncertainTrue = 0;
+  // Found boxes' height errors in the sheet's pixels: the median, the
+  // largest, and how many boxes are more than 5 pixels off.
+  double heightErrorMedian = 0, heightErrorMax = 0;
+  int heightOff = 0;
   std::array<int, kPrintKindCount> kindTruths = {}, kindMatched = {};
   std::vector<QImage> timed;  // a share of the sheets, kept to time the search
 };
 
-// The sets measured: the generated sheets of every kind, and the sheets of
-// twenty white-backdrop prints on white paper.
-enum class SheetSet { Mixed, WhiteOnWhite };
+// The sets measured: the generated sheets of every kind, the sheets of
+// twenty white-backdrop prints on white paper, and the label reader's
+// sheets of twenty labelled prints.
+enum class SheetSet { Mixed, WhiteOnWhite, Labelled };
 
-// Draws every sheet of the set at `dpi` (two at a time), searches it once and
+int SheetCount(SheetSet set) {
+  switch (set) {
+    case SheetSet::Mixed:
+      return EnvInt("ZUBRELT_PHOTO_SHEETS", 200);
+    case SheetSet::WhiteOnWhite:
+      return EnvInt("ZUBRELT_WHITE_SHEETS", 20);
+    case SheetSet::Labelled:
+      return EnvInt("ZUBRELT_LABELLED_SHEETS", 20);
+  }
+  return 0;
+}
+
+// Sheet `index` of the set, its plan and the sheet as scanned at `dpi`.
+std::pair<sheets::SheetPlan, sheets::Sheet> DrawSheet(SheetSet set, int index, int dpi) {
+  if (set == SheetSet::Labelled) {
+    const sheets::LabelledSheetPlan plan = sheets::PlanLabelledSheet(kSeed, index);
+    return {plan.sheet, sheets::RenderLabelledSheet(plan, dpi).sheet};
+  }
+  sheets::SheetPlan plan = set == SheetSet::WhiteOnWhite
+                               ? sheets::PlanWhiteOnWhiteSheet(kSeed, index)
+                               : sheets::PlanSheet(kSeed, index);
+  sheets::Sheet sheet = sheets::RenderSheetAt(plan, dpi);
+  return {std::move(plan), std::move(sheet)};
+}
+
+const char* SetName(SheetSet set, sheets::SheetKind kind) {
+  switch (set) {
+    case SheetSet::WhiteOnWhite:
+      return "white on white";
+    case SheetSet::Labelled:
+      return "labelled";
+    case SheetSet::Mixed:
+      break;
+  }
+  return sheets::KindName(kind);
+}
+
+// Draws every sheet of the set at `dpi` (two at a time; labelled sheets one
+// at a time, their fonts being drawn on this thread), searches it once and
 // scores it. Done once a set and resolution for the whole program.
 SetFigures Measure(SheetSet set, int dpi) {
   SetFigures out;
-  const bool white = set == SheetSet::WhiteOnWhite;
-  const int count =
-      white ? EnvInt("ZUBRELT_WHITE_SHEETS", 20) : EnvInt("ZUBRELT_PHOTO_SHEETS", 200);
+  const bool everyOne = set != SheetSet::Mixed;
+  const int count = SheetCount(set);
   std::vector<SheetScore> scores(static_cast<std::size_t>(count));
   std::vector<QImage> kept(static_cast<std::size_t>(count));
   std::mutex tally;
   auto work = [&](int first) {
     for (int i = first; i < count; i += 2) {
-      const sheets::SheetPlan plan =
-          white ? sheets::PlanWhiteOnWhiteSheet(kSeed, i) : sheets::PlanSheet(kSeed, i);
-      sheets::Sheet sheet = sheets::RenderSheetAt(plan, dpi);
+      auto [plan, sheet] = DrawSheet(set, i, dpi);
       SheetScore score = Score(zubrelt::FindPhotos(sheet.image), sheet.truth);
       score.index = i;
       score.kind = plan.kind;
@@ -153,22 +207,31 @@ SetFigures Measure(SheetSet set, int dpi) {
       }
       scores[static_cast<std::size_t>(i)] = std::move(score);
       // Every kind of sheet among the timed ones.
-      if (white || i % 10 == 0 || i % 10 == 3 || i % 10 == 7) {
+      if (everyOne || i % 10 == 0 || i % 10 == 3 || i % 10 == 7) {
         kept[static_cast<std::size_t>(i)] = std::move(sheet.image);
       }
     }
   };
-  std::thread other(work, 1);
-  work(0);
-  other.join();
-  std::vector<double> ious;
+  if (set == SheetSet::Labelled) {
+    work(0);
+    work(1);
+  } else {
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+  }
+  std::vector<double> ious, heightErrors;
   for (const SheetScore& s : scores) {
     out.truths += s.truths;
     out.found += s.found;
     out.uncertain += s.uncertain;
     out.uncertainTrue += s.uncertainMatched;
     ious.insert(ious.end(), s.ious.begin(), s.ious.end());
+    heightErrors.insert(heightErrors.end(), s.heightErrors.begin(), s.heightErrors.end());
   }
+  out.heightErrorMedian = Percentile(heightErrors, 0.5);
+  out.heightErrorMax = Percentile(heightErrors, 1);
+  for (double e : heightErrors) out.heightOff += e > 5 ? 1 : 0;
   int matched = 0;
   for (const SheetScore& s : scores) matched += s.matched;
   out.sheets = count;
@@ -193,8 +256,8 @@ SetFigures Measure(SheetSet set, int dpi) {
       std::fprintf(stderr,
                    "%d dpi, sheet %d (%s): %d true, %d found (%d uncertain), %d matched, worst "
                    "overlap %.3f\n",
-                   dpi, s.index, white ? "white on white" : sheets::KindName(s.kind), s.truths,
-                   s.found, s.uncertain, s.matched, s.worst);
+                   dpi, s.index, SetName(set, s.kind), s.truths, s.found, s.uncertain, s.matched,
+                   s.worst);
     }
   }
   return out;
@@ -235,6 +298,9 @@ void FindPhotosIn(benchmark::State& state, SheetSet set) {
   // them are true photos, says what the clerk is left to check.
   state.counters["uncertain"] = figures.uncertain;
   state.counters["uncertain_true"] = figures.uncertainTrue;
+  state.counters["height_err_median"] = figures.heightErrorMedian;
+  state.counters["height_err_max"] = figures.heightErrorMax;
+  state.counters["height_off_5px"] = figures.heightOff;
   for (std::size_t k = 0; k < kPrintKindCount; ++k) {
     if (figures.kindTruths[k] == 0) continue;
     state.counters[std::string("recall_") + kPrintKinds[k]] =
@@ -248,6 +314,7 @@ void BM_FindPhotos(benchmark::State& state) { FindPhotosIn(state, SheetSet::Mixe
 void BM_FindPhotosWhiteOnWhite(benchmark::State& state) {
   FindPhotosIn(state, SheetSet::WhiteOnWhite);
 }
+void BM_FindPhotosLabelled(benchmark::State& state) { FindPhotosIn(state, SheetSet::Labelled); }
 BENCHMARK(BM_FindPhotos)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -256,6 +323,13 @@ BENCHMARK(BM_FindPhotos)
     ->Arg(200)
     ->Arg(150);
 BENCHMARK(BM_FindPhotosWhiteOnWhite)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Arg(300)
+    ->Arg(200)
+    ->Arg(150);
+BENCHMARK(BM_FindPhotosLabelled)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
@@ -286,4 +360,14 @@ BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The labelled sheets are drawn in real fonts, which takes a
+// QGuiApplication; Qt's offscreen platform needs no display.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

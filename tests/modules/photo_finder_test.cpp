@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPen>
 
 #include "photo_sheet_maker.h"
 #include "support/photo_sheet.h"
@@ -276,6 +278,72 @@ TEST(FindPhotos, AnUncertainPhotoNeverOverlapsASureOne) {
   // Both kinds were there to be compared.
   EXPECT_GT(uncertain, 0);
   EXPECT_GT(sure, 0);
+}
+
+// A student's number as the office prints it under or over a photo: digits
+// 3 mm tall in dark strokes, drawn as seven-segment figures so that no font
+// is needed, centred on `cx` with their top at `top`.
+void PrintNumber(QImage& sheet, double cx, double top, const QString& digits) {
+  // Segments a-g of each figure, as lines in a 20 x 36 cell.
+  static constexpr double kSegments[7][4] = {{2, 0, 18, 0},   {20, 2, 20, 16}, {20, 20, 20, 34},
+                                             {2, 36, 18, 36}, {0, 20, 0, 34},  {0, 2, 0, 16},
+                                             {2, 18, 18, 18}};
+  static constexpr const char* kLit[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                           "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+  QPainter p(&sheet);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(30, 30, 34), 4, Qt::SolidLine, Qt::RoundCap));
+  const double pitch = 30;
+  double x = cx - pitch * static_cast<double>(digits.size()) / 2;
+  for (const QChar digit : digits) {
+    for (const char* lit = kLit[digit.digitValue()]; *lit; ++lit) {
+      const double* line = kSegments[*lit - 'a'];
+      p.drawLine(QPointF(x + line[0], top + line[1]), QPointF(x + line[2], top + line[3]));
+    }
+    x += pitch;
+  }
+}
+
+// Six 1-inch prints (25 by 35 mm) in two rows, each with its number printed
+// 1.2 to 2.4 mm away: under the prints of the first row, over those of the
+// second, as the office prints them.
+sheets::Sheet LabelledSheet() {
+  using sheets::Backdrop;
+  const Backdrop backdrops[] = {Backdrop::White, Backdrop::LightBlue, Backdrop::White,
+                                Backdrop::Blue,  Backdrop::White,     Backdrop::Red};
+  const double gaps[] = {14, 19, 24, 28, 16, 21};  // pixels at 300 dpi, print to text
+  std::vector<sheets::PhotoPlan> photos;
+  for (int i = 0; i < 6; ++i) {
+    sheets::PhotoPlan photo = PrintedPhoto(230 + (i % 3) * 380, 330 + (i / 3) * 640,
+                                           (i % 3 - 1) * 0.4, backdrops[i], 295, 413);
+    photo.edgeLine = 10;
+    photo.shadowStrength = 25;
+    photos.push_back(photo);
+  }
+  sheets::Sheet sheet = sheets::RenderSheet(SheetPlanOf(1230, 1300, photos));
+  for (int i = 0; i < 6; ++i) {
+    const sheets::TruePhoto& t = sheet.truth[static_cast<std::size_t>(i)];
+    const double cx = (t.left + t.right) / 2.0;
+    PrintNumber(sheet.image, cx, i < 3 ? t.bottom + gaps[i] : t.top - gaps[i] - 36,
+                QStringLiteral("2024%1").arg(1031 + 7 * i));
+  }
+  return sheet;
+}
+
+// The number printed close by is no part of the photo: each box is the
+// print's own, so the saved photo does not show the number.
+TEST(FindPhotos, LeavesTheNumberPrintedByEachPhotoOutOfItsBox) {
+  const sheets::Sheet sheet = LabelledSheet();
+  const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
+  ASSERT_EQ(found.size(), sheet.truth.size()) << Describe(found);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const PixelRect& box = found[i].Box;
+    const sheets::TruePhoto& t = sheet.truth[i];
+    EXPECT_LE(std::abs(box.Top - t.top), 5) << "photo " << i << ": " << Describe(found);
+    EXPECT_LE(std::abs(box.Bottom - t.bottom), 5) << "photo " << i << ": " << Describe(found);
+    EXPECT_LE(std::abs(box.Left - t.left), 5) << "photo " << i << ": " << Describe(found);
+    EXPECT_LE(std::abs(box.Right - t.right), 5) << "photo " << i << ": " << Describe(found);
+  }
 }
 
 // --- The largest rectangle inside a found photo ------------------------------

@@ -771,6 +771,33 @@ constexpr double kSubjectDarker = 28;
 constexpr double kPrintRatio = 1.4;
 constexpr double kLeastPortrait = 1.15;
 constexpr double kMostPortrait = 1.6;
+// Labels: a pixel this many levels off the paper is marked; this much
+// darker, it is ink, as a printed character's stroke is.
+constexpr int kMarked = 12;
+constexpr int kStrokeDarker = 50;
+// Labels: a row of bare paper has no ink, at most this share of marked
+// pixels (the noise's own) and a mean this close to the paper's.
+constexpr Share kBareMarked{1, 25};
+constexpr double kBareMean = 4;
+// Labels: the band of bare paper between label and print ends where the
+// mean of a row across the side leaves the band's own by this much.
+constexpr double kBandSteady = 1.5;
+// Labels: a row of text leaves paper between its characters: at most this
+// share of it is marked. Over the whole line, the strokes cover at most the
+// first share below, and are dark: at least the second share of what is
+// marked is ink, where a pale part of a photo is marked without ink.
+constexpr Share kTextRowMarked{9, 10};
+constexpr Share kTextInk{3, 5};
+constexpr Share kTextDark{3, 10};
+// Labels: a line of text stands 1 to 7 mm tall, and bare paper parts it
+// from the print: at least 0.3 mm of it, since a Chinese glyph reaches a
+// good way above the digits' tops; no label lies further out than 12 mm
+// nor takes more than this share of the box.
+constexpr int kLeastText = WholePixels(1);
+constexpr int kMostText = WholePixels(7);
+constexpr int kLeastGap = WholePixels(0.3);
+constexpr int kLabelReach = WholePixels(12);
+constexpr double kLabelShare = 0.3;
 }  // namespace decide
 
 struct Candidate {
@@ -871,6 +898,128 @@ struct SearchMaps {
   cv::Mat broadInk;
 };
 
+// How one row across a side looks, a few pixels into the frame: its mean
+// grey, and how many of its pixels are marked or inked (see decide).
+struct RowLook {
+  double mean = 0;
+  int marked = 0, inked = 0, seen = 0;
+  bool Bare(double paper) const {
+    return seen > 0 && inked == 0 && !MoreThan(marked, seen, decide::kBareMarked) &&
+           std::abs(mean - paper) <= decide::kBareMean;
+  }
+  bool Text(double paper) const {
+    return !Bare(paper) && !MoreThan(marked, seen, decide::kTextRowMarked);
+  }
+};
+
+RowLook RowInside(const GreySampler& grey, const Side& side, double paper, int depth) {
+  RowLook row;
+  double sum = 0;
+  for (double s = side.length * 0.04; s < side.length * 0.96; s += 2) {
+    const int x = Nearest(side.start.X + s * side.ux + depth * side.nx);
+    const int y = Nearest(side.start.Y + s * side.uy + depth * side.ny);
+    if (!grey.Inside(x, y)) continue;
+    const int g = grey.At(x, y);
+    sum += g;
+    ++row.seen;
+    row.marked += std::abs(g - paper) > decide::kMarked ? 1 : 0;
+    row.inked += paper - g > decide::kStrokeDarker ? 1 : 0;
+  }
+  row.mean = row.seen ? sum / row.seen : 0;
+  return row;
+}
+
+// How far a side stands beyond the print when a printed label was taken in
+// with it: from the side inwards, a line of text (dark strokes, mostly
+// paper), then a band of bare paper across the whole side, then the print.
+// Gives the print's edge, measured inwards from the side; nothing when the
+// side does not end in a label so parted from what it holds.
+std::optional<double> LabelBeyond(const GreySampler& grey, const Side& side, double paper,
+                                  double depth) {
+  const int rows =
+      static_cast<int>(std::min<double>(decide::kLabelReach, depth * decide::kLabelShare));
+  std::vector<RowLook> looks;
+  const auto look = [&](int o) -> const RowLook& {
+    while (static_cast<int>(looks.size()) <= o) {
+      looks.push_back(RowInside(grey, side, paper, static_cast<int>(looks.size())));
+    }
+    return looks[static_cast<std::size_t>(o)];
+  };
+  int o = 0;
+
+  while (o < rows && look(o).Bare(paper)) ++o;
+  const int textFrom = o;
+  int bareRun = 0, marked = 0, inked = 0, seen = 0;
+  for (; o < rows && bareRun < decide::kLeastGap; ++o) {
+    const RowLook& row = look(o);
+    if (row.Bare(paper)) {
+      ++bareRun;
+      continue;
+    }
+    // A row covered with marks is a broad printed area: the print itself.
+    if (!row.Text(paper)) return std::nullopt;
+    bareRun = 0;
+    marked += row.marked;
+    inked += row.inked;
+    seen += row.seen;
+  }
+  const int textRows = o - bareRun - textFrom;
+  if (bareRun < decide::kLeastGap || textRows < decide::kLeastText ||
+      textRows > decide::kMostText || inked == 0 || MoreThan(inked, seen, decide::kTextInk) ||
+      LessThan(inked, marked, decide::kTextDark)) {
+    return std::nullopt;
+  }
+  // The band ends where its grey moves: a faint edge line, or a white print
+  // a shade off the paper, shows over the whole side's width at once.
+  double band = 0;
+  for (int i = o - bareRun; i < o; ++i) band += look(i).mean / bareRun;
+  while (o < rows && look(o).Bare(paper) && std::abs(look(o).mean - band) <= decide::kBandSteady) {
+    ++o;
+  }
+  if (o + 2 >= rows) return std::nullopt;
+  // The print's edge is the steepest change close after the bare band, as
+  // the edge search places it.
+  const int first = o;
+  int best = first;
+  double bestSlope = -1;
+  for (int i = std::max(1, first - 2); i <= std::min(first + 4, rows - 2); ++i) {
+    const double slope = std::abs(look(i + 1).mean - look(i - 1).mean);
+    if (slope > bestSlope) {
+      bestSlope = slope;
+      best = i;
+    }
+  }
+  return best + 0.5;
+}
+
+// The paper's grey just beyond a side, outside a label taken in: the paper
+// the label is printed on, which uneven light may have left a few levels
+// off the coarse map's. Where the side cuts through the label's lowest
+// strokes, some rows beyond are darker: the lightest row is the paper.
+double PaperBeyond(const GreySampler& grey, const Side& side, double fallback) {
+  double lightest = -1;
+  for (int d = 4; d <= 20; d += 2) {
+    const RowLook row = RowInside(grey, side, fallback, -d);
+    if (row.seen > 0) lightest = std::max(lightest, row.mean);
+  }
+  return lightest < 0 ? fallback : lightest;
+}
+
+// The frame without a label taken in beyond its top or bottom side: labels
+// are printed under or over a photo.
+Frame WithoutLabels(const SearchMaps& maps, Frame f) {
+  const GreySampler grey(maps.fullGrey);
+  for (const std::size_t k : {std::size_t{0}, std::size_t{2}}) {
+    const Side side = SideOf(f, static_cast<int>(k));
+    const double depth = f.reach[0] + f.reach[2];
+    const double paper = PaperBeyond(grey, side, PaperNear(maps.evidence.paper, side));
+    if (const auto edge = LabelBeyond(grey, side, paper, depth)) {
+      f.reach[k] -= *edge;
+    }
+  }
+  return f;
+}
+
 // The coarse rectangle with its sides moved onto the photo paper's edges;
 // nothing when what it found is no photo: too few straight sides, the
 // wrong size or shape, turned too far, or with no broad printed area.
@@ -880,7 +1029,7 @@ std::optional<Candidate> RefineCandidate(const SearchMaps& maps, const Frame& co
       refined.straightness < decide::kMinStraightness) {
     return std::nullopt;
   }
-  const Frame& f = refined.frame;
+  const Frame f = WithoutLabels(maps, refined.frame);
   const double fw = f.reach[1] + f.reach[3], fh = f.reach[0] + f.reach[2];
   if (std::min(fw, fh) < kMinSide || std::max(fw, fh) > kMaxSide ||
       std::max(fw, fh) > kMaxElongation * std::min(fw, fh)) {
