@@ -158,15 +158,20 @@ TEST(SampleTurnedCut, PlacesOffTheSheetAreWhiteInEveryFormat) {
   }
 }
 
-TEST(CutTurnedRect, UprightIsCutRectAndTurnedIsRgbLikeEveryCut) {
+TEST(CutTurnedRect, UprightIsCutRectAndTurnedKeepsTheCutsFormat) {
   const QImage sheet = Noise(40, 30, QImage::Format_RGB888);
   const PixelRect rect{5, 6, 30, 25};
   EXPECT_EQ(CutTurnedRect(sheet, TurnedCut{rect, 0}), CutRect(sheet, rect));
+  // A grey sheet's cut is grey, turned or not; any other comes as RGB888.
   const QImage grey = Noise(40, 30, QImage::Format_Grayscale8);
   const QImage turned = CutTurnedRect(grey, TurnedCut{rect, 2});
-  EXPECT_EQ(turned.format(), QImage::Format_RGB888);
-  EXPECT_EQ(turned.convertToFormat(QImage::Format_Grayscale8),
-            SampleTurnedCut(grey, TurnedCut{rect, 2}));
+  EXPECT_EQ(turned.format(), CutFormat(grey));
+  EXPECT_EQ(turned, SampleTurnedCut(grey, TurnedCut{rect, 2}));
+  const QImage colour = Noise(40, 30, QImage::Format_RGB32);
+  const QImage turnedColour = CutTurnedRect(colour, TurnedCut{rect, 2});
+  EXPECT_EQ(turnedColour.format(), QImage::Format_RGB888);
+  EXPECT_EQ(turnedColour,
+            SampleTurnedCut(colour, TurnedCut{rect, 2}).convertToFormat(QImage::Format_RGB888));
 }
 
 }  // namespace
