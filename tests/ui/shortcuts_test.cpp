@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "imaging/jpeg_picture.h"
@@ -307,7 +308,8 @@ TEST_F(ShortcutsTest, WithoutRulesOrShortcutsTheWindowShowsNothingNew) {
   for (int i = 0; i < form->studentList->count(); ++i) {
     EXPECT_TRUE(form->studentList->itemIcon(i).isNull());
   }
-  for (QLabel* label : {form->sizeReadout, form->photoCountLabel, form->noticeLabel}) {
+  for (QLabel* label :
+       {form->sizeReadout, form->headReadout, form->photoCountLabel, form->noticeLabel}) {
     EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
   }
   EXPECT_EQ(form->aspectLockButton->text(), U("当前切取比例：任意"));
@@ -359,6 +361,26 @@ TEST_F(ShortcutsTest, TypingANumberStillFindsAMarkedEntry) {
   QTest::keyClicks(form->studentList, QStringLiteral("1003"));
   EXPECT_EQ(form->studentList->currentText(), U("1003 王五"));
   EXPECT_EQ(form->Session().Students().ChosenEntry(), ToGbk(U("1003 王五")));
+}
+
+// Lets the event loop run until `done`, for at most ten seconds of waiting.
+template <class Done>
+bool ProcessEventsUntil(Done done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+  return done();
+}
+
+TEST_F(ShortcutsTest, AHeadRuleShowsTheCutsHeadUnderTheInstructions) {
+  // The test picture is noise: no face in it, said in red.
+  auto form = Open(QStringLiteral("[photo]\nhead=60-75\n"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return form->headReadout->isVisible(); }));
+  EXPECT_TRUE(form->headReadout->text().contains(U("没有找到人脸")))
+      << form->headReadout->text().toStdString();
+  EXPECT_TRUE(form->headReadout->text().contains(QStringLiteral("color:#d00000")));
+  EXPECT_EQ(form->Session().HeadReadoutText(), form->headReadout->text());
 }
 
 TEST_F(ShortcutsTest, TheReadoutGivesThePreviewsSizeAndTurnsRedOutsideTheRange) {
