@@ -50,7 +50,8 @@ TEST(HeadCheckTest, AFailedMeasureSaysWhyAndIsNotTakenForNoFace) {
   const QImage broken = Picture(1);
   MeasureAndWait(check, broken);
   EXPECT_FALSE(check.Of(broken));
-  EXPECT_EQ(check.Failure(), QStringLiteral("不能找人脸：缺少 haarcascade_frontalface_default.xml"));
+  EXPECT_EQ(check.Failure(),
+            QStringLiteral("不能找人脸：缺少 haarcascade_frontalface_default.xml"));
   MeasureAndWait(check, Picture(2));
   EXPECT_TRUE(check.Failure().isEmpty());
 }
