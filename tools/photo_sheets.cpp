@@ -9,10 +9,14 @@
 //        zubrelt_photo_sheets --one INDEX OUTPUT.bmp [SEED]
 //        zubrelt_photo_sheets --labelled INDEX OUTPUT.bmp [DPI]
 //        zubrelt_photo_sheets --banded ANGLE OUTPUT.bmp
+//        zubrelt_photo_sheets --head OUTPUT.bmp
 // The last writes a sheet of the label reader's set with eight-digit numbers
 // as labels (the truth adds "labels": each photo's number, "" for none).
 // --banded writes a small sheet with one one-inch print of dark bands laid
 // turned by ANGLE degrees, whose bands tell how level a cut of it comes out.
+// --head writes a small sheet with one ID print of scikit-image's astronaut
+// on a light-blue backdrop, her hair 12 rows under the print's top edge; the
+// truth gives the print's box, the crown's row in it and the backdrop.
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +27,10 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <QPainter>
+
 #include "bmp_writer.h"
+#include "head_print.h"
 #include "imaging/jpeg_codec.h"
 #include "labelled_sheet_maker.h"
 #include "photo_sheet_maker.h"
@@ -52,8 +59,9 @@ int Usage(const char* program) {
                "usage: %s FOLDER [COUNT [SEED]]\n"
                "       %s --one INDEX OUTPUT.bmp [SEED]\n"
                "       %s --labelled INDEX OUTPUT.bmp [DPI]\n"
-               "       %s --banded ANGLE OUTPUT.bmp\n",
-               program, program, program, program);
+               "       %s --banded ANGLE OUTPUT.bmp\n"
+               "       %s --head OUTPUT.bmp\n",
+               program, program, program, program, program);
   return 2;
 }
 
@@ -114,6 +122,54 @@ int WriteBandedSheet(int argc, char** argv) {
              : 1;
 }
 
+// The astronaut, labelled by hand in her 512 x 512 pixels.
+constexpr zubrelt::heads::HeadLabels kAstronaut{16, 176, 102, 226};
+
+int WriteHeadSheet(int argc, char** argv) {
+  using namespace zubrelt;
+  if (argc < 3) return Usage(argv[0]);
+  const QImage astronaut(
+      QDir(sheets::PhotographFolder()).filePath(QStringLiteral("astronaut.png")));
+  if (astronaut.isNull()) {
+    std::fprintf(stderr, "no astronaut.png in %s\n", qPrintable(sheets::PhotographFolder()));
+    return 1;
+  }
+  const QColor backdrop(170, 205, 235);
+  QImage print = heads::Backdrop(414, backdrop);
+  const heads::HeadTruth head = heads::DrawHead(print, astronaut, kAstronaut, 0.6 * print.height(),
+                                                QPointF(print.width() / 2.0, 12));
+  heads::AddGrain(print, 7);
+  QImage sheet(1000, 900, QImage::Format_RGB888);
+  sheet.fill(QColor(248, 248, 246));
+  const QPoint at(345, 243);
+  {
+    QPainter painter(&sheet);
+    painter.drawImage(at, print);
+    // The print's paper edge, as a scanner shows it.
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawRect(QRect(at, print.size()).adjusted(-1, -1, 0, 0));
+  }
+  QString truth = QString::fromLocal8Bit(argv[2]);
+  if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
+  const QByteArray json = QStringLiteral(
+                              "{\"print\": [%1, %2, %3, %4], \"crown\": %5, \"chin\": %6, "
+                              "\"backdrop\": [%7, %8, %9]}\n")
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(print.width())
+                              .arg(print.height())
+                              .arg(head.crown)
+                              .arg(head.chin)
+                              .arg(backdrop.red())
+                              .arg(backdrop.green())
+                              .arg(backdrop.blue())
+                              .toUtf8();
+  return WriteFile(QString::fromLocal8Bit(argv[2]), EncodeBmp24(sheet)) &&
+                 WriteFile(truth + QStringLiteral(".json"), json)
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +177,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage(argv[0]);
   if (std::string(argv[1]) == "--labelled") return WriteLabelledSheet(argc, argv);
   if (std::string(argv[1]) == "--banded") return WriteBandedSheet(argc, argv);
+  if (std::string(argv[1]) == "--head") return WriteHeadSheet(argc, argv);
   if (Photographs().empty()) {
     std::fprintf(stderr, "no photographs in %s (scripts/install-deps installs them)\n",
                  qPrintable(PhotographFolder()));
