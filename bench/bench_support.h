@@ -75,39 +75,16 @@ inline QImage MakeSheet(int width, int height) {
 // way a scanner in grey mode leaves it.
 inline QByteArray EncodeGreyBmp8(const QImage& picture) {
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-  const int w = rgb.width();
-  const int h = rgb.height();
-  const qsizetype stride = (qsizetype{w} + 3) & ~qsizetype{3};
-  constexpr qsizetype kHeaders = 14 + 40 + 256 * 4;
-  QByteArray bmp(kHeaders + stride * h, '\0');
-  auto* b = reinterpret_cast<uchar*>(bmp.data());
-  auto put32 = [b](qsizetype at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uchar>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bmp.size()));
-  put32(10, static_cast<std::uint32_t>(kHeaders));
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  b[26] = 1;  // planes
-  b[28] = 8;  // bits a pixel
-  put32(34, static_cast<std::uint32_t>(stride * h));
-  put32(46, 256);
-  for (int i = 0; i < 256; ++i) {
-    uchar* entry = b + 54 + 4 * i;
-    entry[0] = entry[1] = entry[2] = static_cast<uchar>(i);
-  }
-  for (int y = 0; y < h; ++y) {
-    const uchar* src = rgb.constScanLine(h - 1 - y);
-    uchar* dst = b + kHeaders + stride * y;
-    for (int x = 0; x < w; ++x) {
+  QImage grey(rgb.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* src = rgb.constScanLine(y);
+    uchar* dst = grey.scanLine(y);
+    for (int x = 0; x < rgb.width(); ++x) {
       dst[x] =
           static_cast<uchar>((77 * src[3 * x] + 150 * src[3 * x + 1] + 29 * src[3 * x + 2]) >> 8);
     }
   }
-  return bmp;
+  return EncodeBmp8(grey);
 }
 
 // Prompts that nobody answers: a benchmark that shows one has gone wrong,

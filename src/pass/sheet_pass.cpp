@@ -4,7 +4,6 @@
 #include <set>
 #include <utility>
 
-#include "imaging/cut_and_turn.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
@@ -105,10 +104,8 @@ bool SheetRun::Fail(const QString& why) {
 
 std::optional<HeadMeasure> SheetRun::HeadOf(const FoundPhoto& photo) {
   if (!tools_.measureHead) return std::nullopt;
-  const TurnedCut frame = PrintFrame(photo, image_.size());
-  if (frame.rect.IsEmpty()) return std::nullopt;
   try {
-    return tools_.measureHead(CutTurnedRect(image_, frame));
+    return MeasureHeadOfPrint(photo, image_, tools_.measureHead);
   } catch (const Error&) {
     // Without rules on the head the window cuts such a photo as one without
     // a face, and so does the pass; with rules it cannot check them.
@@ -127,12 +124,13 @@ bool SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& l
   QByteArray jpeg;
   try {
     head = HeadOf(photo);
-    if (!PlacedCutOfFoundPhoto(photo, head, settings_.ratio, image_.size(), settings_.rules)
-             .meetsHeadRules) {
+    const FoundPhotoCut placed =
+        PlacedCutOfFoundPhoto(photo, head, settings_.ratio, image_.size(), settings_.rules);
+    if (!placed.meetsHeadRules) {
       row.outcome = PhotoOutcome::HeadOutsideRules;
       return true;
     }
-    jpeg = FoundPhotoJpeg(image_, photo, settings_.ratio, settings_.quality, settings_.rules, head);
+    jpeg = FoundPhotoJpeg(image_, placed.cut, settings_.quality, settings_.rules);
   } catch (const Error& error) {
     // Out of memory, or the head finder missing where the rules need it.
     return Fail(error.text());

@@ -8,16 +8,13 @@
 #include "imaging/jpeg_picture.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
-#include "session/placed_cut.h"
 
 namespace zubrelt {
 
-QByteArray FoundPhotoJpeg(const QImage& sheet, const FoundPhoto& photo,
-                          std::optional<LockRatio> ratio, int quality, const PhotoRules& rules,
-                          const std::optional<HeadMeasure>& head) {
-  const TurnedCut turned = PlacedCutOfFoundPhoto(photo, head, ratio, sheet.size(), rules).cut;
-  if (turned.rect.IsEmpty()) return {};
-  const QImage cut = CutTurnedRect(sheet, turned);
+QByteArray FoundPhotoJpeg(const QImage& sheet, const TurnedCut& placed, int quality,
+                          const PhotoRules& rules) {
+  if (placed.rect.IsEmpty()) return {};
+  const QImage cut = CutTurnedRect(sheet, placed);
   const QImage pixels =
       rules.size ? ScaleToCover(cut, rules.size->width(), rules.size->height()) : cut;
   return EncodeJpeg(pixels, static_cast<std::uint8_t>(quality), rules.dotsPerInch);

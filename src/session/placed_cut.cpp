@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "imaging/cut_and_turn.h"
 #include "session/cut_steps.h"
 #include "session/head_placement.h"
 
@@ -46,6 +47,14 @@ TurnedCut PrintFrame(const FoundPhoto& photo, QSize sheet) {
     return TurnedCut{LargestInnerRect(photo, sheet.width(), sheet.height()), 0};
   }
   return CutOfFoundPhoto(photo, std::nullopt, sheet);
+}
+
+std::optional<HeadMeasure> MeasureHeadOfPrint(
+    const FoundPhoto& photo, const QImage& sheet,
+    const std::function<HeadMeasure(const QImage&)>& measure) {
+  const TurnedCut frame = PrintFrame(photo, sheet.size());
+  if (frame.rect.IsEmpty()) return std::nullopt;
+  return measure(CutTurnedRect(sheet, frame));
 }
 
 FoundPhotoCut PlacedCutOfFoundPhoto(const FoundPhoto& photo, const std::optional<HeadMeasure>& head,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+#include <QImage>
 #include <QSize>
 
 #include "imaging/found_photo.h"
@@ -15,6 +17,12 @@ namespace zubrelt {
 // largest upright rectangle inside it (and the sheet) when it lies level,
 // else its own width and height turned with it.
 TurnedCut PrintFrame(const FoundPhoto& photo, QSize sheet);
+
+// The head of a found photo as `measure` sees it in the print's PrintFrame;
+// nothing when the print leaves no frame. What `measure` throws goes through.
+std::optional<HeadMeasure> MeasureHeadOfPrint(
+    const FoundPhoto& photo, const QImage& sheet,
+    const std::function<HeadMeasure(const QImage&)>& measure);
 
 struct FoundPhotoCut {
   TurnedCut cut;

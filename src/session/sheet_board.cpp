@@ -54,9 +54,10 @@ SheetBoard::SheetBoard(const QImage& sheet, const std::vector<FoundPhoto>& photo
     BoardPhoto photo;
     photo.found = found;
     if (i < heads.size()) photo.head = heads[i];
-    photo.meetsHeadRules =
-        PlacedCutOfFoundPhoto(found, photo.head, ratio, sheet.size(), rules).meetsHeadRules;
-    photo.jpeg = FoundPhotoJpeg(sheet, found, ratio, quality, rules, photo.head);
+    const FoundPhotoCut placed =
+        PlacedCutOfFoundPhoto(found, photo.head, ratio, sheet.size(), rules);
+    photo.meetsHeadRules = placed.meetsHeadRules;
+    photo.jpeg = FoundPhotoJpeg(sheet, placed.cut, quality, rules);
     photo.sizeOutsideRange = rules.HasRange() && !rules.InRange(photo.jpeg.size());
     photo.touchesEdge = TouchesEdge(found, sheet.size());
     photos_.push_back(std::move(photo));

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "imaging/cut_and_turn.h"
 #include "session/photo_finder_module.h"
 #include "session/placed_cut.h"
 
@@ -12,9 +11,7 @@ namespace zubrelt {
 namespace {
 
 std::optional<HeadMeasure> MeasureHead(const FoundPhoto& photo, const QImage& sheet) {
-  const TurnedCut frame = PrintFrame(photo, sheet.size());
-  if (frame.rect.IsEmpty()) return std::nullopt;
-  return MeasureHeadWithModule(CutTurnedRect(sheet, frame));
+  return MeasureHeadOfPrint(photo, sheet, MeasureHeadWithModule);
 }
 
 }  // namespace

@@ -182,6 +182,22 @@ start_on_demo_sheet() {
   QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
 }
 
+# start_on_generated_sheet MODE...: the X server, the folders, and a sheet
+# drawn by `zubrelt_photo_sheets MODE...` as SHEET (WORK/tempyy.bmp), with
+# what was drawn on it (its JSON) as TRUTH, for the tests given PHOTO_SHEETS.
+start_on_generated_sheet() {
+  [ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
+  start_xvfb
+  make_folders
+  SHEET="$WORK/tempyy.bmp"
+  TRUTH="$WORK_ROOT/truth.json"
+  QT_QPA_PLATFORM=offscreen "$PHOTO_SHEETS" "$@" "$WORK_ROOT/sheet.bmp" \
+    >/dev/null 2>"$WORK_ROOT/photo_sheets.log" ||
+    fail "zubrelt_photo_sheets $*: $(cat "$WORK_ROOT/photo_sheets.log")"
+  mv "$WORK_ROOT/sheet.bmp" "$SHEET"
+  mv "$WORK_ROOT/sheet.json" "$TRUTH"
+}
+
 # write_ini LINE...: the settings file, in GBK with CRLF, as the records
 # application writes it.
 write_ini() {

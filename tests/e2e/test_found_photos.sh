@@ -12,14 +12,7 @@
 # fifth taken is kept as window-found.png (the README's picture, with
 # ZUBRELT_SCREENSHOTS_DIR set, as for test_demo_screenshots.sh).
 source "$(dirname "$0")/lib.sh" "$@"
-[ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
-start_xvfb
-make_folders
-SHEET="$WORK/tempyy.bmp"
-TRUTH="$WORK_ROOT/truth.json"
-QT_QPA_PLATFORM=offscreen "$PHOTO_SHEETS" --one 16 "$WORK_ROOT/sheet.bmp" >/dev/null
-mv "$WORK_ROOT/sheet.bmp" "$SHEET"
-mv "$WORK_ROOT/sheet.json" "$TRUTH"
+start_on_generated_sheet --one 16
 # The last sheet's cut is turned once, which the first press must undo.
 write_ini '[student]' '1001 张伟=' '1002 王芳=' \
   '[xppath]' 'pathx=../photos/' 'pathy=' 'namex=' 'isonefile=0' \

@@ -8,14 +8,9 @@
 # Told by the saved photo's pixels; then the same with a head rule the print
 # meets, whose figures the readout shows.
 source "$(dirname "$0")/lib.sh" "$@"
-[ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
-start_xvfb
-make_folders
-SHEET="$WORK/tempyy.bmp"
-TRUTH="$WORK_ROOT/sheet.json"
-QT_QPA_PLATFORM=offscreen "$PHOTO_SHEETS" --head "$WORK_ROOT/sheet.bmp" >/dev/null ||
-  fail "no astronaut to print (scripts/install-deps installs scikit-image's photographs)"
-mv "$WORK_ROOT/sheet.bmp" "$SHEET"
+# Without scikit-image's photographs (scripts/install-deps installs them)
+# there is no astronaut to print, and the sheet's maker says so.
+start_on_generated_sheet --head
 # settings [photo-key...]: the session's settings with the office's size and
 # the head keys given.
 settings() {
@@ -48,25 +43,21 @@ sys.exit(0 if (width, height) == (358, 441) and 3 <= first <= height // 10 else 
 ' "$TRUTH"
 }
 
-start_app
-wait_window '^Zubrelt$'
-key ctrl+n
-choose_student 1001
-key ctrl+s
-check "Ctrl+N, Ctrl+S saves the print" wait_until 10 test -s "$PHOTOS/1001.jpg"
-check "... with the backdrop above her hair: the crown kept" crown_kept "$PHOTOS/1001.jpg"
-key Escape
-check "Esc ends the tool" wait_app_exit 10
+# take_and_check: Ctrl+N, Ctrl+S on a fresh start, the crown checked, Esc.
+take_and_check() {
+  rm -f "$PHOTOS/1001.jpg"
+  start_app
+  wait_window '^Zubrelt$'
+  key ctrl+n
+  choose_student 1001
+  key ctrl+s
+  check "Ctrl+N, Ctrl+S saves the print" wait_until 10 test -s "$PHOTOS/1001.jpg"
+  check "... with the backdrop above her hair: the crown kept" crown_kept "$PHOTOS/1001.jpg"
+  key Escape
+  check "Esc ends the tool" wait_app_exit 10
+}
 
+take_and_check
 note "a head rule the print can meet: the head 55 to 65 per cent of the height"
 settings 'head=55-65'
-rm -f "$PHOTOS/1001.jpg"
-start_app
-wait_window '^Zubrelt$'
-key ctrl+n
-choose_student 1001
-key ctrl+s
-check "Ctrl+N, Ctrl+S saves the print" wait_until 10 test -s "$PHOTOS/1001.jpg"
-check "... its crown still kept" crown_kept "$PHOTOS/1001.jpg"
-key Escape
-check "Esc ends the tool" wait_app_exit 10
+take_and_check

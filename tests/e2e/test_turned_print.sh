@@ -7,14 +7,7 @@
 # level. The next start brings the same turned cut back; a drag then makes
 # the cut upright again and writes the angle as 0.
 source "$(dirname "$0")/lib.sh" "$@"
-[ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
-start_xvfb
-make_folders
-SHEET="$WORK/tempyy.bmp"
-TRUTH="$WORK_ROOT/truth.json"
-QT_QPA_PLATFORM=offscreen "$PHOTO_SHEETS" --banded 2 "$WORK_ROOT/sheet.bmp" >/dev/null
-mv "$WORK_ROOT/sheet.bmp" "$SHEET"
-mv "$WORK_ROOT/sheet.json" "$TRUTH"
+start_on_generated_sheet --banded 2
 write_ini '[student]' '1001 张伟=' '1002 王芳=' \
   '[xppath]' 'pathx=../photos/' 'pathy=' 'namex=' 'isonefile=0' \
   '[position]' 'xhrightlenx=4' 'mex1=10' 'mey1=10' 'mex2=100' 'mey2=100' \

@@ -9,14 +9,7 @@
 # same files, byte for byte. Last, the board on the demo sheet, kept as
 # board.png (the README's picture, with ZUBRELT_SCREENSHOTS_DIR set).
 source "$(dirname "$0")/lib.sh" "$@"
-[ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
-start_xvfb
-make_folders
-SHEET="$WORK/tempyy.bmp"
-TRUTH="$WORK_ROOT/truth.json"
-QT_QPA_PLATFORM=offscreen "$PHOTO_SHEETS" --labelled 3 "$WORK_ROOT/sheet.bmp" 2>/dev/null
-mv "$WORK_ROOT/sheet.bmp" "$SHEET"
-mv "$WORK_ROOT/sheet.json" "$TRUTH"
+start_on_generated_sheet --labelled 3
 
 # The list: every label's number with a name, last photo first.
 mapfile -t students < <("$PYTHON" - "$TRUTH" <<'PY'

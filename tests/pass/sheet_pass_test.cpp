@@ -17,7 +17,9 @@
 #include "pass/pass_settings.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
+#include "session/cut_steps.h"
 #include "session/found_photo_jpeg.h"
+#include "session/placed_cut.h"
 #include "session/sheet_pairing.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
@@ -93,8 +95,11 @@ class SheetPassTest : public ::testing::Test {
   }
   // What Ctrl+N on photo `index` and a save write with these settings.
   QByteArray JpegOf(std::size_t index) const {
-    return FoundPhotoJpeg(PhotoSheet().image, photos_[index], settings_.ratio, settings_.quality,
-                          settings_.rules);
+    const QImage& sheet = PhotoSheet().image;
+    const TurnedCut placed = PlacedCutOfFoundPhoto(photos_[index], std::nullopt, settings_.ratio,
+                                                   sheet.size(), settings_.rules)
+                                 .cut;
+    return FoundPhotoJpeg(sheet, placed, settings_.quality, settings_.rules);
   }
   QStringList PhotoFiles() const { return EntriesOf(folder_.PhotoDir()); }
 

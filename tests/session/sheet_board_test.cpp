@@ -16,6 +16,7 @@
 #include "session/found_photo_jpeg.h"
 #include "session/label_reader_module.h"
 #include "session/photo_session.h"
+#include "session/placed_cut.h"
 #include "session/sheet_board.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
@@ -115,7 +116,10 @@ TEST_F(SheetBoardTest, EachPhotoGoesToTheStudentItsLabelNamesWithTheBytesCtrlNAn
   session_.ChooseStudent(ToGbk(U("1004 赵六")));
   session_.Save();
   EXPECT_EQ(FileOf("1004"), boardFile);
-  EXPECT_EQ(FileOf("1004"), FoundPhotoJpeg(sheet_, photos_[2], std::nullopt, 80, session_.Rules()));
+  const TurnedCut placed =
+      PlacedCutOfFoundPhoto(photos_[2], std::nullopt, std::nullopt, sheet_.size(), session_.Rules())
+          .cut;
+  EXPECT_EQ(FileOf("1004"), FoundPhotoJpeg(sheet_, placed, 80, session_.Rules()));
 }
 
 TEST_F(SheetBoardTest, ATurnedPhotoIsSavedLevelAndALevelOneAsBefore) {

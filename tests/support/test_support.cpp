@@ -43,37 +43,7 @@ QList<QRgb> GreyRamp() {
 }
 
 QByteArray MakeBmp8(const QImage& indexes, const QList<QRgb>& palette) {
-  const QList<QRgb> colours = palette.isEmpty() ? GreyRamp() : palette;
-  const int w = indexes.width();
-  const int h = indexes.height();
-  const qsizetype stride = (qsizetype{w} + 3) & ~qsizetype{3};
-  const qsizetype headers = 14 + 40 + 4 * colours.size();
-  QByteArray bmp(headers + stride * h, '\0');
-  auto* b = reinterpret_cast<uchar*>(bmp.data());
-  auto put32 = [b](qsizetype at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uchar>(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bmp.size()));
-  put32(10, static_cast<std::uint32_t>(headers));
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  b[26] = 1;  // planes
-  b[28] = 8;  // bits a pixel
-  put32(46, static_cast<std::uint32_t>(colours.size()));
-  for (qsizetype i = 0; i < colours.size(); ++i) {
-    uchar* entry = b + 54 + 4 * i;
-    entry[0] = static_cast<uchar>(qBlue(colours[i]));
-    entry[1] = static_cast<uchar>(qGreen(colours[i]));
-    entry[2] = static_cast<uchar>(qRed(colours[i]));
-  }
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(b + headers + stride * (h - 1 - y), indexes.constScanLine(y),
-                static_cast<std::size_t>(w));
-  }
-  return bmp;
+  return EncodeBmp8(indexes, palette);
 }
 
 QImage MakeGreyPicture(int width, int height, unsigned seed) {
