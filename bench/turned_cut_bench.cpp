@@ -5,13 +5,24 @@
 // quality 80 as it is saved, and the bands' slope in it measured: the
 // residual tilt, its largest and median over every print (goal: within
 // 0.2 degrees), and its largest over the prints cut turned alone: a print
-// within the finder's error of level (0.3 degrees) is cut upright and keeps
+// within the finder's error of level (0.15 degrees) is cut upright and keeps
 // its own small turn. The time is that of the turned cut of one print, beside the
 // bare cost of the upright cut of the same rectangle, a plain copy.
+//
+// How near the finder's angle comes on prints of every kind (portraits on
+// every backdrop, photographs, white borders) laid turned on the generated
+// mixed sheets: the difference between each found photo's angle and that of
+// the print it lies on, median, 95th percentile and largest. Below this a
+// print is as good as level, so it sets the angle under which photos are
+// cut upright. ZUBRELT_ANGLE_REPORT=1 names every print found more than
+// 0.2 degrees off.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -88,6 +99,81 @@ const Measured& Measure() {
   }();
   return measured;
 }
+
+struct AngleErrors {
+  std::vector<double> errors;  // degrees, sorted
+  int prints = 0;
+};
+
+// The print whose paper holds the found photo's centre, if one does.
+const sheets::PhotoPlan* PrintUnder(const sheets::SheetPlan& plan, const zubrelt::FoundPhoto& f) {
+  for (const sheets::PhotoPlan& print : plan.photos) {
+    const double a = print.angle * std::numbers::pi / 180.0;
+    const double dx = f.Centre.X - print.centre.x;
+    const double dy = f.Centre.Y - print.centre.y;
+    const double along = dx * std::cos(a) + dy * std::sin(a);
+    const double across = -dx * std::sin(a) + dy * std::cos(a);
+    if (std::abs(along) <= print.width / 2 && std::abs(across) <= print.height / 2) return &print;
+  }
+  return nullptr;
+}
+
+const AngleErrors& MeasureAngles() {
+  static const AngleErrors measured = [] {
+    constexpr std::uint32_t kSeed = 20240614;  // the finder benchmark's mixed sheets
+    constexpr int kSheets = 24;
+    AngleErrors m;
+    for (int index = 0; index < kSheets; ++index) {
+      const sheets::SheetPlan plan = sheets::PlanSheet(kSeed, index);
+      m.prints += static_cast<int>(plan.photos.size());
+      const sheets::Sheet sheet = sheets::RenderSheet(plan);
+      for (const zubrelt::FoundPhoto& found : zubrelt::FindPhotos(sheet.image)) {
+        const sheets::PhotoPlan* print = PrintUnder(plan, found);
+        if (print == nullptr) continue;
+        // A print's sides are a quarter turn apart: what matters is how far
+        // the nearest of them is off.
+        double off = std::fmod(std::abs(found.AngleDegrees - print->angle), 90.0);
+        m.errors.push_back(std::min(off, 90.0 - off));
+        if (std::getenv("ZUBRELT_ANGLE_REPORT") != nullptr && m.errors.back() > 0.2) {
+          std::fprintf(stderr,
+                       "sheet %d, print at (%.0f, %.0f) %gx%g turned %.3f, backdrop %d, "
+                       "photograph %d, border %d: found at %.3f, %gx%g%s\n",
+                       index, print->centre.x, print->centre.y, print->width, print->height,
+                       print->angle, static_cast<int>(print->backdrop), print->photograph,
+                       print->whiteBorder, found.AngleDegrees, found.Width, found.Height,
+                       found.Uncertain ? ", uncertain" : "");
+        }
+      }
+    }
+    std::sort(m.errors.begin(), m.errors.end());
+    return m;
+  }();
+  return measured;
+}
+
+void BM_FinderAngleError(benchmark::State& state) {
+  const AngleErrors& m = MeasureAngles();
+  if (m.errors.empty()) {
+    state.SkipWithError("no print found");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(m.errors.data());
+  const auto at = [&m](double share) {
+    return m.errors[static_cast<std::size_t>(share * static_cast<double>(m.errors.size() - 1))];
+  };
+  state.counters["angle_err_median"] = at(0.5);
+  state.counters["angle_err_p95"] = at(0.95);
+  state.counters["angle_err_max"] = m.errors.back();
+  const auto over = [&m](double limit) {
+    return static_cast<double>(
+        std::count_if(m.errors.begin(), m.errors.end(), [limit](double e) { return e > limit; }));
+  };
+  state.counters["over_0.15"] = over(0.15);
+  state.counters["over_0.3"] = over(0.3);
+  state.counters["measured"] = static_cast<double>(m.errors.size());
+  state.counters["prints"] = m.prints;
+}
+BENCHMARK(BM_FinderAngleError)->Iterations(1);
 
 void BM_TurnedCut(benchmark::State& state) {
   const Measured& m = Measure();

@@ -30,9 +30,10 @@ enum class CutResize { Grow, Shrink };
 PixelRect ResizedCut(const PixelRect& cut, CutResize how, std::optional<LockRatio> ratio,
                      QSize sheet);
 
-// The finder measures a photo's turn no closer than this, in degrees: a photo
-// turned by no more is cut upright, as if it lay level.
-inline constexpr double kLevelTurnDegrees = 0.3;
+// The finder measures a photo's turn no closer than this, in degrees (19 in
+// 20 of the prints on the finder's benchmark sheets come within 0.14): a
+// photo turned by no more is cut upright, as if it lay level.
+inline constexpr double kLevelTurnDegrees = 0.15;
 
 // The cut a found photo gives. A photo turned by kLevelTurnDegrees or less
 // gives the largest upright rectangle inside it (and the sheet), centred.

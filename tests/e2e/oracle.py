@@ -676,7 +676,7 @@ def cmd_found_cut(args):
 def turned_cut_matches(corners, rect, angle, across, down, args):
     """A turned cut: the photo's own width and height (the tallest of the
     ratio in them when held), centred on it, at the photo's angle within the
-    finder's 0.3 degrees."""
+    0.3 degrees the finder may be off by."""
     (x0, y0), (x1, y1), _, (x3, y3) = corners
     cx, cy = sum(x for x, _ in corners) / 4, sum(y for _, y in corners) / 4
     width, height = math.hypot(x1 - x0, y1 - y0), math.hypot(x3 - x0, y3 - y0)

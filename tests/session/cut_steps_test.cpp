@@ -78,12 +78,12 @@ TEST(CutOfFoundPhoto, UpToTheFindersErrorHoldsTheRatioTheWayThePhotoLiesUpright)
     std::optional<LockRatio> ratio;
     int across, down;
   } cases[] = {
-      {"upright, unlocked", 300, 400, 0.3, std::nullopt, 0, 0},
-      {"upright, 3:4", 300, 400, -0.3, LockRatio{3, 4}, 3, 4},
-      {"landscape, 3:4", 400, 300, 0.2, LockRatio{3, 4}, 4, 3},
+      {"upright, unlocked", 300, 400, kLevelTurnDegrees, std::nullopt, 0, 0},
+      {"upright, 3:4", 300, 400, -kLevelTurnDegrees, LockRatio{3, 4}, 3, 4},
+      {"landscape, 3:4", 400, 300, 0.1, LockRatio{3, 4}, 4, 3},
       {"square, 3:4", 300, 300, 0, LockRatio{3, 4}, 3, 4},
       {"upright, the office's size", 300, 400, -0.1, LockRatio{358, 441}, 358, 441},
-      {"landscape, the office's size", 400, 300, 0.25, LockRatio{358, 441}, 441, 358},
+      {"landscape, the office's size", 400, 300, 0.12, LockRatio{358, 441}, 441, 358},
       {"no angle measured", 300, 400, std::nan(""), std::nullopt, 0, 0},
   };
   const QSize sheet(1000, 900);
@@ -106,7 +106,12 @@ TEST(CutOfFoundPhoto, TurnedFurtherTakesTheWholePhotoTurnedWithIt) {
     std::optional<LockRatio> ratio;
     TurnedCut cut;
   } cases[] = {
-      {"just past the finder's error", 300, 400, 0.31, std::nullopt, {{150, 81, 450, 481}, 0.31}},
+      {"just past the finder's error",
+       300,
+       400,
+       kLevelTurnDegrees + 0.01,
+       std::nullopt,
+       {{150, 81, 450, 481}, kLevelTurnDegrees + 0.01}},
       {"sides a hair over whole", 300.6, 400.2, 2, std::nullopt, {{150, 81, 450, 481}, 2}},
       {"turned back, landscape, 3:4", 400, 300, -2, LockRatio{3, 4}, {{100, 131, 500, 431}, -2}},
       {"square as portrait, 3:4", 300, 300, 1.5, LockRatio{3, 4}, {{188, 131, 413, 431}, 1.5}},

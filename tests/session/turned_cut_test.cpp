@@ -55,7 +55,7 @@ class TurnedCutTest : public ::testing::Test {
   const QImage sheet_ = MakeTestPicture(600, 450, 7);
   // A print turned 2 degrees, and one within the finder's error of level.
   const std::vector<FoundPhoto> photos_ = {Tilted(200.2, 210.6, 151, 203.4, 2),
-                                           Tilted(430, 220, 150, 200, 0.2)};
+                                           Tilted(430, 220, 150, 200, 0.1)};
   ProgramFolder folder_;
   ScriptedPrompts prompts_;
 };
