@@ -1,5 +1,6 @@
 #include "bmp_writer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -35,7 +36,7 @@ void PutHeaders(QByteArray& bmp, qsizetype headers, int w, int h, std::uint16_t 
 
 }  // namespace
 
-QByteArray EncodeBmp24(const QImage& source) {
+QByteArray EncodeBmp24(const QImage& source, int dotsPerInch) {
   const QImage picture = source.format() == QImage::Format_RGB888
                              ? source
                              : source.convertToFormat(QImage::Format_RGB888);
@@ -45,6 +46,11 @@ QByteArray EncodeBmp24(const QImage& source) {
   QByteArray bmp(54 + stride * h, '\0');
   PutHeaders(bmp, 54, w, h, 24, 0);
   char* b = bmp.data();
+  if (dotsPerInch > 0) {
+    const auto perMetre = static_cast<std::uint32_t>(std::lround(dotsPerInch / 0.0254));
+    PutLe32(b + 38, perMetre);
+    PutLe32(b + 42, perMetre);
+  }
   for (int y = 0; y < h; ++y) {
     const uchar* src = picture.constScanLine(h - 1 - y);
     char* dst = b + 54 + stride * y;

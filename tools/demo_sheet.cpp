@@ -3,10 +3,14 @@
 // or more, the fifth lies turned by 3 degrees and the sixth has a white
 // backdrop, the two a photo search finds hardest.
 //
-// Usage: zubrelt_demo_sheet OUTPUT.bmp|OUTPUT.jpg [WIDTH HEIGHT [COLUMNS ROWS]]
+// Usage: zubrelt_demo_sheet [--dpi N] OUTPUT.bmp|OUTPUT.jpg [WIDTH HEIGHT [COLUMNS ROWS]]
+// Without a size the sheet is an A4 page at 150 dpi, or at N dpi with --dpi,
+// which also writes N into the BMP's header, as a scanner does.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -141,15 +145,32 @@ void DrawLabel(QPainter& p, const QRectF& box, int index) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  char* const program = argv[0];
+  int dpi = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--dpi") == 0) {
+    dpi = std::atoi(argv[2]);
+    if (dpi < 50 || dpi > 1200) {
+      std::fprintf(stderr, "%s: --dpi takes 50 to 1200\n", program);
+      return 2;
+    }
+    argc -= 2;
+    argv += 2;
+    argv[0] = program;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.bmp|OUTPUT.jpg [WIDTH HEIGHT [COLUMNS ROWS]]\n",
-                 argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--dpi N] OUTPUT.bmp|OUTPUT.jpg [WIDTH HEIGHT [COLUMNS ROWS]]\n"
+                 "  an A4 sheet at 150 dpi, or at N dpi with --dpi (written in the BMP)\n",
+                 program);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const int width = argc > 3 ? std::atoi(argv[2]) : 1240;
-  const int height = argc > 3 ? std::atoi(argv[3]) : 1754;
+  // A4 is 210 x 297 mm.
+  const int a4Width = dpi ? static_cast<int>(std::lround(210 / 25.4 * dpi)) : 1240;
+  const int a4Height = dpi ? static_cast<int>(std::lround(297 / 25.4 * dpi)) : 1754;
+  const int width = argc > 3 ? std::atoi(argv[2]) : a4Width;
+  const int height = argc > 3 ? std::atoi(argv[3]) : a4Height;
   const int columns = argc > 5 ? std::atoi(argv[4]) : 3;
   const int rows = argc > 5 ? std::atoi(argv[5]) : 2;
   if (width < 1 || height < 1 || columns < 1 || rows < 1) return 2;
@@ -178,7 +199,7 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   const QByteArray bytes = out.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)
                                ? zubrelt::EncodeJpeg(rgb, 90)
-                               : zubrelt::EncodeBmp24(rgb);
+                               : zubrelt::EncodeBmp24(rgb, dpi);
   QFile file(out);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);

@@ -78,7 +78,7 @@ QString HeadReadout(const HeadMeasure& head, QSizeF cut, QSizeF saved, const Hea
   if (!head.OneFace()) {
     const QString text = head.Faces == 0 ? QStringLiteral("没有找到人脸")
                                          : QStringLiteral("找到 %1 张人脸").arg(head.Faces);
-    return Figure(text, false);
+    return Figure(text, !rules.Any());
   }
   const HeadInPhoto in = HeadInSavedPhoto(head, cut, saved);
   QStringList parts{

@@ -56,8 +56,9 @@ bool MeetsHeadRules(const HeadInPhoto& head, const HeadRules& rules);
 
 // The readout beside the size: "头顶 12 px · 头高 67% · 脸宽 205 px" as rich
 // text, each figure red when outside its rule, and the eye line too when a
-// rule sets it; "没有找到人脸" or "找到 2 张人脸" in red when the photo does
-// not show one face.
+// rule sets it; "没有找到人脸" or "找到 2 张人脸" when the photo does not
+// show one face, red when a rule is set (without one it is only news: a
+// sheet of drawings or a landscape shows no face and breaks no rule).
 QString HeadReadout(const HeadMeasure& head, QSizeF cut, QSizeF saved, const HeadRules& rules);
 
 }  // namespace zubrelt

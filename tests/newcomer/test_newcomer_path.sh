@@ -98,18 +98,27 @@ check_demo() {
     size=$(identify -format '%wx%h' "$demo/$shot.png")
     [ "$size" = 787x511 ] || fail "$shot.png is $size, not the window's 787x511"
   done
-  # --dpi goes to the sheet generator, or fails plainly when it has no such
-  # option, before anything is made.
-  if ! "$build/bin/zubrelt_demo_sheet" 2>&1 | grep -q -- '--dpi'; then
-    local status=0
-    (unset DISPLAY && cd "$source_dir" &&
-      ZUBRELT_BUILD="$build" ZUBRELT_DEMO_DIR="$scratch/dpi" timeout 60 scripts/demo --no-wait \
-        --dpi 150) >"$scratch/dpi.log" 2>&1 || status=$?
-    [ "$status" -eq 2 ] || fail "scripts/demo --dpi with a generator that lacks it exits $status"
-    grep -q 'has no --dpi option' "$scratch/dpi.log" ||
-      fail "scripts/demo --dpi does not say the generator lacks it: $(tail -3 "$scratch/dpi.log")"
-    [ ! -e "$scratch/dpi" ] || fail "scripts/demo --dpi made the demo folder all the same"
-  fi
+  # --dpi 300: the same sheet as an A4 page at 300 dpi, written in the BMP's
+  # header as a scanner writes it, and the demo runs on it; a resolution no
+  # scanner has fails plainly before anything is made.
+  (unset DISPLAY && cd "$source_dir" &&
+    ZUBRELT_BUILD="$build" ZUBRELT_DEMO_DIR="$scratch/dpi" timeout 120 scripts/demo --no-wait \
+      --dpi 300) >"$scratch/dpi.log" 2>&1 ||
+    fail "scripts/demo --dpi 300 failed: $(tail -5 "$scratch/dpi.log")"
+  local sheet="$scratch/dpi/work/tempyy.bmp" header
+  header=$(od -An -tu4 -j18 -N8 "$sheet" 2>/dev/null | tr -s ' ')
+  [ "$header" = " 2480 3508" ] || fail "scripts/demo --dpi 300 drew a sheet of$header, not 2480 x 3508"
+  header=$(od -An -tu4 -j38 -N8 "$sheet" 2>/dev/null | tr -s ' ')
+  [ "$header" = " 11811 11811" ] || fail "the 300 dpi sheet's header holds$header pixels a metre"
+  [ -f "$scratch/dpi/screenshot-found.png" ] || fail "the demo at 300 dpi left no screenshot"
+  local status=0
+  (unset DISPLAY && cd "$source_dir" &&
+    ZUBRELT_BUILD="$build" ZUBRELT_DEMO_DIR="$scratch/dpi20" timeout 60 scripts/demo --no-wait \
+      --dpi 20) >"$scratch/dpi20.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "scripts/demo --dpi 20 went on"
+  grep -q -- '--dpi takes 50 to 1200' "$scratch/dpi20.log" ||
+    fail "scripts/demo --dpi 20 does not say why: $(tail -3 "$scratch/dpi20.log")"
+  [ ! -e "$scratch/dpi20/work/tempyy.bmp" ] || fail "scripts/demo --dpi 20 made a sheet all the same"
   # Comes up in the fitted view: the settings it starts from say so.
   iconv -f GBK -t UTF-8 "$demo/prog/sysx/xjpara.ini" | tr -d '\r' | grep -qx 'iscut=0' ||
     fail "the demo's settings do not start in the fitted view"

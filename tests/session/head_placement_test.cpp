@@ -154,7 +154,12 @@ TEST(HeadPlacementTest, TheReadoutShowsTheSavedPhotosFiguresAndReddensWhatMisses
   EXPECT_FALSE(text.contains(QStringLiteral("color:#d00000\">脸宽"))) << text.toStdString();
   head.Faces = 2;
   EXPECT_TRUE(HeadReadout(head, QSizeF(450, 600), QSizeF(300, 400), rules)
-                  .contains(QStringLiteral("找到 2 张人脸")));
+                  .contains(QStringLiteral("color:#d00000\">找到 2 张人脸")));
+  // Without a rule a faceless photo misses nothing: told, not in red.
+  head.Faces = 0;
+  const QString faceless = HeadReadout(head, QSizeF(450, 600), QSizeF(300, 400), HeadRules{});
+  EXPECT_TRUE(faceless.contains(QStringLiteral("没有找到人脸"))) << faceless.toStdString();
+  EXPECT_FALSE(faceless.contains(QStringLiteral("#d00000"))) << faceless.toStdString();
 }
 
 }  // namespace
