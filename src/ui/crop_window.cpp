@@ -147,6 +147,8 @@ void CropWindow::ShowCentred() {
     BuildRest();
     StartPhotoSearch();
   });
+  // A start that made no preview has no such frame to wait for.
+  if (!previewView->HasPicture()) QTimer::singleShot(0, this, [this] { BuildRest(); });
   // Without a window manager X puts a new window at (0, 0).
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen) {
