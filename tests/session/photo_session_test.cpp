@@ -416,7 +416,9 @@ TEST_F(PhotoSessionTest, APrefetchedStartInFitViewHandsOverTheSheetsFitView) {
     session.Start();
     const QImage made = session.TakeFittedSheet();
     EXPECT_EQ(made.isNull(), !c.fitted);
-    if (c.fitted) EXPECT_EQ(made, FittedView(session.Sheet(), kFitViewArea));
+    if (c.fitted) {
+      EXPECT_EQ(made, FittedView(session.Sheet(), kFitViewArea));
+    }
     EXPECT_TRUE(session.TakeFittedSheet().isNull());
   }
 }
