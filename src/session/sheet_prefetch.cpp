@@ -20,8 +20,9 @@ SheetPrefetch::SheetPrefetch(const QByteArray& programDir) {
     MarkStartup("sheet");
     result.preview = PrepareStartupPreview(result.sheet, settings_);
     MarkStartup("prepared");
-    // The first paint then only copies it; a sheet that fits the box is shown
-    // at actual size whatever the settings say.
+    // Scaled here, the fit view costs the event loop nothing before the first
+    // frame. A sheet that fits the box is shown at actual size whatever the
+    // settings say, so it needs none.
     const QImage& sheet = result.sheet;
     const bool fits =
         sheet.width() <= kMappedBoxSize.width() && sheet.height() <= kMappedBoxSize.height();
