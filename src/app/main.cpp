@@ -7,7 +7,6 @@
 #include "platform/startup_marks.h"
 #include "session/launch.h"
 #include "session/sheet_prefetch.h"
-#include "ui/app_icon.h"
 #include "ui/qt_prompts.h"
 #include "ui/session_window.h"
 
@@ -23,7 +22,6 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zubrelt"));
-  QApplication::setWindowIcon(zubrelt::AppIcon());
   zubrelt::MarkStartup("toolkit");
 
   zubrelt::QtPrompts prompts;

@@ -157,6 +157,14 @@ void DrawPreview(const QImage& picture, QImage& target) {
   }
 }
 
+QImage FittedView(const QImage& picture, QSize area) {
+  if (picture.isNull() || area.isEmpty()) return QImage();
+  const FitSize size = FitRule(picture.width(), picture.height(), area.width(), area.height(),
+                               FitPrecision::Extended);
+  if (size.dw <= 0 || size.dh <= 0) return QImage();
+  return ScaleNearest(picture, size.dw, size.dh);
+}
+
 QImage ScaleNearest(const QImage& picture, int width, int height) {
   if (picture.isNull() || width < 1 || height < 1) return QImage();
   // Grey stays grey: the view of a grey sheet is a third of the memory.

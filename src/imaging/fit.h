@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 namespace zubrelt {
 
@@ -42,6 +43,10 @@ constexpr std::int64_t NearestSource(std::int64_t d, std::int64_t size, std::int
 // for a Grayscale8 picture, else RGB888. Null when either picture has no
 // pixels.
 QImage ScaleNearest(const QImage& picture, int width, int height);
+
+// The sheet's fit view: the whole picture scaled by nearest pixel to the fit
+// rule's size in `area` (extended precision). Null when it has no pixels.
+QImage FittedView(const QImage& picture, QSize area);
 
 // Draws a picture scaled by nearest pixel into target (the box's size);
 // the rest keeps target's background.

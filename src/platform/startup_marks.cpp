@@ -41,10 +41,13 @@ void MarkStartup(const char* name) {
   if (fd < 0) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
   char line[128];
-  const int length = std::snprintf(line, sizeof line, "%s %lld %ld\n", name,
+  const int length = std::snprintf(line, sizeof line, "%s %lld %ld %lld\n", name,
                                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-                                   PeakResidentKib());
+                                   PeakResidentKib(),
+                                   static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
   if (length > 0) {
     // One write a line, so the lines of the threads never mix.
     [[maybe_unused]] const ssize_t written =

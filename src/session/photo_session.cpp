@@ -83,9 +83,11 @@ void PhotoSession::LoadSheet() {
   }
   if (prefetched) {
     sheet_ = std::move(prefetched->sheet);
+    fittedSheet_ = std::move(prefetched->fitted);
     if (prefetched->preview) preview_.UsePrepared(std::move(*prefetched->preview));
   } else {
     sheet_ = LoadSourcePicture(source);
+    fittedSheet_ = QImage();
   }
   const StartGeometry geometry = StartGeometryFor(sheet_.width(), sheet_.height(),
                                                   kMappedBoxSize.width(), kMappedBoxSize.height());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QImage>
 #include <QPoint>
@@ -85,6 +86,9 @@ class PhotoSession {
 
   // --- The sheet and how it is viewed -----------------------------------
   const QImage& Sheet() const { return sheet_; }
+  // The sheet's fit view, made while the toolkit started when start-up shows
+  // the sheet fitted; null otherwise. Handed over once, to the view.
+  QImage TakeFittedSheet() { return std::exchange(fittedSheet_, QImage()); }
   const SheetViewport& Viewport() const { return viewport_; }
   bool ActualSizeView() const { return viewport_.actualSize; }
   void ToggleViewMode();
@@ -195,6 +199,7 @@ class PhotoSession {
   PhotoRules rules_;
 
   QImage sheet_;
+  QImage fittedSheet_;
   SheetViewport viewport_;
   bool aspectLocked_ = false;
 

@@ -40,6 +40,8 @@ QPoint ViewToSheet(const SheetMapping& mapping, bool actualSizeView, std::int32_
 // this mapping, so it stays however the window is laid out; the window sizes
 // its sheet box to match, and a sheet no larger than it starts at actual size.
 inline constexpr QSize kMappedBoxSize(372, 465);
+// The box's client area, inside its 2-pixel border: the fitted sheet's area.
+inline constexpr QSize kFitViewArea(368, 461);
 
 // How the clerk views the sheet now: the start-up mapping and the view mode.
 struct SheetViewport {

@@ -1,6 +1,8 @@
 #include "session/sheet_prefetch.h"
 
+#include "imaging/fit.h"
 #include "platform/startup_marks.h"
+#include "session/sheet_mapping.h"
 #include "settings/settings_file.h"
 
 namespace zubrelt {
@@ -18,6 +20,13 @@ SheetPrefetch::SheetPrefetch(const QByteArray& programDir) {
     MarkStartup("sheet");
     result.preview = PrepareStartupPreview(result.sheet, settings_);
     MarkStartup("prepared");
+    // Scaled here, the fit view costs the event loop nothing before the first
+    // frame. A sheet that fits the box is shown at actual size whatever the
+    // settings say, so it needs none.
+    const QImage& sheet = result.sheet;
+    const bool fits =
+        sheet.width() <= kMappedBoxSize.width() && sheet.height() <= kMappedBoxSize.height();
+    if (!settings_.actualSizeView && !fits) result.fitted = FittedView(sheet, kFitViewArea);
     return result;
   });
 }

@@ -16,6 +16,8 @@ namespace zubrelt {
 struct Prefetched {
   QImage sheet;
   std::optional<PreparedPreview> preview;
+  // The sheet's fit view, when start-up will show it fitted; else null.
+  QImage fitted;
 };
 
 // Reading and decoding the sheet, and making the first preview from it, are

@@ -78,7 +78,6 @@ QString LockCaption(bool locked, const PhotoRules& rules) {
 CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
     : QWidget(parent), session_(session), prompts_(prompts) {
   BuildControls();
-  BuildFastPathControls();
   ConnectControls();
   ConnectShortcuts();
   session_.SetBeforeAskingListener([this] { ShowExistingPhoto(); });
@@ -135,7 +134,7 @@ void CropWindow::Start() {
   }
   studentList->setCurrentIndex(-1);
   ShowAspectLock();
-  sheetView->SetPicture(session_.Sheet());
+  sheetView->SetPicture(session_.Sheet(), session_.TakeFittedSheet());
   ShowViewMode();
   qualitySlider->SetPositionQuietly(session_.Preview().SliderPosition());
   ShowPreview();
@@ -144,7 +143,12 @@ void CropWindow::Start() {
 }
 
 void CropWindow::ShowCentred() {
-  new FirstFrameMark(previewView, [this] { StartPhotoSearch(); });
+  new FirstFrameMark(previewView, [this] {
+    BuildRest();
+    StartPhotoSearch();
+  });
+  // A start that made no preview has no such frame to wait for.
+  if (!previewView->HasPicture()) QTimer::singleShot(0, this, [this] { BuildRest(); });
   // Without a window manager X puts a new window at (0, 0).
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen) {
@@ -199,7 +203,8 @@ void CropWindow::ApplyConversionLayout() {
   qualityCaption->move(left - 10, qualityCaption->y());
   bestQualityMark->move(left + 35, bestQualityMark->y());
   worstQualityMark->move(left + 38, worstQualityMark->y());
-  sizeReadout->move(left + 70, sizeReadout->y());
+  sizeReadoutLeft_ = left + 70;
+  if (sizeReadout) sizeReadout->move(sizeReadoutLeft_, sizeReadout->y());
 }
 
 void CropWindow::ApplyStudentLayout() {

@@ -41,6 +41,12 @@ class CropWindow : public QWidget {
   void Start();
   // Shows the window centred on its screen, with the focus on the slider.
   void ShowCentred();
+  // Builds what the first frame does not show: the fast path's readouts,
+  // count and notice (hidden until the session shows them) and the program's
+  // icon. Runs once, posted after the first frame, or earlier when the
+  // session shows the fast path first; until then those controls are null.
+  void BuildRest();
+  bool RestBuilt() const { return restBuilt_; }
   // True once the window was asked to close (the quit button, Esc, a
   // conversion save).
   bool Closed() const { return closed_; }
@@ -75,7 +81,8 @@ class CropWindow : public QWidget {
   PhotoView* existingPhotoView = nullptr;
   QTimer* blinkTimer = nullptr;
   // The clerk's fast path, hidden until the session shows it: the preview's
-  // size readout beside it, the roster's count and the last notice.
+  // size readout beside it, the roster's count and the last notice. Null
+  // until BuildRest().
   QLabel* sizeReadout = nullptr;
   QLabel* headReadout = nullptr;
   QLabel* photoCountLabel = nullptr;
@@ -151,6 +158,9 @@ class CropWindow : public QWidget {
   int blinkPhase_ = 0;
   bool closed_ = false;
   bool rosterShown_ = false;
+  bool restBuilt_ = false;
+  // Where the size readout stands: right of the slider in conversion mode.
+  int sizeReadoutLeft_ = 524;
 };
 
 }  // namespace zubrelt

@@ -23,6 +23,7 @@
 #include "session/photo_session.h"
 #include "session/prompts.h"
 #include "session/sheet_board.h"
+#include "ui/app_icon.h"
 #include "ui/board_window.h"
 #include "ui/crop_window.h"
 #include "ui/qt_chinese.h"
@@ -73,8 +74,16 @@ QLabel* MakeFastPathLabel(QWidget* parent, const char* name, QPoint at, int pixe
 
 }  // namespace
 
+void CropWindow::BuildRest() {
+  if (restBuilt_) return;
+  restBuilt_ = true;
+  BuildFastPathControls();
+  // Set on the application, so the boxes and the board take it as well.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
+}
+
 void CropWindow::BuildFastPathControls() {
-  sizeReadout = MakeFastPathLabel(this, "sizeReadout", QPoint(524, 8), 13);
+  sizeReadout = MakeFastPathLabel(this, "sizeReadout", QPoint(sizeReadoutLeft_, 8), 13);
   sizeReadout->setToolTip(QStringLiteral("预览相片的像素尺寸和文件大小（1 KB = 1024 字节）"));
   // Under the instructions, right of the quit button, where the notices
   // begin: the only free line of the window wide enough for four figures.
@@ -107,6 +116,7 @@ void CropWindow::ConnectShortcuts() {
 
 void CropWindow::ShowFastPath(bool roster) {
   if (!session_.FastPathShown()) return;
+  BuildRest();
   const std::shared_ptr<JpegPicture>& preview = session_.Preview().Picture();
   if (preview) {
     const qsizetype bytes = preview->Data().size();
@@ -132,6 +142,7 @@ void CropWindow::ShowFastPath(bool roster) {
 }
 
 void CropWindow::ShowHeadReadout() {
+  BuildRest();
   const QString text = session_.HeadReadoutText();
   if (text.isEmpty()) {
     session_.MeasureHeadLater([this] {

@@ -76,11 +76,16 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void SheetView::SetPicture(QImage picture) {
+void SheetView::SetPicture(QImage picture) { SetPicture(std::move(picture), QImage()); }
+
+void SheetView::SetPicture(QImage picture, QImage fitted) {
   const bool kept = picture.isNull() || picture.format() == QImage::Format_RGB888 ||
                     picture.format() == QImage::Format_Grayscale8;
   picture_ = kept ? picture : picture.convertToFormat(QImage::Format_RGB888);
   frameAreas_ = frame_ ? FrameAreas(*frame_, picture_.size()) : QVector<QRect>();
+  // Made from the picture as given: only good when that is the one kept.
+  madeFitted_ = kept ? std::move(fitted) : QImage();
+  fitted_ = QImage();
   SetActualSize(actual_, fitArea_);
 }
 
@@ -180,11 +185,17 @@ void SheetView::SetActualSize(bool actual, QSize fitArea) {
 
 void SheetView::RebuildFitted() {
   fitted_ = QImage();
+  QImage made = std::move(madeFitted_);
+  madeFitted_ = QImage();
   if (!HasPicture() || fitArea_.isEmpty()) return;
   const FitSize size = FitRule(picture_.width(), picture_.height(), fitArea_.width(),
                                fitArea_.height(), FitPrecision::Extended);
   if (size.dw <= 0 || size.dh <= 0) return;
-  fitted_ = ScaleNearest(picture_, size.dw, size.dh);
+  const bool usable =
+      made.size() == QSize(size.dw, size.dh) &&
+      made.format() == (picture_.format() == QImage::Format_Grayscale8 ? QImage::Format_Grayscale8
+                                                                       : QImage::Format_RGB888);
+  fitted_ = usable ? std::move(made) : ScaleNearest(picture_, size.dw, size.dh);
 }
 
 QRect SheetView::ViewRectFor(const QRect& r) const {

@@ -44,6 +44,10 @@ class SheetView : public QWidget {
   // with the session, never written to. A grey sheet is shown grey, and only
   // the pieces the frame is drawn over are widened to RGB.
   void SetPicture(QImage picture);
+  // The same, with its fit view already made (FittedView of the picture in
+  // the fit area, off the event loop): used when it is the view this fit
+  // area needs, so a start in fit view does not scale the sheet again.
+  void SetPicture(QImage picture, QImage fitted);
 
   // Actual size: the control takes the picture's size. Fit: it takes fitArea
   // and the whole picture is drawn into it by the fit rule, nearest pixel.
@@ -101,7 +105,8 @@ class SheetView : public QWidget {
   void PaintFoundMarks(QPainter& painter, const QRect& painted) const;
 
   QImage picture_;
-  QImage fitted_;  // the fitted view's pixels, without the frame
+  QImage fitted_;      // the fitted view's pixels, without the frame
+  QImage madeFitted_;  // a fit view made off the event loop, until used
   QSize fitArea_;
   bool actual_ = true;
   std::optional<SelectionFrame> frame_;

@@ -10,6 +10,6 @@ namespace zubrelt {
 // be the one the session's fit-view mapping assumes, and its client area,
 // which the fitted sheet is drawn into.
 inline constexpr QSize kSheetBoxOuterSize = kMappedBoxSize;
-inline constexpr QSize kSheetFitArea(368, 461);
+inline constexpr QSize kSheetFitArea = kFitViewArea;
 
 }  // namespace zubrelt

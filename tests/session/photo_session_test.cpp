@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/fit.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
 #include "platform/gbk.h"
@@ -388,6 +389,37 @@ TEST_F(PhotoSessionTest, APrefetchedStartMakesTheSameFilesAsAPlainOne) {
     EXPECT_EQ(fast.shown, DecodeJpeg(fast.preview));
     EXPECT_EQ(fast.encodes, plain.encodes);
     EXPECT_TRUE(prompts_.shown.empty());
+  }
+}
+
+// A start in fit view gets the sheet's fit view from the prefetch, exactly
+// what the view would scale itself; a start at actual size, or on a sheet
+// that fits the box (shown at actual size whatever the settings say), none.
+TEST_F(PhotoSessionTest, APrefetchedStartInFitViewHandsOverTheSheetsFitView) {
+  struct Case {
+    int iscut;
+    QSize sheet;
+    bool fitted;
+  } cases[] = {
+      {0, QSize(600, 800), true},
+      {0, QSize(900, 500), true},
+      {1, QSize(600, 800), false},
+      {0, QSize(300, 400), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.sheet.width() << "x" << c.sheet.height() << " iscut " << c.iscut);
+    folder_.WriteSheet(MakeTestPicture(c.sheet.width(), c.sheet.height(), 5));
+    folder_.WriteSettingsText(QStringLiteral("[rotat]\niscut=%1\n").arg(c.iscut));
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+    session.Start();
+    const QImage made = session.TakeFittedSheet();
+    EXPECT_EQ(made.isNull(), !c.fitted);
+    if (c.fitted) {
+      EXPECT_EQ(made, FittedView(session.Sheet(), kFitViewArea));
+    }
+    EXPECT_TRUE(session.TakeFittedSheet().isNull());
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 
 #include "imaging/jpeg_picture.h"
@@ -186,6 +188,47 @@ TEST_F(StartupTest, JpegConversionSourceIsDecodedAtFullSizeAndCut) {
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(decoded, 20, 30, 120, 160), 100));
   EXPECT_EQ(form->windowTitle(),
             QStringLiteral("转换所选的图片为JPG格式，可任意切分，并以原文件名存盘。"));
+}
+
+// The fast path's labels and the icon wait for the first frame, unless a
+// [photo] rule shows the readout in it; once built they stand where they
+// always stood, hidden until the session shows them.
+TEST_F(StartupTest, WhatTheFirstFrameDoesNotShowIsBuiltAfterIt) {
+  const struct {
+    const char* name;
+    QString settings;
+    bool conversion;
+    bool shownAtStart;
+  } cases[] = {
+      {"student mode", QString(), false, false},
+      {"student mode, a size rule", QStringLiteral("[photo]\nwidth=90\nheight=120\n"), false, true},
+      {"conversion", QStringLiteral("[xppath]\npathy=%1\nnamex=face.bmp\nisonefile=1\n"), true,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage sheet = MakeTestPicture(200, 260, 4);
+    WriteSheet(sheet);
+    WriteFileBytes(WorkDir() + QStringLiteral("face.bmp"), MakeBmp24(sheet));
+    WriteSettingsText(c.conversion ? c.settings.arg(WorkDir()) : c.settings);
+    auto form = StartWithoutBox();
+    EXPECT_EQ(form->RestBuilt(), c.shownAtStart);
+    EXPECT_EQ(form->sizeReadout != nullptr, c.shownAtStart);
+    ShowAndActivate(*form);
+    ASSERT_TRUE(form->RestBuilt());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    const QList<QLabel*> labels = {form->sizeReadout, form->headReadout, form->photoCountLabel,
+                                   form->noticeLabel};
+    for (QLabel* label : labels) {
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->parentWidget(), form.get());
+      const bool shown = label == form->sizeReadout || label == form->photoCountLabel;
+      EXPECT_EQ(label->isVisible(), c.shownAtStart && shown) << label->objectName().toStdString();
+    }
+    const int readoutLeft = c.conversion ? form->qualitySlider->x() + 70 : 524;
+    EXPECT_EQ(form->sizeReadout->pos(), QPoint(readoutLeft, 8));
+    EXPECT_EQ(form->noticeLabel->geometry(), QRect(500, 476, 283, 34));
+  }
 }
 
 TEST_F(StartupTest, BmpSourceWithoutAPointPassesTheModeTestButNotTheLoader) {

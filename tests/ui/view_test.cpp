@@ -9,10 +9,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "imaging/fit.h"
 #include "imaging/jpeg_picture.h"
 #include "ui/photo_view.h"
 #include "ui/sheet_view.h"
 #include "ui/window_fixture.h"
+#include "ui/window_metrics.h"
 
 namespace zubrelt::test {
 namespace {
@@ -210,6 +212,49 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 class ViewTest : public WindowFixture {};
+
+// A fit view made off the event loop is shown only when it is the one the
+// view would make: the fit rule's size, the sheet's kind. Any other is
+// dropped and the sheet scaled here, so a stale or foreign one never shows.
+TEST(MadeFitView, IsTakenOnlyWhenItIsTheViewsOwn) {
+  const QImage sheet = CodedPicture(1200, 1500);
+  const QImage grey = MakeGreyPicture(1200, 1500, 3);
+  QImage otherSheet = FittedView(MakeTestPicture(1200, 1500, 9), kSheetFitArea);
+  const struct {
+    const char* name;
+    QImage picture;
+    QImage made;
+  } cases[] = {
+      {"its own", sheet, FittedView(sheet, kSheetFitArea)},
+      {"too small", sheet, FittedView(sheet, QSize(200, 200))},
+      {"grey sheet, colour view", grey, FittedView(WidenGrey(grey), kSheetFitArea)},
+      {"grey, its own", grey, FittedView(grey, kSheetFitArea)},
+      {"none", sheet, QImage()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SheetView plain, given;
+    plain.SetPicture(c.picture);
+    plain.SetActualSize(false, kSheetFitArea);
+    given.SetPicture(c.picture, c.made);
+    given.SetActualSize(false, kSheetFitArea);
+    EXPECT_EQ(given.FittedImage(), plain.FittedImage());
+    EXPECT_EQ(given.FittedImage(),
+              FittedView(c.picture, kSheetFitArea).convertToFormat(QImage::Format_RGB888));
+  }
+  // Of the right size and kind, it is trusted as made from this sheet: the
+  // view shows it rather than scaling again.
+  SheetView trusting;
+  trusting.SetPicture(sheet, otherSheet);
+  trusting.SetActualSize(false, kSheetFitArea);
+  EXPECT_EQ(trusting.FittedImage(), otherSheet);
+  // Shown at actual size first, it still serves the first switch to fit.
+  SheetView later;
+  later.SetPicture(sheet, otherSheet);
+  later.SetActualSize(true, kSheetFitArea);
+  later.SetActualSize(false, kSheetFitArea);
+  EXPECT_EQ(later.FittedImage(), otherSheet);
+}
 
 TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
   const QImage sheet = MakeTestPicture(2480, 3508, 13);

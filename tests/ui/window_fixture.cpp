@@ -60,6 +60,8 @@ void ShowAndActivate(CropWindow& window) {
   QApplication::setActiveWindow(&window);
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  // As the clerk first sees it: its first frame out, and what follows it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.RestBuilt(); }, 5000));
 }
 
 QImage OnScreen(CropWindow& window, const QWidget* of, const QRect& area) {
