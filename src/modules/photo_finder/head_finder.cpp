@@ -229,6 +229,19 @@ double SkinShare(const cv::Mat& colour, const cv::Rect2d& face) {
   return double(cv::countNonZero(skin)) / middle.area();
 }
 
+// The faces the detectors see with `neighbours` windows round each, and
+// with both eyes looked for in each.
+std::vector<Face> SeenFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
+                            const cv::Mat& even, int neighbours) {
+  std::vector<Face> seen;
+  for (const Cluster& cluster : DetectFaces(faces, even, neighbours)) {
+    Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean()), 0};
+    face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
+    seen.push_back(face);
+  }
+  return seen;
+}
+
 // The faces two detectors agree on; a face one detector alone saw counts only
 // with both its eyes found in it, so a patterned shirt or a knot of hair
 // seldom passes for a second face. When none is, the detectors look again
@@ -238,15 +251,11 @@ double SkinShare(const cv::Mat& colour, const cv::Rect2d& face) {
 std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
                               const Work& work) {
   std::vector<Face> agreed;
-  for (const Cluster& cluster : DetectFaces(faces, work.even, 3)) {
-    Face face{cluster.Mean(), FindEyeLine(eyes, work.even, cluster.Mean()), 0};
-    face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
+  for (const Face& face : SeenFaces(faces, eyes, work.even, 3)) {
     if (face.support >= 2) agreed.push_back(face);
   }
   if (agreed.empty()) {
-    for (const Cluster& cluster : DetectFaces(faces, work.even, kWeakNeighbours)) {
-      Face face{cluster.Mean(), FindEyeLine(eyes, work.even, cluster.Mean()), 0};
-      face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
+    for (const Face& face : SeenFaces(faces, eyes, work.even, kWeakNeighbours)) {
       if (face.support >= 2 && SkinShare(work.colour, face.box) >= kWeakSkinShare) {
         agreed.push_back(face);
       }
