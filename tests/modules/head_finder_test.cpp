@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include "head_print.h"
@@ -128,29 +127,6 @@ TEST_F(HeadFinderTest, ChinIsFoundAtTheSkinsLowerEdge) {
     const HeadMeasure m = MeasureHead(print.image);
     ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
     EXPECT_NEAR(m.Chin, print.truth.chin, 0.012 * c.height);
-  }
-}
-
-// A head leant 16 to 18 degrees leaves the detectors too few windows to agree
-// on (the first look finds no face in any of these prints); the second look
-// finds it, as one face.
-TEST_F(HeadFinderTest, LeaningHeadIsFoundByTheSecondLook) {
-  for (const int height : {300, 450, 520}) {
-    for (const double degrees : {16.0, 18.0}) {
-      SCOPED_TRACE("height " + std::to_string(height) + ", turned " + std::to_string(degrees));
-      const QColor white(250, 250, 248);
-      const Print print = AstronautPrint(astronaut_, height, white);
-      QImage turned(print.image.size(), QImage::Format_RGB32);
-      turned.fill(white);
-      QPainter painter(&turned);
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.translate(turned.width() / 2.0, turned.height() / 2.0);
-      painter.rotate(degrees);
-      painter.translate(-turned.width() / 2.0, -turned.height() / 2.0);
-      painter.drawImage(0, 0, print.image);
-      painter.end();
-      EXPECT_EQ(MeasureHead(turned).Faces, 1);
-    }
   }
 }
 

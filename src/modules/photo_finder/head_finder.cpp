@@ -32,11 +32,14 @@ constexpr const char* kFaceCascades[] = {"haarcascades/haarcascade_frontalface_d
 constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
 // The second look's evidence: the windows a detector needs round a face (0:
 // every window it fires on, ungrouped; the clusters gather them), and the
-// share of the face's middle that must be skin. What two detectors agreed on
-// in the benchmark's faceless prints at 0 showed no skin at all; the bowed
-// face with shut eyes it is for shows about half.
+// share of the face's middle that must be skin, at least and at most. What two
+// detectors agreed on in the benchmark's faceless prints at 0 showed no skin
+// at all; the bowed face with shut eyes it is for shows about half. A real
+// face's middle holds its eyes, the nose's shade and the mouth: all of it
+// skin is a drawn face (the generated sheets' portraits show 0.96 to 0.98),
+// which the first look does not take either.
 constexpr int kWeakNeighbours = 0;
-constexpr double kWeakSkinShare = 0.4;
+constexpr double kWeakSkinShare[2] = {0.4, 0.9};
 constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
 constexpr double kEyeFaceWidth = 120;
 
@@ -256,7 +259,8 @@ std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifie
   }
   if (agreed.empty()) {
     for (const Face& face : SeenFaces(faces, eyes, work.even, kWeakNeighbours)) {
-      if (face.support >= 2 && SkinShare(work.colour, face.box) >= kWeakSkinShare) {
+      const double skin = SkinShare(work.colour, face.box);
+      if (face.support >= 2 && skin >= kWeakSkinShare[0] && skin <= kWeakSkinShare[1]) {
         agreed.push_back(face);
       }
     }
