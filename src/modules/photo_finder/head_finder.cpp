@@ -34,10 +34,10 @@ constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
 // every window it fires on, ungrouped; the clusters gather them), and the
 // share of the face's middle that must be skin, at least and at most. What two
 // detectors agreed on in the benchmark's faceless prints at 0 showed no skin
-// at all; the bowed face with shut eyes it is for shows about half. A real
-// face's middle holds its eyes, the nose's shade and the mouth: all of it
-// skin is a drawn face (the generated sheets' portraits show 0.96 to 0.98),
-// which the first look does not take either.
+// at all; the bowed face with shut eyes it is for shows about half. A middle
+// of skin alone is more often a drawn portrait's (the generated sheets' show
+// 0.96 to 0.98), left to the first look as before; an evenly lit real face
+// can show as much (the astronaut's) and is then left to it too.
 constexpr int kWeakNeighbours = 0;
 constexpr double kWeakSkinShare[2] = {0.4, 0.9};
 constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
