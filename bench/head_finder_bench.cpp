@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,14 +35,17 @@
 #include <QImage>
 
 #include "head_print.h"
+#include "imaging/cut_and_turn.h"
 #include "imaging/jpeg_codec.h"
 #include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
+#include "session/placed_cut.h"
 
 namespace {
 
 namespace heads = zubrelt::heads;
+namespace sheets = zubrelt::sheets;
 
 struct Labelled {
   std::string picture;
@@ -111,10 +115,18 @@ double Percentile(std::vector<double> values, double q) {
   return values[lo] + (values[hi] - values[lo]) * (at - double(lo));
 }
 
+// The prints laid on tilted sheets, measured in the frame the session
+// measures a found photo in.
+struct SheetFigures {
+  int prints = 0, found = 0, located = 0;
+  std::vector<double> crown, chin;
+};
+
 struct Figures {
   int prints = 0, found = 0, faceless = 0, facelessFound = 0, turned = 0, turnedFound = 0;
   int eyesMissed = 0;
   std::vector<double> crown, chin, eyes;
+  SheetFigures sheets;
   std::map<int, std::vector<QImage>> timed;  // by print height
   std::vector<PrintScore> scores;
   bool samples = false;
@@ -146,10 +158,102 @@ PrintScore MeasurePrint(const QImage& source, const Labelled& l, int b, int h, i
   return s;
 }
 
+// The print's ID photo at 300 dpi (35 x 45 mm), as laid on the sheets.
+constexpr int kSheetPrintHeight = 531;
+
+struct LaidPrint {
+  heads::HeadTruth truth;
+  sheets::PhotoPlan plan;
+};
+
+// Where a point of a laid print lands in a turned cut of the sheet: onto the
+// sheet by the print's own turn about its centre, then into the cut by the
+// cut's.
+QPointF InCut(const LaidPrint& laid, QPointF inPrint, const zubrelt::TurnedCut& cut) {
+  const sheets::PhotoPlan& p = laid.plan;
+  const double a = p.angle * std::numbers::pi / 180;
+  const double dx = inPrint.x() - p.width / 2, dy = inPrint.y() - p.height / 2;
+  const QPointF onSheet(p.centre.x + dx * std::cos(a) - dy * std::sin(a),
+                        p.centre.y + dx * std::sin(a) + dy * std::cos(a));
+  const double b = cut.angleDegrees * std::numbers::pi / 180;
+  const double cx = (cut.rect.Left + cut.rect.Right) / 2.0;
+  const double cy = (cut.rect.Top + cut.rect.Bottom) / 2.0;
+  const double ex = onSheet.x() - cx, ey = onSheet.y() - cy;
+  return {ex * std::cos(b) + ey * std::sin(b) + double(cut.rect.Width()) / 2,
+          -ex * std::sin(b) + ey * std::cos(b) + double(cut.rect.Height()) / 2};
+}
+
+// One sheet's prints found, cut as Ctrl+N cuts them and measured; a print
+// the finder missed counts as a face not found.
+void MeasureSheet(const std::vector<LaidPrint>& laid, std::uint32_t seed, SheetFigures& f) {
+  sheets::SheetPlan plan;
+  plan.kind = sheets::SheetKind::Random;
+  plan.seed = seed;
+  for (const LaidPrint& l : laid) plan.photos.push_back(l.plan);
+  const sheets::Sheet sheet = sheets::RenderSheet(plan);
+  const std::vector<zubrelt::FoundPhoto> found = zubrelt::FindPhotos(sheet.image);
+  for (const LaidPrint& l : laid) {
+    ++f.prints;
+    const auto near = std::find_if(found.begin(), found.end(), [&](const zubrelt::FoundPhoto& p) {
+      return std::hypot(p.Centre.X - l.plan.centre.x, p.Centre.Y - l.plan.centre.y) < 40;
+    });
+    if (near == found.end()) continue;
+    ++f.located;
+    const zubrelt::TurnedCut frame = zubrelt::PrintFrame(*near, sheet.image.size());
+    const QImage cut = zubrelt::CutTurnedRect(sheet.image, frame);
+    const zubrelt::HeadMeasure m = zubrelt::MeasureHead(cut);
+    if (!m.OneFace()) continue;
+    ++f.found;
+    const double x = l.truth.centreX;
+    f.crown.push_back(100 * std::abs(m.Crown - InCut(l, {x, l.truth.crown}, frame).y()) /
+                      cut.height());
+    f.chin.push_back(100 * std::abs(m.Chin - InCut(l, {x, l.truth.chin}, frame).y()) /
+                     cut.height());
+  }
+}
+
+// Every upright head's prints on its four backdrops, laid five across and
+// five down on A4 sheets at 300 dpi, each turned by up to 3 degrees either
+// way (as a clerk lays them on the glass).
+void MeasureOnSheets(const std::map<std::string, QImage>& pictures,
+                     const std::vector<Labelled>& labelled, SheetFigures& f) {
+  constexpr double kTurns[] = {-3, 2.2, -1.4, 0.7, 0, -0.4, 1.1, -2.3, 2.9, -0.8};
+  std::vector<LaidPrint> laid;
+  int n = 0;
+  const auto flush = [&] {
+    if (!laid.empty()) MeasureSheet(laid, 9100u + unsigned(n), f);
+    laid.clear();
+  };
+  for (const Labelled& l : labelled) {
+    const auto source = pictures.find(l.picture);
+    if (!l.upright || source == pictures.end() || source->second.isNull()) continue;
+    for (int b = 0; b < 4; ++b, ++n) {
+      QImage print = heads::Backdrop(kSheetPrintHeight, kBackdrops[b]);
+      const double share = n % 2 ? 0.62 : 0.52;
+      LaidPrint p;
+      p.truth =
+          heads::DrawHead(print, source->second, l.labels, share * print.height(),
+                          QPointF(print.width() * (n % 3 ? 0.48 : 0.53), 0.1 * print.height()));
+      const int slot = int(laid.size());
+      p.plan.centre = {260.0 + 490 * (slot % 5), 380.0 + 690 * (slot / 5)};
+      p.plan.width = print.width();
+      p.plan.height = print.height();
+      p.plan.angle = kTurns[n % std::size(kTurns)];
+      p.plan.edgeLine = 9;
+      p.plan.shadowStrength = 22;
+      p.plan.picture = print;
+      laid.push_back(p);
+      if (laid.size() == 25) flush();
+    }
+  }
+  flush();
+}
+
 void MeasureHeads(Figures& f) {
   std::map<std::string, QImage> pictures;
   int variant = 0;
-  for (const Labelled& l : ReadLabels()) {
+  const std::vector<Labelled> labels = ReadLabels();
+  for (const Labelled& l : labels) {
     QImage& source = pictures[l.picture];
     if (source.isNull()) source = LoadPicture(l.picture);
     if (source.isNull()) continue;
@@ -174,6 +278,7 @@ void MeasureHeads(Figures& f) {
       }
     }
   }
+  MeasureOnSheets(pictures, labels, f.sheets);
 }
 
 // Backdrops alone, and every photograph of a scene but the astronaut, cut to
@@ -258,6 +363,13 @@ void BM_MeasureHead(benchmark::State& state) {
   state.counters["chin_p95_pct"] = Percentile(f.chin, 0.95);
   state.counters["eyes_median_pct"] = Percentile(f.eyes, 0.5);
   state.counters["eyes_missed"] = f.eyesMissed;
+  state.counters["sheet_prints"] = f.sheets.prints;
+  state.counters["sheet_located"] = f.sheets.located;
+  state.counters["sheet_found"] = f.sheets.prints ? double(f.sheets.found) / f.sheets.prints : 0;
+  state.counters["sheet_crown_median_pct"] = Percentile(f.sheets.crown, 0.5);
+  state.counters["sheet_crown_p95_pct"] = Percentile(f.sheets.crown, 0.95);
+  state.counters["sheet_chin_median_pct"] = Percentile(f.sheets.chin, 0.5);
+  state.counters["sheet_chin_p95_pct"] = Percentile(f.sheets.chin, 0.95);
 }
 BENCHMARK(BM_MeasureHead)
     ->UseManualTime()

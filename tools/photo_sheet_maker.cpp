@@ -432,7 +432,10 @@ void DrawPhoto(QPainter& p, const PhotoPlan& photo) {
     q.setRenderHint(QPainter::Antialiasing);
     const int b = photo.whiteBorder;
     q.translate(b, b);
-    if (photo.stripes) {
+    if (!photo.picture.isNull()) {
+      q.setRenderHint(QPainter::SmoothPixmapTransform);
+      q.drawImage(QRectF(0, 0, w - 2 * b, h - 2 * b), photo.picture);
+    } else if (photo.stripes) {
       DrawStripes(q, w - 2 * b, h - 2 * b);
     } else if (photo.photograph >= 0) {
       DrawPhotograph(q, w - 2 * b, h - 2 * b,

@@ -41,6 +41,9 @@ struct PhotoPlan {
   // picture: how level they lie in a cut of the photo tells how level the
   // cut is (StripeTiltDegrees).
   bool stripes = false;
+  // A print made elsewhere (an ID print of a labelled face), drawn as it is
+  // over the whole picture, in place of all of the above; null for none.
+  QImage picture;
   // The paper's edge as the scanner sees it: a thin grey line on every side
   // and a shadow thrown towards (shadowDx, shadowDy).
   int edgeLine = 10;  // levels darker

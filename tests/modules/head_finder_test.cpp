@@ -1,8 +1,10 @@
 #include "modules/photo_finder/head_finder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,49 @@ TEST_F(HeadFinderTest, BlankAndTwoFacePrintsAreNotOneFace) {
   EXPECT_EQ(two.Crown, 0);
   EXPECT_EQ(two.Chin, 0);
   EXPECT_LT(two.EyeLine, 0);
+}
+
+// The chin is where the face's lit skin ends, not where the detectors' box
+// puts it: on the astronaut the box's foot lies about 2 % of the height above
+// her chin, her edge within half a percent of the label.
+TEST_F(HeadFinderTest, ChinIsFoundAtTheSkinsLowerEdge) {
+  const PrintCase cases[] = {{300, QColor(250, 250, 250)},
+                             {600, QColor(150, 200, 240)},
+                             {900, QColor(200, 30, 40)},
+                             {1200, QColor(160, 160, 160)}};
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + ", backdrop " +
+                 c.backdrop.name().toStdString());
+    const Print print = AstronautPrint(astronaut_, c.height, c.backdrop, 0.1);
+    const HeadMeasure m = MeasureHead(print.image);
+    ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
+    EXPECT_NEAR(m.Chin, print.truth.chin, 0.012 * c.height);
+  }
+}
+
+// The second, weaker look taken when no face was seen finds none where there
+// is none: plain backdrops (one of a skin's own colour) and every photograph
+// of scikit-image's but the astronaut, cut to a print's shape (the
+// cameraman's face is far too small for an ID print's).
+TEST_F(HeadFinderTest, FacelessPrintsStayFaceless) {
+  std::vector<QImage> prints;
+  for (const QColor colour : {QColor(250, 250, 248), QColor(150, 200, 240), QColor(200, 30, 40),
+                              QColor(160, 160, 160), QColor(224, 172, 140)}) {
+    QImage print = heads::Backdrop(480, colour);
+    heads::AddGrain(print, 3);
+    prints.push_back(print);
+  }
+  const std::vector<QImage>& photographs = sheets::Photographs();
+  ASSERT_FALSE(photographs.empty());
+  // The first is the astronaut.
+  for (std::size_t p = 1; p < photographs.size(); ++p) {
+    const QImage& photo = photographs[p];
+    const int w = std::min(photo.width(), photo.height() * 3 / 4);
+    prints.push_back(photo.copy((photo.width() - w) / 2, 0, w, photo.height()));
+  }
+  for (std::size_t p = 0; p < prints.size(); ++p) {
+    EXPECT_EQ(MeasureHead(prints[p]).Faces, 0) << "print " << p;
+  }
 }
 
 // The same answer through the program's loader as from the finder itself.

@@ -30,6 +30,16 @@ constexpr const char* kFaceCascades[] = {"haarcascades/haarcascade_frontalface_d
                                          "haarcascades/haarcascade_frontalface_alt2.xml",
                                          "lbpcascades/lbpcascade_frontalface_improved.xml"};
 constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
+// The second look's evidence: the windows a detector needs round a face (0:
+// every window it fires on, ungrouped; the clusters gather them), and the
+// share of the face's middle that must be skin, at least and at most. What two
+// detectors agreed on in the benchmark's faceless prints at 0 showed no skin
+// at all; the bowed face with shut eyes it is for shows about half. A middle
+// of skin alone is more often a drawn portrait's (the generated sheets' show
+// 0.96 to 0.98), left to the first look as before; an evenly lit real face
+// can show as much (the astronaut's) and is then left to it too.
+constexpr int kWeakNeighbours = 0;
+constexpr double kWeakSkinShare[2] = {0.4, 0.9};
 constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
 constexpr double kEyeFaceWidth = 120;
 
@@ -42,8 +52,7 @@ constexpr double kEyeFaceWidth = 120;
 constexpr double kSideInset = 0;
 constexpr double kChinInBox = 1.04;
 constexpr double kCrownAboveBox = 0.5;
-// Where the chin's edge is looked for, and how far the grey must fall there.
-constexpr double kChinSearch[2] = {0.96, 1.14};
+// How far the grey must fall at the chin's edge.
 constexpr double kChinFall = 10;
 
 void LoadCascade(cv::CascadeClassifier& cascade, const std::string& folder, const char* name) {
@@ -119,13 +128,14 @@ bool SameFace(const cv::Rect2d& a, const cv::Rect2d& b) {
 
 // Every detector's boxes on the equalised picture, those of one face
 // gathered into one cluster.
-std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& even) {
+std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& even,
+                                 int neighbours) {
   // A face narrower than a fifth of the print is no ID portrait's.
   const int smallest = std::max(24, std::min(even.cols, even.rows) / 5);
   std::vector<Cluster> clusters;
   for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
     std::vector<cv::Rect> found;
-    faces[c].detectMultiScale(even, found, 1.12, 3, 0, cv::Size(smallest, smallest));
+    faces[c].detectMultiScale(even, found, 1.12, neighbours, 0, cv::Size(smallest, smallest));
     for (const cv::Rect& box : found) {
       const cv::Rect2d rect(box);
       auto joined = std::find_if(clusters.begin(), clusters.end(),
@@ -207,16 +217,53 @@ void DropShadows(std::vector<Face>& faces) {
   faces = std::move(kept);
 }
 
-// The faces two detectors agree on; a face one detector alone saw counts only
-// with both its eyes found in it, so a patterned shirt or a knot of hair
-// seldom passes for a second face.
-std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
-                              const cv::Mat& even) {
-  std::vector<Face> agreed;
-  for (const Cluster& cluster : DetectFaces(faces, even)) {
+// The share of a face box's middle whose colour is a skin's, any skin's:
+// the chroma of light to dark skin in YCrCb, whatever its brightness.
+double SkinShare(const cv::Mat& colour, const cv::Rect2d& face) {
+  const cv::Rect middle =
+      cv::Rect(cv::Rect2d(face.x + 0.25 * face.width, face.y + 0.3 * face.height, 0.5 * face.width,
+                          0.5 * face.height)) &
+      cv::Rect(0, 0, colour.cols, colour.rows);
+  if (middle.area() == 0) return 0;
+  cv::Mat ycrcb;
+  cv::cvtColor(colour(middle), ycrcb, cv::COLOR_RGB2YCrCb);
+  cv::Mat skin;
+  cv::inRange(ycrcb, cv::Scalar(40, 135, 80), cv::Scalar(250, 175, 125), skin);
+  return double(cv::countNonZero(skin)) / middle.area();
+}
+
+// The faces the detectors see with `neighbours` windows round each, and
+// with both eyes looked for in each.
+std::vector<Face> SeenFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
+                            const cv::Mat& even, int neighbours) {
+  std::vector<Face> seen;
+  for (const Cluster& cluster : DetectFaces(faces, even, neighbours)) {
     Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean()), 0};
     face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
+    seen.push_back(face);
+  }
+  return seen;
+}
+
+// The faces two detectors agree on; a face one detector alone saw counts only
+// with both its eyes found in it, so a patterned shirt or a knot of hair
+// seldom passes for a second face. When none is, the detectors look again
+// taking weaker evidence (a face whose eyes are shut or hidden under the
+// brow leaves them few windows), and what two of them see (or one, with both
+// eyes) then counts only when much of its middle is skin.
+std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
+                              const Work& work) {
+  std::vector<Face> agreed;
+  for (const Face& face : SeenFaces(faces, eyes, work.even, 3)) {
     if (face.support >= 2) agreed.push_back(face);
+  }
+  if (agreed.empty()) {
+    for (const Face& face : SeenFaces(faces, eyes, work.even, kWeakNeighbours)) {
+      const double skin = SkinShare(work.colour, face.box);
+      if (face.support >= 2 && skin >= kWeakSkinShare[0] && skin <= kWeakSkinShare[1]) {
+        agreed.push_back(face);
+      }
+    }
   }
   DropShadows(agreed);
   return agreed;
@@ -274,25 +321,84 @@ std::optional<double> FindCrown(const cv::Mat& colour, const cv::Rect2d& face) {
   return std::nullopt;
 }
 
-// The chin's edge: below the mouth, the strongest fall from the lit chin to
-// the shadow under it, over the face's middle. Null when no row falls by
-// enough to be told from the skin's own shading.
-std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Rect2d& face) {
-  const int left = std::max(0, int(face.x + 0.34 * face.width));
-  const int right = std::min(grey.cols, int(face.x + 0.66 * face.width));
-  const int top = std::clamp(int(face.y + kChinSearch[0] * face.height), 0, grey.rows);
-  const int bottom = std::clamp(int(face.y + kChinSearch[1] * face.height), 0, grey.rows);
+// The face's own skin, as its cheeks and nose show it under the eyes: the
+// median of each YCrCb channel there, and how far a pixel's may stray from it
+// for the pixel to count as lit skin.
+struct Skin {
+  double y = 0, cr = 0, cb = 0;
+
+  bool Lit(const cv::Vec3b& p) const {
+    return std::abs(p[0] - y) < 0.22 * y + 12 && std::abs(p[1] - cr) < 9 && std::abs(p[2] - cb) < 9;
+  }
+};
+
+double Median(std::vector<uchar>& values) {
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
+
+std::optional<Skin> SampleSkin(const cv::Mat& ycrcb, const cv::Rect2d& face) {
+  const cv::Rect patches[] = {
+      cv::Rect(cv::Rect2d(face.x + 0.2 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
+                          0.14 * face.height)),
+      cv::Rect(cv::Rect2d(face.x + 0.42 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
+                          0.14 * face.height)),
+      cv::Rect(cv::Rect2d(face.x + 0.64 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
+                          0.14 * face.height))};
+  std::vector<uchar> channel[3];
+  for (const cv::Rect& patch : patches) {
+    const cv::Rect inside = patch & cv::Rect(0, 0, ycrcb.cols, ycrcb.rows);
+    for (int y = inside.y; y < inside.y + inside.height; ++y) {
+      const cv::Vec3b* row = ycrcb.ptr<cv::Vec3b>(y);
+      for (int x = inside.x; x < inside.x + inside.width; ++x) {
+        for (int c = 0; c < 3; ++c) channel[c].push_back(row[x][c]);
+      }
+    }
+  }
+  if (channel[0].size() < 12) return std::nullopt;
+  return Skin{Median(channel[0]), Median(channel[1]), Median(channel[2])};
+}
+
+// Where the chin is looked for, in the box's heights from its top, and how
+// far from kChinInBox a found edge may lie before it is trusted less.
+constexpr double kChinWindow[2] = {0.86, 1.42};
+constexpr double kChinSpread = 0.35;
+
+// The chin's edge: the row below which the face's middle stops being lit
+// skin, where the grey falls to the shade under the chin or the collar. Each
+// row's fall counts by how much lit skin lies just above it and how far it
+// is from where the box puts the chin, so the mouth (lips are no skin) and the
+// collar (far down) seldom win. Null when no row falls by enough to be told
+// from the skin's own shading.
+std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& skin,
+                                   const cv::Rect2d& face) {
+  const int left = std::max(0, int(face.x + 0.36 * face.width));
+  const int right = std::min(grey.cols, int(face.x + 0.64 * face.width));
+  const int top = std::clamp(int(face.y + kChinWindow[0] * face.height), 0, grey.rows);
+  const int bottom = std::clamp(int(face.y + kChinWindow[1] * face.height), 0, grey.rows);
   if (bottom - top < 6 || right - left < 4) return std::nullopt;
-  std::vector<double> level(std::size_t(bottom - top));
+  std::vector<double> level(std::size_t(bottom - top)), lit(std::size_t(bottom - top));
   for (int y = top; y < bottom; ++y) {
     level[std::size_t(y - top)] = cv::mean(grey.row(y).colRange(left, right))[0];
+    const cv::Vec3b* row = ycrcb.ptr<cv::Vec3b>(y);
+    int count = 0;
+    for (int x = left; x < right; ++x) count += skin.Lit(row[x]) ? 1 : 0;
+    lit[std::size_t(y - top)] = double(count) / (right - left);
   }
-  double best = kChinFall;
+  const double prior = face.y + kChinInBox * face.height;
+  double best = 0;
   std::optional<double> edge;
   for (std::size_t i = 2; i + 2 < level.size(); ++i) {
     const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
-    if (fall > best) {
-      best = fall;
+    if (fall < kChinFall) continue;
+    const double above = (lit[i - 2] + lit[i - 1]) / 2;
+    const double below = (lit[i + 1] + lit[i + 2]) / 2;
+    const double off = (top + double(i) - prior) / (kChinSpread * face.height);
+    const double score =
+        fall * (0.05 + above) * (0.05 + above) * (1.2 - below) * std::exp(-off * off / 2);
+    if (score > best) {
+      best = score;
       edge = top + double(i);
     }
   }
@@ -318,7 +424,7 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   std::optional<double> crown;
   {
     const std::lock_guard<std::mutex> lock(cascades_->busy);
-    faces = AgreedFaces(cascades_->faces, cascades_->eyes, work.even);
+    faces = AgreedFaces(cascades_->faces, cascades_->eyes, work);
   }
   measured.Faces = static_cast<int>(faces.size());
   if (faces.size() != 1) return measured;
@@ -328,7 +434,11 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   const double sy = work.scaleY;
   measured.FaceLeft = (box.x + kSideInset * box.width) * sx;
   measured.FaceRight = (box.x + (1 - kSideInset) * box.width) * sx;
-  const std::optional<double> chinEdge = FindChinEdge(work.grey, box);
+  cv::Mat ycrcb;
+  cv::cvtColor(work.colour, ycrcb, cv::COLOR_RGB2YCrCb);
+  const std::optional<Skin> skin = SampleSkin(ycrcb, box);
+  const std::optional<double> chinEdge =
+      skin ? FindChinEdge(work.grey, ycrcb, *skin, box) : std::nullopt;
   const double chin = chinEdge ? *chinEdge : box.y + kChinInBox * box.height;
   measured.Chin = std::min(chin * sy, double(photo.height()));
   // A crown found at the photo's very top is hair running off it.
