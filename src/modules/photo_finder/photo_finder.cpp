@@ -816,6 +816,9 @@ constexpr double kSlotSize = 0.06;
 // Grid: a sure photo on the grid this share larger or smaller than its
 // prints holds a part of another, or only part of its own.
 constexpr double kOffGrid = 0.12;
+// Grid: a place is taken when a photo of the grid's size covers more than
+// this share of it.
+constexpr Share kPlaceTaken{3, 10};
 }  // namespace decide
 
 struct Candidate {
@@ -1553,7 +1556,8 @@ std::vector<Candidate> WithGridSlots(const SearchMaps& maps, std::vector<Candida
                             static_cast<std::int32_t>(y + grid->height / 2)};
       bool taken = false;
       for (const Candidate& c : photos) {
-        taken = taken || (onGrid(c) && MoreThan(Overlap(place, c.box), Area(place), {3, 10}));
+        taken = taken ||
+                (onGrid(c) && MoreThan(Overlap(place, c.box), Area(place), decide::kPlaceTaken));
       }
       if (taken) continue;
       if (auto print = FitSlot(maps, *grid, x, y)) fitted.push_back(*print);
