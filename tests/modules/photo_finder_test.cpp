@@ -280,6 +280,55 @@ TEST(FindPhotos, AnUncertainPhotoNeverOverlapsASureOne) {
   EXPECT_GT(sure, 0);
 }
 
+// Three rows of three 1-inch prints on paper as white as their backdrop,
+// 3.5 mm apart as they are cut from one sheet of prints, none with a
+// shadow and most with no edge line at all: the prints' only evidence is
+// their subjects and the faint step of photo paper against office paper.
+// `touching` lays the middle column's first two prints edge to edge, a
+// block of two.
+sheets::Sheet TightWhiteGrid(bool touching) {
+  const double w = 300, h = 420, gap = 41;
+  std::vector<sheets::PhotoPlan> photos;
+  for (int i = 0; i < 9; ++i) {
+    const int row = i / 3, col = i % 3;
+    const double y = 300 + row * (h + gap) - (touching && col == 1 && row == 0 ? gap : 0);
+    photos.push_back(WhitePrint(260 + col * (w + gap), y, (i % 2 ? 0.2 : -0.2),
+                                101u + 37u * static_cast<std::uint32_t>(i), i % 4 == 0 ? 2 : 0));
+  }
+  sheets::SheetPlan plan = SheetPlanOf(1200, 1600, photos, sheets::SheetKind::Grid);
+  plan.paper = {250, 250, 248};
+  plan.lightFall = 0.02;
+  plan.noise = 2.5;
+  return sheets::RenderSheet(plan);
+}
+
+// Every print of the tight grid is found, each on its own: those whose edges
+// barely show at the place their found neighbours predict.
+TEST(FindPhotos, FindsEveryPrintOfATightGridOfWhitePrints) {
+  const sheets::Sheet sheet = TightWhiteGrid(false);
+  const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
+  ASSERT_EQ(found.size(), sheet.truth.size()) << Describe(found);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_GE(Iou(found[i].Box, sheet.truth[i]), 0.85) << "photo " << i << ": " << Describe(found);
+  }
+}
+
+// A block of two prints edge to edge is never one sure photo: a sure box
+// lies over one print alone, so its student cannot be given the other's.
+TEST(FindPhotos, NeverReturnsABlockOfTwoPrintsAsOneSurePhoto) {
+  const sheets::Sheet sheet = TightWhiteGrid(true);
+  const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
+  int sure = 0;
+  for (const FoundPhoto& f : found) {
+    if (f.Uncertain) continue;
+    ++sure;
+    int prints = 0;
+    for (const sheets::TruePhoto& t : sheet.truth) prints += Iou(f.Box, t) > 0.1 ? 1 : 0;
+    EXPECT_LE(prints, 1) << Describe({f});
+  }
+  EXPECT_GT(sure, 0) << Describe(found);
+}
+
 // A student's number as the office prints it under or over a photo: digits
 // 3 mm tall in dark strokes, drawn as seven-segment figures so that no font
 // is needed, centred on `cx` with their top at `top`.

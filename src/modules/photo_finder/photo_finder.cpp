@@ -798,6 +798,27 @@ constexpr int kMostText = WholePixels(7);
 constexpr int kLeastGap = WholePixels(0.3);
 constexpr int kLabelReach = WholePixels(12);
 constexpr double kLabelShare = 0.3;
+// Grid: prints agreeing in width and height within this share are of one
+// size, and at least this many sure ones of one size make a grid.
+constexpr double kSameSize = 0.04;
+constexpr std::size_t kLeastGridPrints = 3;
+// Grid: centres within this share of the print's side are one row or
+// column; a row or column is predicted at most this many steps beyond
+// the last one seen.
+constexpr double kSameLine = 0.3;
+constexpr int kGridReach = 2;
+// Grid: a print at a predicted place shows its edge along the whole side,
+// averaged there, by this many levels, on at least this many sides...
+constexpr double kSlotEdge = 1.0;
+constexpr int kSlotSides = 2;
+// ...and comes out within this share of the grid's size.
+constexpr double kSlotSize = 0.06;
+// Grid: a sure photo on the grid this share larger or smaller than its
+// prints holds a part of another, or only part of its own.
+constexpr double kOffGrid = 0.12;
+// Grid: a place is taken when a photo of the grid's size covers more than
+// this share of it.
+constexpr Share kPlaceTaken{3, 10};
 }  // namespace decide
 
 struct Candidate {
@@ -1384,6 +1405,184 @@ std::vector<Candidate> WithSubjects(const SearchMaps& maps, const std::vector<Ca
   return out;
 }
 
+// The rows or columns a grid's prints lie on, from their centres along one
+// axis: the centres grouped, the steps between groups filled where a whole
+// number of pitches is missing, and up to kGridReach pitches added either
+// end while a print there would lie on the sheet. Nothing when two groups
+// stand closer than a print is long: no grid then.
+std::vector<double> GridLines(std::vector<double> centres, double size, double limit) {
+  std::sort(centres.begin(), centres.end());
+  std::vector<double> lines;
+  std::vector<int> members;
+  for (const double c : centres) {
+    if (!lines.empty() && c - lines.back() / members.back() < size * decide::kSameLine) {
+      lines.back() += c;
+      ++members.back();
+    } else {
+      lines.push_back(c);
+      members.push_back(1);
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] /= members[i];
+  if (lines.size() < 2) return lines;
+  double pitch = lines[1] - lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) pitch = std::min(pitch, lines[i] - lines[i - 1]);
+  if (pitch < size) return {};
+  std::vector<double> filled = {lines[0]};
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const double step = lines[i] - lines[i - 1];
+    const int steps = static_cast<int>(std::lround(step / pitch));
+    if (steps > 1 && std::abs(step - steps * pitch) < size * decide::kSameLine) {
+      for (int k = 1; k < steps; ++k) filled.push_back(lines[i - 1] + step * k / steps);
+    }
+    filled.push_back(lines[i]);
+  }
+  const double least = size * 0.4, most = limit - size * 0.4;
+  for (int k = 1; k <= decide::kGridReach && filled.front() - pitch >= least; ++k) {
+    filled.insert(filled.begin(), filled.front() - pitch);
+  }
+  for (int k = 1; k <= decide::kGridReach && filled.back() + pitch <= most; ++k) {
+    filled.push_back(filled.back() + pitch);
+  }
+  return filled;
+}
+
+// Prints of one size laid in rows and columns, as a sheet of ID prints is
+// cut from: their common size and the centres of their rows and columns.
+struct Grid {
+  double width = 0, height = 0;
+  std::vector<double> xs, ys;
+};
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
+
+bool OfSize(const Frame& f, double width, double height, double share) {
+  return std::abs(f.reach[1] + f.reach[3] - width) <= width * share &&
+         std::abs(f.reach[0] + f.reach[2] - height) <= height * share;
+}
+
+// The grid of the photos that share one size: the size most of them agree
+// on, sure or framed around their subject, since a sure photo may have taken
+// in a strip of its neighbour or lost its top. Nothing when too few agree.
+std::optional<Grid> GridOf(const std::vector<Candidate>& photos, int sheetWidth, int sheetHeight) {
+  std::size_t most = 0;
+  const Candidate* model = nullptr;
+  for (const Candidate& c : photos) {
+    const double w = c.frame.reach[1] + c.frame.reach[3], h = c.frame.reach[0] + c.frame.reach[2];
+    const auto agree = static_cast<std::size_t>(std::count_if(
+        photos.begin(), photos.end(),
+        [&](const Candidate& o) { return OfSize(o.frame, w, h, decide::kSameSize); }));
+    if (agree > most) {
+      most = agree;
+      model = &c;
+    }
+  }
+  if (most < decide::kLeastGridPrints) return std::nullopt;
+  const double width = model->frame.reach[1] + model->frame.reach[3];
+  const double height = model->frame.reach[0] + model->frame.reach[2];
+  std::vector<double> xs, ys, ws, hs;
+  for (const Candidate& c : photos) {
+    if (!OfSize(c.frame, width, height, decide::kSameSize)) continue;
+    xs.push_back((c.box.Left + c.box.Right) / 2.0);
+    ys.push_back((c.box.Top + c.box.Bottom) / 2.0);
+    ws.push_back(c.frame.reach[1] + c.frame.reach[3]);
+    hs.push_back(c.frame.reach[0] + c.frame.reach[2]);
+  }
+  Grid grid;
+  grid.width = Median(ws);
+  grid.height = Median(hs);
+  grid.xs = GridLines(xs, grid.width, sheetWidth);
+  grid.ys = GridLines(ys, grid.height, sheetHeight);
+  if (grid.xs.empty() || grid.ys.empty()) return std::nullopt;
+  return grid;
+}
+
+// The print at a predicted place of the grid: each side moved onto the
+// edge its whole length shows, averaged, which a print a level off the
+// paper still shows; a side that shows none is set by the grid's size
+// from the opposite one. Nothing when too few sides show an edge, the
+// frame is not the grid's size, or no subject lies in it.
+std::optional<Candidate> FitSlot(const SearchMaps& maps, const Grid& grid, double cx, double cy) {
+  const GreySampler grey(maps.fullGrey);
+  Frame f;
+  f.cx = cx;
+  f.cy = cy;
+  f.reach = {grid.height / 2, grid.width / 2, grid.height / 2, grid.width / 2};
+  std::array<bool, 4> seen = {};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < 4; ++k) {
+      const Side side = SideOf(f, k);
+      const SideProfile profile = Profile(grey, side, side.length * 0.1, side.length * 0.9);
+      const auto edge =
+          EdgeOffset(profile, decide::kSlotEdge, PaperNear(maps.evidence.paper, side));
+      seen[static_cast<std::size_t>(k)] = edge && std::abs(*edge) < kSearch - 2;
+      if (seen[static_cast<std::size_t>(k)]) f.reach[static_cast<std::size_t>(k)] -= *edge;
+    }
+  }
+  const int sides = static_cast<int>(std::count(seen.begin(), seen.end(), true));
+  if (sides < decide::kSlotSides) return std::nullopt;
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double size = k == 0 ? grid.height : grid.width;
+    if (seen[k] && !seen[k + 2]) f.reach[k + 2] = size - f.reach[k];
+    if (!seen[k] && seen[k + 2]) f.reach[k] = size - f.reach[k + 2];
+  }
+  if (!OfSize(f, grid.width, grid.height, decide::kSlotSize)) return std::nullopt;
+  if (BroadInk(maps.broadInk, f) < decide::kRefinedBroadInk) return std::nullopt;
+  if (RunsOnBeyondASide(maps.broadInk, f)) return std::nullopt;
+  return Candidate{f, 0, ToFound(f, maps.fullGrey.cols, maps.fullGrey.rows).Box, true};
+}
+
+// The photos with the prints the grid predicts where no photo of the grid's
+// size was found, each uncertain. A photo on the grid that is not its size
+// straddles two prints or holds a part of one: it gives way to the prints
+// fitted where it lies, and what of it is left is uncertain. No predicted
+// print touches a photo kept.
+std::vector<Candidate> WithGridSlots(const SearchMaps& maps, std::vector<Candidate> photos) {
+  const std::optional<Grid> grid = GridOf(photos, maps.fullGrey.cols, maps.fullGrey.rows);
+  if (!grid) return photos;
+  const auto onGrid = [&](const Candidate& c) {
+    return OfSize(c.frame, grid->width, grid->height, decide::kOffGrid);
+  };
+  std::vector<Candidate> fitted;
+  for (const double y : grid->ys) {
+    for (const double x : grid->xs) {
+      const PixelRect place{static_cast<std::int32_t>(x - grid->width / 2),
+                            static_cast<std::int32_t>(y - grid->height / 2),
+                            static_cast<std::int32_t>(x + grid->width / 2),
+                            static_cast<std::int32_t>(y + grid->height / 2)};
+      bool taken = false;
+      for (const Candidate& c : photos) {
+        taken = taken ||
+                (onGrid(c) && MoreThan(Overlap(place, c.box), Area(place), decide::kPlaceTaken));
+      }
+      if (taken) continue;
+      if (auto print = FitSlot(maps, *grid, x, y)) fitted.push_back(*print);
+    }
+  }
+  std::vector<Candidate> kept;
+  for (Candidate& c : photos) {
+    if (onGrid(c)) {
+      kept.push_back(c);
+      continue;
+    }
+    bool replaced = false;
+    for (const Candidate& f : fitted) replaced = replaced || Overlap(f.box, c.box) > 0;
+    c.uncertain = true;
+    if (!replaced) kept.push_back(c);
+  }
+  const std::size_t found = kept.size();
+  for (const Candidate& f : fitted) {
+    bool clash = false;
+    for (std::size_t i = 0; i < found; ++i) clash = clash || Overlap(f.box, kept[i].box) > 0;
+    if (!clash) kept.push_back(f);
+  }
+  return kept;
+}
+
 // The finding itself, on `full`, the sheet at the working resolution, which
 // is `scale` times coarser than the sheet's own; the photos come back in the
 // sheet's own pixels, sheetWidth x sheetHeight, in reading order. Each map is
@@ -1409,8 +1608,9 @@ std::vector<FoundPhoto> FindAtWorkingResolution(cv::Mat full, double scale, int 
   cv::morphologyEx(maps.evidence.ink, maps.broadInk, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
-  const std::vector<Candidate> photos =
-      WithSubjects(maps, ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence))));
+  const std::vector<Candidate> photos = WithGridSlots(
+      maps,
+      WithSubjects(maps, ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence)))));
   for (const Candidate& c : photos) {
     Frame onSheet = c.frame;
     onSheet.cx *= scale;
