@@ -194,6 +194,21 @@ void TurnClockwiseInto(const QImage& picture, QImage& turned) {
   }
 }
 
+QImage SharedCutRect(const QImage& source, const PixelRect& rect) {
+  if (source.isNull() || source.format() != CutFormat(source) || rect.IsEmpty() || rect.Left < 0 ||
+      rect.Top < 0 || rect.Right > source.width() || rect.Bottom > source.height()) {
+    return QImage();
+  }
+  const int depth = source.format() == QImage::Format_Grayscale8 ? 1 : 3;
+  const uchar* first = source.constScanLine(rect.Top) + std::ptrdiff_t{rect.Left} * depth;
+  // The cut holds its own reference to the source's pixels, so they outlive
+  // the source picture itself.
+  auto* keeper = new QImage(source);
+  return QImage(
+      first, static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), source.bytesPerLine(),
+      source.format(), [](void* held) { delete static_cast<QImage*>(held); }, keeper);
+}
+
 QImage WholePictureCopy(const QImage& source) {
   if (source.isNull()) return QImage();
   QImage copy;

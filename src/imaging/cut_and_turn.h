@@ -26,6 +26,12 @@ QImage CutTurnedRect(const QImage& source, const TurnedCut& cut);
 // becomes a new picture.
 void CutRectInto(const QImage& source, const PixelRect& rect, QImage& into);
 
+// CutRect without the copy: a read-only picture of rect's pixels that points
+// into the source's memory and keeps it alive, when rect lies wholly on the
+// source and the source is already in CutFormat; else a null picture. What
+// writes into it writes into a copy of its own.
+QImage SharedCutRect(const QImage& source, const PixelRect& rect);
+
 // The whole picture as a copy in CutFormat that shares no pixel memory with it.
 QImage WholePictureCopy(const QImage& source);
 

@@ -22,6 +22,7 @@ void CurrentCut::Restore(const QImage& sheet, const PixelRect& saved, std::int32
                          const QImage& precut, double savedAngleDegrees) {
   pixels_ = QImage();
   spare_ = QImage();
+  sharesSheet_ = false;
   cut_ = SavedCut(saved, savedAngleDegrees, sheet.size());
   if (!precut.isNull()) {
     pixels_ = precut;
@@ -41,6 +42,18 @@ void CurrentCut::Take(const QImage& sheet, const TurnedCut& turned, int turns) {
   // nothing shares by now (the last one may still be held by the preview):
   // a step of the keyboard then takes no fresh memory. A turned cut is
   // sampled anew. Nothing here changes until every picture is made.
+  if (!turned.IsTurned() && turns == 0) {
+    // The encoder and the views only read the cut: an upright cut of a
+    // sheet already in the cut's format is the sheet's own pixels, no copy.
+    QImage shared = SharedCutRect(sheet, turned.rect);
+    if (!shared.isNull()) {
+      QImage last = std::exchange(pixels_, std::move(shared));
+      turns_.given = 0;
+      cut_ = turned;
+      KeepSpare(std::move(last), std::exchange(sharesSheet_, true));
+      return;
+    }
+  }
   QImage cut = std::move(spare_);
   if (turned.IsTurned()) {
     cut = CutTurnedRect(sheet, turned);
@@ -55,17 +68,24 @@ void CurrentCut::Take(const QImage& sheet, const TurnedCut& turned, int turns) {
   QImage last = std::exchange(pixels_, std::move(cut));
   turns_.given = turns;
   cut_ = turned;
-  KeepSpare(HasSizeOf(other, cut_.rect) ? std::move(other) : std::move(last));
+  const bool lastShared = std::exchange(sharesSheet_, false);
+  if (HasSizeOf(other, cut_.rect)) {
+    KeepSpare(std::move(other), false);
+  } else {
+    KeepSpare(std::move(last), lastShared);
+  }
 }
 
 void CurrentCut::TurnPixels() {
   QImage turned = std::move(spare_);
   TurnClockwiseInto(pixels_, turned);
-  KeepSpare(std::exchange(pixels_, std::move(turned)));
+  KeepSpare(std::exchange(pixels_, std::move(turned)), std::exchange(sharesSheet_, false));
   turns_.given = (turns_.given + 1) % 4;
 }
 
-void CurrentCut::KeepSpare(QImage picture) {
+void CurrentCut::KeepSpare(QImage picture, bool shared) {
+  // One that shares the sheet's pixels cannot be written over.
+  if (shared) return;
   // Only a picture the next cut can be written into is worth its memory: a
   // whole sheet cut at start-up is let go.
   if (picture.format() == pixels_.format() && HasSizeOf(picture, cut_.rect)) {

@@ -64,11 +64,13 @@ class CurrentCut {
   const CutTurns& Turns() const { return turns_; }
 
  private:
-  void KeepSpare(QImage picture);
+  void KeepSpare(QImage picture, bool shared);
 
   QImage pixels_;
   // The last pixels but one, kept to be written over by the next cut.
   QImage spare_;
+  // pixels_ points into the sheet (SharedCutRect) and cannot be a spare.
+  bool sharesSheet_ = false;
   TurnedCut cut_;
   CutTurns turns_;
 };

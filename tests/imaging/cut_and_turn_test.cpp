@@ -216,5 +216,41 @@ TEST(WholePictureCopy, ConvertsAnIndexedSourceAndKeepsAGreyOneGrey) {
   EXPECT_TRUE(WholePictureCopy(QImage()).isNull());
 }
 
+TEST(SharedCutRect, IsCutRectsPixelsReadInPlaceAndOutlivesTheSheet) {
+  const struct {
+    const char* name;
+    QImage sheet;
+    PixelRect rect;
+    bool shared;
+  } cases[] = {
+      {"24-bit, inside", test::MakeTestPicture(60, 40, 3), {7, 5, 37, 33}, true},
+      {"grey, inside", test::MakeGreyPicture(60, 40, 4), {0, 0, 60, 40}, true},
+      {"24-bit, off the right edge", test::MakeTestPicture(60, 40, 3), {30, 5, 61, 33}, false},
+      {"24-bit, above the top", test::MakeTestPicture(60, 40, 3), {7, -1, 37, 33}, false},
+      {"32-bit, needs converting",
+       test::MakeTestPicture(60, 40, 3).convertToFormat(QImage::Format_RGB32),
+       {7, 5, 37, 33},
+       false},
+      {"empty", test::MakeTestPicture(60, 40, 3), {7, 5, 7, 33}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage sheet = c.sheet;
+    const QImage shared = SharedCutRect(sheet, c.rect);
+    ASSERT_EQ(!shared.isNull(), c.shared);
+    if (!c.shared) continue;
+    const QImage expected = CutRect(sheet, c.rect);
+    EXPECT_EQ(shared.constBits(), sheet.constScanLine(c.rect.Top) +
+                                      (sheet.format() == QImage::Format_Grayscale8 ? 1 : 3) *
+                                          std::int64_t{c.rect.Left});
+    sheet = QImage();  // the sheet let go: the cut keeps its pixels
+    EXPECT_EQ(shared, expected);
+    // Written into, it becomes a picture of its own.
+    QImage written = shared;
+    written.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(shared, expected);
+  }
+}
+
 }  // namespace
 }  // namespace zubrelt

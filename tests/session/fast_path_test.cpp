@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -232,24 +231,33 @@ TEST_F(FastPathTest, AStepWritesTheCornersAsOneVersionAndStopsWhereItAlwaysDid) 
   }
 }
 
-// Steps that keep the cut's size write over the cut two steps back instead of
-// taking a fresh picture each time; a picture somebody still holds is never
-// written over.
-TEST_F(FastPathTest, StepsOfOneSizeWriteOverAnEarlierCut) {
+// An upright step takes no fresh picture: its cut is the sheet's own pixels.
+// A turned one is cut into the picture the step before it cut; a picture
+// somebody still holds is never written over.
+TEST_F(FastPathTest, StepsOfOneSizeTakeNoFreshPicture) {
   Start();
-  session_.NudgeCut(1, 0);
+  const QImage& sheet = session_.Sheet();
+  const uchar* const sheetFirst = sheet.constBits();
+  const uchar* const sheetEnd = sheetFirst + sheet.sizeInBytes();
+  auto step = [this](int i) {
+    session_.NudgeCut(0, i % 2 == 0 ? 1 : -1);
+    EXPECT_EQ(session_.Cut().Pixels(),
+              ExpectedCutOut(session_.Cut().Rect(), session_.Cut().Turns().given));
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 100));
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    step(i);
+    const uchar* bits = session_.Cut().Pixels().constBits();
+    EXPECT_TRUE(bits >= sheetFirst && bits < sheetEnd) << "an upright cut copied the sheet";
+  }
+  session_.TurnByUser();
   const QImage held = session_.Cut().Pixels();
   const QImage heldPixels = held.copy();
-  std::set<qint64> pictures;
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
-    session_.NudgeCut(0, i % 2 == 0 ? 1 : -1);
-    // A picture's serial number stays while its pixels are written over.
-    pictures.insert(session_.Cut().Pixels().cacheKey() >> 32);
-    EXPECT_EQ(session_.Cut().Pixels(), ExpectedCutOut(session_.Cut().Rect(), 0));
-    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 100));
+    step(i);
   }
-  EXPECT_LE(pictures.size(), 3u);
   EXPECT_EQ(held, heldPixels);
 }
 
