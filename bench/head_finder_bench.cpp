@@ -8,8 +8,10 @@
 // crown and centre moved about. Prints with no face: the backdrops alone, and
 // landscape photographs. Reported: the share of prints whose one face was
 // found, faces found on faceless prints, crown, chin and eye-line error as %
-// of the print's height (median and 95th percentile), and the time to
-// measure one print beside the time the finder takes to search one sheet.
+// of the print's height (median and 95th percentile), the cuts placed by the
+// measured head for two offices' rules as judged by the labelled head, and
+// the time to measure one print beside the time the finder takes to search
+// one sheet.
 //
 // ZUBRELT_FACE_SAMPLES names the sample photos' folder (default
 // ~/.cache/zubrelt/face-api-1.7.15); ZUBRELT_HEAD_REPORT=N prints the N worst
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,12 +43,16 @@
 #include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
+#include "session/head_placement.h"
+#include "session/head_rules.h"
 #include "session/placed_cut.h"
+#include "statistics.h"
 
 namespace {
 
 namespace heads = zubrelt::heads;
 namespace sheets = zubrelt::sheets;
+using zubrelt::bench::Percentile;
 
 struct Labelled {
   std::string picture;
@@ -106,13 +113,83 @@ struct PrintScore {
   double crown = 0, chin = 0, eyes = 0;  // errors, % of the print's height
 };
 
-double Percentile(std::vector<double> values, double q) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const double at = q * double(values.size() - 1);
-  const auto lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, values.size() - 1);
-  return values[lo] + (values[hi] - values[lo]) * (at - double(lo));
+// The offices' rules a print's cut is placed for: an ID photo of 358 x 441
+// (the hair's top 7 to 21 px under the top edge, the eye line at least 207 px
+// above the bottom) and a school record's (the head 62 to 72 % of a 3:4
+// photo's height). The labels hold no face width, so no rule on it is judged.
+struct Office {
+  const char* name;
+  std::optional<QSize> saved;
+  zubrelt::HeadRules rules;
+};
+
+const std::vector<Office>& Offices() {
+  static const std::vector<Office> offices = [] {
+    Office id{"id", QSize(358, 441), {}};
+    id.rules.crown = {7, 21};
+    id.rules.eyeLine.least = 207;
+    Office school{"school", std::nullopt, {}};
+    school.rules.head = {62, 72};
+    return std::vector<Office>{id, school};
+  }();
+  return offices;
+}
+
+// How the cuts placed by the measured head meet an office's rules, judged by
+// the labelled head.
+struct PlacementFigures {
+  int canMeet = 0;        // prints whose labelled head lets a cut meet the rules
+  int placedWithin = 0;   // of those, cuts placed by the measured head that do
+  int cannot = 0;         // prints no cut of which meets them
+  int cannotFlagged = 0;  // of those, cuts flagged as missing the rules
+  int passedWrongly = 0;  // cuts said to meet the rules that do not
+};
+
+// The labelled head as a measure in the same pixels as `measured`, whose
+// face width it borrows.
+zubrelt::HeadMeasure LabelledHead(const zubrelt::HeadMeasure& measured, QPointF crown, QPointF chin,
+                                  QPointF eyes) {
+  zubrelt::HeadMeasure head = measured;
+  const double half = measured.FaceWidth() / 2;
+  head.FaceLeft = eyes.x() - half;
+  head.FaceRight = eyes.x() + half;
+  head.Crown = crown.y();
+  head.Chin = chin.y();
+  head.EyeLine = eyes.y();
+  return head;
+}
+
+// One print's cut placed for every office by its measured head, in the
+// print's own upright pixels, and judged by its labelled head.
+void ScorePlacement(QSizeF print, const zubrelt::HeadMeasure& measured,
+                    const zubrelt::HeadMeasure& labelled, std::vector<PlacementFigures>& figures) {
+  figures.resize(Offices().size());
+  for (std::size_t i = 0; i < Offices().size(); ++i) {
+    const Office& office = Offices()[i];
+    PlacementFigures& f = figures[i];
+    const double ratio =
+        office.saved ? double(office.saved->width()) / office.saved->height() : 3.0 / 4;
+    zubrelt::PlacementTarget target{print, labelled, ratio, office.saved, office.rules};
+    const bool can = zubrelt::PlaceCutByHead(target).meetsRules;
+    target.head = measured;
+    const zubrelt::PlacedCut placed = zubrelt::PlaceCutByHead(target);
+    zubrelt::HeadMeasure inCut = labelled;
+    inCut.Crown -= placed.rect.top();
+    inCut.Chin -= placed.rect.top();
+    inCut.EyeLine -= placed.rect.top();
+    const QSizeF cut = placed.rect.size();
+    const bool within = zubrelt::MeetsHeadRules(
+        zubrelt::HeadInSavedPhoto(inCut, cut, office.saved ? QSizeF(*office.saved) : cut),
+        office.rules);
+    if (can) {
+      ++f.canMeet;
+      f.placedWithin += within ? 1 : 0;
+    } else {
+      ++f.cannot;
+      f.cannotFlagged += placed.meetsRules ? 0 : 1;
+    }
+    f.passedWrongly += placed.meetsRules && !within ? 1 : 0;
+  }
 }
 
 // The prints laid on tilted sheets, measured in the frame the session
@@ -120,12 +197,14 @@ double Percentile(std::vector<double> values, double q) {
 struct SheetFigures {
   int prints = 0, found = 0, located = 0;
   std::vector<double> crown, chin;
+  std::vector<PlacementFigures> placement;
 };
 
 struct Figures {
   int prints = 0, found = 0, faceless = 0, facelessFound = 0, turned = 0, turnedFound = 0;
   int eyesMissed = 0;
   std::vector<double> crown, chin, eyes;
+  std::vector<PlacementFigures> placement;
   SheetFigures sheets;
   std::map<int, std::vector<QImage>> timed;  // by print height
   std::vector<PrintScore> scores;
@@ -153,6 +232,12 @@ PrintScore MeasurePrint(const QImage& source, const Labelled& l, int b, int h, i
     s.crown = 100 * std::abs(m.Crown - truth.crown) / height;
     s.chin = 100 * std::abs(m.Chin - truth.chin) / height;
     s.eyes = m.EyeLine >= 0 ? 100 * std::abs(m.EyeLine - truth.eyeLine) / height : -1;
+    if (l.upright) {
+      const double x = truth.centreX;
+      ScorePlacement(QSizeF(print.size()), m,
+                     LabelledHead(m, {x, truth.crown}, {x, truth.chin}, {x, truth.eyeLine}),
+                     f.placement);
+    }
   }
   if (f.timed[height].size() < 24) f.timed[height].push_back(print);
   return s;
@@ -205,10 +290,12 @@ void MeasureSheet(const std::vector<LaidPrint>& laid, std::uint32_t seed, SheetF
     if (!m.OneFace()) continue;
     ++f.found;
     const double x = l.truth.centreX;
-    f.crown.push_back(100 * std::abs(m.Crown - InCut(l, {x, l.truth.crown}, frame).y()) /
-                      cut.height());
-    f.chin.push_back(100 * std::abs(m.Chin - InCut(l, {x, l.truth.chin}, frame).y()) /
-                     cut.height());
+    const zubrelt::HeadMeasure labelled =
+        LabelledHead(m, InCut(l, {x, l.truth.crown}, frame), InCut(l, {x, l.truth.chin}, frame),
+                     InCut(l, {x, l.truth.eyeLine}, frame));
+    f.crown.push_back(100 * std::abs(m.Crown - labelled.Crown) / cut.height());
+    f.chin.push_back(100 * std::abs(m.Chin - labelled.Chin) / cut.height());
+    ScorePlacement(QSizeF(cut.size()), m, labelled, f.placement);
   }
 }
 
@@ -335,6 +422,31 @@ Figures& Measured() {
   return figures;
 }
 
+// For each office, over the upright prints alone and on the turned sheets:
+// the share of prints that can meet its rules whose cut is placed within
+// them, and the flags of the rest.
+void CountPlacement(const Figures& f, benchmark::State& state) {
+  for (std::size_t i = 0; i < Offices().size(); ++i) {
+    PlacementFigures all;
+    for (const auto* set : {&f.placement, &f.sheets.placement}) {
+      if (i >= set->size()) continue;
+      const PlacementFigures& part = (*set)[i];
+      all.canMeet += part.canMeet;
+      all.placedWithin += part.placedWithin;
+      all.cannot += part.cannot;
+      all.cannotFlagged += part.cannotFlagged;
+      all.passedWrongly += part.passedWrongly;
+    }
+    const std::string name = Offices()[i].name;
+    state.counters["place_" + name + "_can"] = all.canMeet;
+    state.counters["place_" + name + "_within"] =
+        all.canMeet ? double(all.placedWithin) / all.canMeet : 0;
+    state.counters["place_" + name + "_cannot"] = all.cannot;
+    state.counters["place_" + name + "_cannot_flagged"] = all.cannotFlagged;
+    state.counters["place_" + name + "_passed_wrongly"] = all.passedWrongly;
+  }
+}
+
 // One row a print height: the time to measure one print, with the accuracy
 // over every print.
 void BM_MeasureHead(benchmark::State& state) {
@@ -370,6 +482,7 @@ void BM_MeasureHead(benchmark::State& state) {
   state.counters["sheet_crown_p95_pct"] = Percentile(f.sheets.crown, 0.95);
   state.counters["sheet_chin_median_pct"] = Percentile(f.sheets.chin, 0.5);
   state.counters["sheet_chin_p95_pct"] = Percentile(f.sheets.chin, 0.95);
+  CountPlacement(f, state);
 }
 BENCHMARK(BM_MeasureHead)
     ->UseManualTime()

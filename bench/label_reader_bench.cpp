@@ -24,9 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
+#include "bench_support.h"
 #include "labelled_sheet_maker.h"
 #include "modules/label_reader/label_reader.h"
 #include "modules/photo_finder/photo_finder.h"
@@ -217,14 +217,5 @@ BENCHMARK(BM_FindPhotosOnLabelledSheet)
 
 }  // namespace
 
-// Labels are drawn in real fonts, which takes a QGuiApplication; Qt's
-// offscreen platform needs no display.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+// Labels are drawn in real fonts, which takes an application.
+int main(int argc, char** argv) { return zubrelt::bench::RunInOffscreenApplication(argc, argv); }

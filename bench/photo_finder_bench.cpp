@@ -32,16 +32,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
+#include "bench_support.h"
 #include "labelled_sheet_maker.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
+#include "statistics.h"
 
 namespace {
 
 namespace sheets = zubrelt::sheets;
+using zubrelt::bench::Percentile;
 
 constexpr std::uint32_t kSeed = 20240614;
 
@@ -118,15 +120,6 @@ SheetScore Score(const std::vector<zubrelt::FoundPhoto>& found,
   for (double iou : best) score.worst = std::min(score.worst, iou);
   if (score.found > score.matched) score.worst = std::min(score.worst, 0.0);
   return score;
-}
-
-double Percentile(std::vector<double> values, double q) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const double at = q * double(values.size() - 1);
-  const auto lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, values.size() - 1);
-  return values[lo] + (values[hi] - values[lo]) * (at - double(lo));
 }
 
 struct SetFigures {
@@ -315,27 +308,12 @@ void BM_FindPhotosWhiteOnWhite(benchmark::State& state) {
   FindPhotosIn(state, SheetSet::WhiteOnWhite);
 }
 void BM_FindPhotosLabelled(benchmark::State& state) { FindPhotosIn(state, SheetSet::Labelled); }
-BENCHMARK(BM_FindPhotos)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(24)
-    ->Arg(300)
-    ->Arg(200)
-    ->Arg(150);
-BENCHMARK(BM_FindPhotosWhiteOnWhite)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Arg(300)
-    ->Arg(200)
-    ->Arg(150);
-BENCHMARK(BM_FindPhotosLabelled)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Arg(300)
-    ->Arg(200)
-    ->Arg(150);
+void AtEveryResolution(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(300)->Arg(200)->Arg(150);
+}
+BENCHMARK(BM_FindPhotos)->Apply(AtEveryResolution)->Iterations(24);
+BENCHMARK(BM_FindPhotosWhiteOnWhite)->Apply(AtEveryResolution)->Iterations(20);
+BENCHMARK(BM_FindPhotosLabelled)->Apply(AtEveryResolution)->Iterations(20);
 
 // The least a search can cost: one pass over the sheet's bytes.
 void BM_OnePass(benchmark::State& state) {
@@ -360,14 +338,5 @@ BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// The labelled sheets are drawn in real fonts, which takes a
-// QGuiApplication; Qt's offscreen platform needs no display.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+// Labels are drawn in real fonts, which takes an application.
+int main(int argc, char** argv) { return zubrelt::bench::RunInOffscreenApplication(argc, argv); }

@@ -34,6 +34,7 @@
 #include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
 #include "session/cut_steps.h"
+#include "statistics.h"
 
 namespace {
 
@@ -158,11 +159,8 @@ void BM_FinderAngleError(benchmark::State& state) {
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(m.errors.data());
-  const auto at = [&m](double share) {
-    return m.errors[static_cast<std::size_t>(share * static_cast<double>(m.errors.size() - 1))];
-  };
-  state.counters["angle_err_median"] = at(0.5);
-  state.counters["angle_err_p95"] = at(0.95);
+  state.counters["angle_err_median"] = zubrelt::bench::Percentile(m.errors, 0.5);
+  state.counters["angle_err_p95"] = zubrelt::bench::Percentile(m.errors, 0.95);
   state.counters["angle_err_max"] = m.errors.back();
   const auto over = [&m](double limit) {
     return static_cast<double>(

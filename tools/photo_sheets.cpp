@@ -98,6 +98,19 @@ int WriteLabelledSheet(int argc, char** argv) {
              : 1;
 }
 
+// The sheet drawn to `path` as a 24-bit BMP, its truth beside it in a .json
+// of the same stem; 0 when both were written.
+int WriteBmpSheet(const zubrelt::sheets::SheetPlan& plan, const char* path) {
+  const zubrelt::sheets::Sheet sheet = zubrelt::sheets::RenderSheet(plan);
+  const QString bmp = QString::fromLocal8Bit(path);
+  QString truth = bmp;
+  if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
+  return WriteFile(bmp, zubrelt::EncodeBmp24(sheet.image)) &&
+                 WriteTruth(truth + QStringLiteral(".json"), plan, sheet)
+             ? 0
+             : 1;
+}
+
 // One print of bands on a sheet of 1000 x 900, its truth beside it.
 int WriteBandedSheet(int argc, char** argv) {
   using namespace zubrelt::sheets;
@@ -113,13 +126,7 @@ int WriteBandedSheet(int argc, char** argv) {
   photo.angle = std::atof(argv[2]);
   photo.stripes = true;
   plan.photos.push_back(photo);
-  const Sheet sheet = RenderSheet(plan);
-  QString truth = QString::fromLocal8Bit(argv[3]);
-  if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
-  return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.image)) &&
-                 WriteTruth(truth + QStringLiteral(".json"), plan, sheet)
-             ? 0
-             : 1;
+  return WriteBmpSheet(plan, argv[3]);
 }
 
 // The astronaut, labelled by hand in her 512 x 512 pixels.
@@ -188,14 +195,7 @@ int main(int argc, char** argv) {
     const int index = std::atoi(argv[2]);
     const auto seed =
         argc > 4 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : kDefaultSeed;
-    const SheetPlan plan = PlanSheet(seed, index);
-    const Sheet sheet = RenderSheet(plan);
-    QString truth = QString::fromLocal8Bit(argv[3]);
-    if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
-    return WriteFile(QString::fromLocal8Bit(argv[3]), zubrelt::EncodeBmp24(sheet.image)) &&
-                   WriteTruth(truth + QStringLiteral(".json"), plan, sheet)
-               ? 0
-               : 1;
+    return WriteBmpSheet(PlanSheet(seed, index), argv[3]);
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const int count = argc > 2 ? std::atoi(argv[2]) : 200;

@@ -1,5 +1,8 @@
 #include "imaging/outline.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace zubrelt {
 
 namespace {
@@ -44,6 +47,19 @@ QVector<QRect> OutlineDashes(const QRect& ring, const QRect& clip) {
     if (ring.width() > 1) AddRuns(ring.topRight() + down, down, ring.height() - 2, clip, runs);
   }
   return runs;
+}
+
+std::array<QPointF, 4> CutCornersOnSheet(const TurnedCut& cut) {
+  const PixelRect& r = cut.rect;
+  const double cx = (double(r.Left) + double(r.Right)) / 2;
+  const double cy = (double(r.Top) + double(r.Bottom)) / 2;
+  const double hw = double(r.Width()) / 2, hh = double(r.Height()) / 2;
+  const double a = cut.angleDegrees * std::numbers::pi / 180;
+  const double c = std::cos(a), s = std::sin(a);
+  const auto onSheet = [&](double dx, double dy) {
+    return QPointF(cx + dx * c - dy * s, cy + dx * s + dy * c);
+  };
+  return {onSheet(-hw, -hh), onSheet(hw, -hh), onSheet(hw, hh), onSheet(-hw, hh)};
 }
 
 }  // namespace zubrelt

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
+
+#include <QPointF>
 #include <QRect>
 #include <QRgb>
 #include <QVector>
+
+#include "imaging/turned_cut.h"
 
 namespace zubrelt {
 
@@ -17,5 +22,11 @@ inline constexpr QRgb kOutlineColour = qRgb(0, 160, 0);
 // gaps are 4 pixels long and the pattern runs on around the corners. Runs of
 // drawn pixels, one rectangle each.
 QVector<QRect> OutlineDashes(const QRect& ring, const QRect& clip);
+
+// Where a cut's border lies on the sheet, in sheet coordinates along the
+// pixels' edges: its rectangle turned by its angle about its centre, as the
+// print it takes lies. Top-left, top-right, bottom-right, bottom-left of the
+// cut as saved.
+std::array<QPointF, 4> CutCornersOnSheet(const TurnedCut& cut);
 
 }  // namespace zubrelt

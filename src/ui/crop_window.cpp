@@ -243,8 +243,11 @@ void CropWindow::ShowPreview() {
 }
 
 void CropWindow::ShowOutline() {
-  sheetView->SetOutline(
-      session_.Sheet().isNull() ? std::nullopt : std::optional<PixelRect>(session_.Cut().Rect()));
+  if (session_.Sheet().isNull()) {
+    sheetView->SetOutline(std::nullopt);
+  } else {
+    sheetView->SetOutline(session_.Cut().Turned());
+  }
 }
 
 void CropWindow::ShowExistingPhoto() {

@@ -99,12 +99,20 @@ QRect SheetView::OutlineRing(const PixelRect& cut) const {
 
 void SheetView::RebuildOutline() {
   const QRect shown = actual_ ? picture_.rect() : fitted_.rect();
-  outlineDashes_ = outlined_ && !shown.isEmpty() && !outlined_->IsEmpty()
-                       ? zubrelt::OutlineDashes(OutlineRing(*outlined_), shown)
-                       : QVector<QRect>();
+  outlineDashes_.clear();
+  turnedOutline_.clear();
+  if (!outlined_ || shown.isEmpty() || outlined_->rect.IsEmpty()) return;
+  if (!outlined_->IsTurned()) {
+    outlineDashes_ = zubrelt::OutlineDashes(OutlineRing(outlined_->rect), shown);
+    return;
+  }
+  for (const QPointF& corner : CutCornersOnSheet(*outlined_)) turnedOutline_ << ToView(corner);
 }
 
 void SheetView::UpdateOutline() {
+  if (!turnedOutline_.isEmpty()) {
+    update(turnedOutline_.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+  }
   if (outlineDashes_.isEmpty()) return;
   // The four sides, each a strip one pixel wide.
   QRect all;
@@ -116,11 +124,31 @@ void SheetView::UpdateOutline() {
 }
 
 void SheetView::SetOutline(const std::optional<PixelRect>& cut) {
+  SetOutlined(cut ? std::optional<TurnedCut>(TurnedCut{*cut, 0}) : std::nullopt);
+}
+
+void SheetView::SetOutline(const TurnedCut& cut) { SetOutlined(cut); }
+
+void SheetView::SetOutlined(const std::optional<TurnedCut>& cut) {
   if (cut == outlined_) return;
   UpdateOutline();
   outlined_ = cut;
   RebuildOutline();
   UpdateOutline();
+}
+
+void SheetView::PaintTurnedOutline(QPainter& painter, const QRect& painted) const {
+  if (turnedOutline_.isEmpty()) return;
+  if (!turnedOutline_.boundingRect().adjusted(-2, -2, 2, 2).intersects(painted)) return;
+  painter.save();
+  // Dashes and gaps of 4 pixels, as the upright outline's.
+  QPen pen(QColor(kOutlineColour), 1);
+  pen.setCosmetic(true);
+  pen.setDashPattern({4, 4});
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPolygon(turnedOutline_);
+  painter.restore();
 }
 
 void SheetView::SetFoundMarks(std::vector<FoundMark> marks) {
@@ -309,6 +337,7 @@ void SheetView::paintEvent(QPaintEvent* event) {
   for (const QRect& dash : outlineDashes_) {
     if (dash.intersects(painted)) painter.fillRect(dash, QColor(kOutlineColour));
   }
+  PaintTurnedOutline(painter, painted);
   PaintFoundMarks(painter, painted);
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "imaging/frame.h"
+#include "imaging/turned_cut.h"
 #include "platform/pixel_rect.h"
 
 class QPainter;
@@ -60,8 +61,16 @@ class SheetView : public QWidget {
   // The current cut in sheet pixels, outlined just outside its border in
   // either view, or nothing.
   void SetOutline(const std::optional<PixelRect>& cut);
-  // The outline's dashes in view pixels, within the shown sheet.
+  // The same for a cut that may be turned: a turned one is outlined where the
+  // print it takes lies on the sheet, a dashed line in the same colour along
+  // its turned border; an upright one as above.
+  void SetOutline(const TurnedCut& cut);
+  const std::optional<TurnedCut>& Outlined() const { return outlined_; }
+  // The outline's dashes in view pixels, within the shown sheet (none for a
+  // turned cut, whose line is drawn along TurnedOutline).
   const QVector<QRect>& OutlineDashes() const { return outlineDashes_; }
+  // A turned cut's border in view coordinates; empty for an upright cut.
+  const QPolygonF& TurnedOutline() const { return turnedOutline_; }
 
   // The found photos, outlined faintly with their numbers over either view
   // (the taken one plainly), or none.
@@ -98,8 +107,10 @@ class SheetView : public QWidget {
   void FitRendered(QImage& tile, const QRect& area, const QVector<QRect>& frameAreas) const;
   // The view pixels around the cut: its border pixels are the outline's line.
   QRect OutlineRing(const PixelRect& cut) const;
+  void SetOutlined(const std::optional<TurnedCut>& cut);
   void RebuildOutline();
   void UpdateOutline();
+  void PaintTurnedOutline(QPainter& painter, const QRect& painted) const;
   // Sheet coordinates to the view's, in either view.
   QPointF ToView(QPointF sheet) const;
   void PaintFoundMarks(QPainter& painter, const QRect& painted) const;
@@ -111,8 +122,9 @@ class SheetView : public QWidget {
   bool actual_ = true;
   std::optional<SelectionFrame> frame_;
   QVector<QRect> frameAreas_;
-  std::optional<PixelRect> outlined_;
+  std::optional<TurnedCut> outlined_;
   QVector<QRect> outlineDashes_;
+  QPolygonF turnedOutline_;
   std::vector<FoundMark> foundMarks_;
   bool leftHeld_ = false;
 };

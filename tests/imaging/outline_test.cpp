@@ -1,9 +1,16 @@
 #include "imaging/outline.h"
 
+#include <array>
+#include <cmath>
+#include <numbers>
 #include <set>
 #include <utility>
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "imaging/cut_and_turn.h"
 
 namespace zubrelt {
 namespace {
@@ -67,6 +74,37 @@ TEST(OutlineDashes, RunFourOnAndFourOffAlongASide) {
   // The top side starts with a whole dash at the corner.
   EXPECT_TRUE(dashes.contains(QRect(0, 0, 4, 1)));
   EXPECT_TRUE(dashes.contains(QRect(8, 0, 4, 1)));
+}
+
+// The turned cut's corners are where its sampler takes its corner pixels
+// from: a dot on the sheet just inside each corner comes out at that corner
+// of the cut, whichever way the cut is turned.
+TEST(CutCornersOnSheet, LieWhereTheTurnedCutTakesItsCorners) {
+  for (const double angle : {-7.0, 0.0, 3.5, 20.0}) {
+    SCOPED_TRACE(angle);
+    const TurnedCut cut{PixelRect{100, 80, 260, 300}, angle};
+    const std::array<QPointF, 4> corners = CutCornersOnSheet(cut);
+    // Four pixels in from each corner along both sides, in the cut's pixels.
+    const QPointF inset[4] = {{4, 4}, {-4, 4}, {-4, -4}, {4, -4}};
+    const QPoint inCut[4] = {{4, 4}, {155, 4}, {155, 215}, {4, 215}};
+    const double a = angle * std::numbers::pi / 180;
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      QImage sheet(400, 400, QImage::Format_RGB888);
+      sheet.fill(Qt::white);
+      const QPointF d = inset[i];
+      const QPointF dot = corners[i] + QPointF(d.x() * std::cos(a) - d.y() * std::sin(a),
+                                               d.x() * std::sin(a) + d.y() * std::cos(a));
+      for (int y = -1; y <= 1; ++y) {
+        for (int x = -1; x <= 1; ++x) {
+          sheet.setPixel(int(std::floor(dot.x())) + x, int(std::floor(dot.y())) + y, 0);
+        }
+      }
+      const QImage taken = CutTurnedRect(sheet, cut);
+      ASSERT_EQ(taken.size(), QSize(160, 220));
+      EXPECT_LT(qRed(taken.pixel(inCut[i])), 128);
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 
 #include "imaging/fit.h"
 #include "imaging/jpeg_picture.h"
+#include "imaging/outline.h"
 #include "ui/photo_view.h"
 #include "ui/sheet_view.h"
 #include "ui/window_fixture.h"
@@ -213,6 +217,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ViewTest : public WindowFixture {};
 
+// The distance from `p` to the segment from `a` to `b`.
+double DistanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const QPointF d = b - a;
+  const double t = std::clamp(QPointF::dotProduct(p - a, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+  const QPointF off = p - (a + t * d);
+  return std::hypot(off.x(), off.y());
+}
+
+// A turned cut is outlined where its print lies, along the turned border, in
+// either view; its upright rectangle's corners stay bare. An upright cut
+// keeps its dashes.
+TEST(SheetViewOutline, ATurnedCutIsOutlinedAlongItsTurnedBorder) {
+  QImage white(600, 500, QImage::Format_RGB888);
+  white.fill(Qt::white);
+  const TurnedCut cut{PixelRect{200, 150, 360, 370}, 8};
+  for (const bool actual : {true, false}) {
+    SCOPED_TRACE(actual ? "actual size" : "fitted");
+    SheetView view;
+    view.SetPicture(white);
+    view.SetActualSize(actual, QSize(300, 250));
+    view.SetOutline(cut);
+    EXPECT_TRUE(view.OutlineDashes().isEmpty());
+    ASSERT_EQ(view.TurnedOutline().size(), 4);
+    const double scale = actual ? 1.0 : 0.5;
+    const std::array<QPointF, 4> corners = CutCornersOnSheet(cut);
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int inked = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        if (shown.pixel(x, y) != kOutlineColour) continue;
+        ++inked;
+        double nearest = 1e9;
+        for (std::size_t i = 0; i < 4; ++i) {
+          nearest =
+              std::min(nearest, DistanceToSegment(QPointF(x + 0.5, y + 0.5), corners[i] * scale,
+                                                  corners[(i + 1) % 4] * scale));
+        }
+        EXPECT_LE(nearest, 1.5) << x << ", " << y;
+      }
+    }
+    // Dashed: about half of a border of 2 * (160 + 220) pixels.
+    const double border = 2 * (160 + 220) * scale;
+    EXPECT_GT(inked, border / 3);
+    EXPECT_LT(inked, border * 3 / 4);
+    // The upright rectangle's top-left corner lies well outside the print.
+    EXPECT_NE(shown.pixel(int(200 * scale), int(150 * scale)), kOutlineColour);
+  }
+  // Back to upright: the dashes, and no turned line.
+  SheetView view;
+  view.SetPicture(white);
+  view.SetActualSize(true, QSize(300, 250));
+  view.SetOutline(cut);
+  view.SetOutline(TurnedCut{cut.rect, 0});
+  EXPECT_TRUE(view.TurnedOutline().isEmpty());
+  EXPECT_FALSE(view.OutlineDashes().isEmpty());
+  ASSERT_TRUE(view.Outlined().has_value());
+  EXPECT_FALSE(view.Outlined()->IsTurned());
+}
+
 // A fit view made off the event loop is shown only when it is the one the
 // view would make: the fit rule's size, the sheet's kind. Any other is
 // dropped and the sheet scaled here, so a stale or foreign one never shows.
@@ -292,6 +355,28 @@ TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
   form->viewModeButton->click();
   EXPECT_EQ(form->sheetView->size(), sheet.size());
   ExpectActualViewOnScreen(*form, sheet);
+}
+
+// A turned cut restored at start-up is outlined turned; a drag makes the cut
+// upright again, and its outline the dashed rectangle.
+TEST_F(ViewTest, TheWindowOutlinesATurnedCutTurned) {
+  WriteSheet(MakeTestPicture(600, 500, 5));
+  WriteSettingsText(QStringLiteral("[student]\n1001 张三=\n[xppath]\npathx=") + PhotoDir() +
+                    QStringLiteral("\n[position]\nmex1=200\nmey1=150\nmex2=360\nmey2=370\n"
+                                   "meangle=-2.5\n[rotat]\nis3to4=0\niscut=1\n"));
+  auto form = Start();
+  const SheetView& view = *form->sheetView;
+  ASSERT_TRUE(view.Outlined().has_value());
+  EXPECT_EQ(*view.Outlined(), form->Session().Cut().Turned());
+  EXPECT_DOUBLE_EQ(view.Outlined()->angleDegrees, -2.5);
+  EXPECT_EQ(view.TurnedOutline().size(), 4);
+  EXPECT_TRUE(view.OutlineDashes().isEmpty());
+
+  DragOnSheet(*form, {50, 60}, {{150, 200}}, {250, 300}, Route::kControl);
+  ASSERT_TRUE(view.Outlined().has_value());
+  EXPECT_FALSE(view.Outlined()->IsTurned());
+  EXPECT_TRUE(view.TurnedOutline().isEmpty());
+  EXPECT_FALSE(view.OutlineDashes().isEmpty());
 }
 
 TEST_F(ViewTest, FailingWriteLeavesTheViewSwitched) {
