@@ -15,7 +15,8 @@
 //
 // ZUBRELT_FACE_SAMPLES names the sample photos' folder (default
 // ~/.cache/zubrelt/face-api-1.7.15); ZUBRELT_HEAD_REPORT=N prints the N worst
-// prints to stderr.
+// prints to stderr, and ZUBRELT_PLACE_REPORT=1 every print that could meet an
+// office's rules but whose cut does not, with what its cut shows.
 
 #include <algorithm>
 #include <chrono>
@@ -161,7 +162,7 @@ zubrelt::HeadMeasure LabelledHead(const zubrelt::HeadMeasure& measured, QPointF 
 
 // One print's cut placed for every office by its measured head, in the
 // print's own upright pixels, and judged by its labelled head.
-void ScorePlacement(QSizeF print, const zubrelt::HeadMeasure& measured,
+void ScorePlacement(const std::string& what, QSizeF print, const zubrelt::HeadMeasure& measured,
                     const zubrelt::HeadMeasure& labelled, std::vector<PlacementFigures>& figures) {
   figures.resize(Offices().size());
   for (std::size_t i = 0; i < Offices().size(); ++i) {
@@ -178,9 +179,13 @@ void ScorePlacement(QSizeF print, const zubrelt::HeadMeasure& measured,
     inCut.Chin -= placed.rect.top();
     inCut.EyeLine -= placed.rect.top();
     const QSizeF cut = placed.rect.size();
-    const bool within = zubrelt::MeetsHeadRules(
-        zubrelt::HeadInSavedPhoto(inCut, cut, office.saved ? QSizeF(*office.saved) : cut),
-        office.rules);
+    const zubrelt::HeadInPhoto truth =
+        zubrelt::HeadInSavedPhoto(inCut, cut, office.saved ? QSizeF(*office.saved) : cut);
+    const bool within = zubrelt::MeetsHeadRules(truth, office.rules);
+    if (can && !within && std::getenv("ZUBRELT_PLACE_REPORT") != nullptr) {
+      std::fprintf(stderr, "%s, %s: crown %.1f px, head %.1f %%, eye line %.1f px\n", what.c_str(),
+                   office.name, truth.crown, truth.headPercent, truth.eyeLine.value_or(-1));
+    }
     if (can) {
       ++f.canMeet;
       f.placedWithin += within ? 1 : 0;
@@ -234,7 +239,7 @@ PrintScore MeasurePrint(const QImage& source, const Labelled& l, int b, int h, i
     s.eyes = m.EyeLine >= 0 ? 100 * std::abs(m.EyeLine - truth.eyeLine) / height : -1;
     if (l.upright) {
       const double x = truth.centreX;
-      ScorePlacement(QSizeF(print.size()), m,
+      ScorePlacement(s.what, QSizeF(print.size()), m,
                      LabelledHead(m, {x, truth.crown}, {x, truth.chin}, {x, truth.eyeLine}),
                      f.placement);
     }
@@ -247,6 +252,7 @@ PrintScore MeasurePrint(const QImage& source, const Labelled& l, int b, int h, i
 constexpr int kSheetPrintHeight = 531;
 
 struct LaidPrint {
+  std::string what;
   heads::HeadTruth truth;
   sheets::PhotoPlan plan;
 };
@@ -295,7 +301,7 @@ void MeasureSheet(const std::vector<LaidPrint>& laid, std::uint32_t seed, SheetF
                      InCut(l, {x, l.truth.eyeLine}, frame));
     f.crown.push_back(100 * std::abs(m.Crown - labelled.Crown) / cut.height());
     f.chin.push_back(100 * std::abs(m.Chin - labelled.Chin) / cut.height());
-    ScorePlacement(QSizeF(cut.size()), m, labelled, f.placement);
+    ScorePlacement(l.what, QSizeF(cut.size()), m, labelled, f.placement);
   }
 }
 
@@ -318,6 +324,8 @@ void MeasureOnSheets(const std::map<std::string, QImage>& pictures,
       QImage print = heads::Backdrop(kSheetPrintHeight, kBackdrops[b]);
       const double share = n % 2 ? 0.62 : 0.52;
       LaidPrint p;
+      p.what = l.picture + " at x " + std::to_string(int(l.labels.centreX)) + ", " +
+               kBackdropNames[b] + ", on a sheet";
       p.truth =
           heads::DrawHead(print, source->second, l.labels, share * print.height(),
                           QPointF(print.width() * (n % 3 ? 0.48 : 0.53), 0.1 * print.height()));
