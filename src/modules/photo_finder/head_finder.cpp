@@ -1,6 +1,7 @@
 #include "modules/photo_finder/head_finder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -40,6 +41,10 @@ constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
 // can show as much (the astronaut's) and is then left to it too.
 constexpr int kWeakNeighbours = 0;
 constexpr double kWeakSkinShare[2] = {0.4, 0.9};
+// How near windows must lie to be grouped into one box: the detectors' own
+// figure, so grouping the windows of one search for each look gives the boxes
+// a search of its own would.
+constexpr double kGroupOverlap = 0.2;
 constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
 constexpr double kEyeFaceWidth = 120;
 
@@ -86,20 +91,52 @@ struct Work {
   double scaleY = 1;
 };
 
-Work Reduce(const QImage& photo) {
-  const QImage rgb = photo.format() == QImage::Format_RGB888
-                         ? photo
-                         : photo.convertToFormat(QImage::Format_RGB888);
+// The photo's pixels as OpenCV reads them, in place when their layout is one
+// it knows (copying a large print whole only to reduce it costs more than the
+// reduction), and the conversion that makes them RGB.
+struct Pixels {
+  QImage image;  // keeps the pixels alive
+  cv::Mat mat;
+  int toRgb = -1;  // a cv::ColorConversionCodes, or -1: RGB already
+};
+
+Pixels ReadPixels(const QImage& photo) {
+  Pixels pixels{photo, {}, -1};
+  int type = CV_8UC3;
+  if (photo.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+    // 0xffRRGGBB words: B, G, R and an opaque A in memory.
+    type = CV_8UC4;
+    pixels.toRgb = cv::COLOR_BGRA2RGB;
+  } else if (photo.format() != QImage::Format_RGB888) {
+    pixels.image = photo.convertToFormat(QImage::Format_RGB888);
+  }
   // constBits keeps the shared QImage from detaching; OpenCV only reads.
-  const cv::Mat full(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
-                     static_cast<std::size_t>(rgb.bytesPerLine()));
-  const double factor = double(kWorkSide) / std::max(rgb.width(), rgb.height());
-  const cv::Size size(std::max(1, int(std::lround(rgb.width() * factor))),
-                      std::max(1, int(std::lround(rgb.height() * factor))));
+  pixels.mat = cv::Mat(pixels.image.height(), pixels.image.width(), type,
+                       const_cast<uchar*>(pixels.image.constBits()),
+                       static_cast<std::size_t>(pixels.image.bytesPerLine()));
+  return pixels;
+}
+
+Work Reduce(const QImage& photo) {
+  const Pixels pixels = ReadPixels(photo);
+  const cv::Mat& full = pixels.mat;
+  const double factor = double(kWorkSide) / std::max(full.cols, full.rows);
+  const cv::Size size(std::max(1, int(std::lround(full.cols * factor))),
+                      std::max(1, int(std::lround(full.rows * factor))));
   Work work;
-  cv::resize(full, work.colour, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  work.scaleX = double(rgb.width()) / size.width;
-  work.scaleY = double(rgb.height()) / size.height;
+  // Averaging whole blocks first is several times quicker than averaging by
+  // a fraction, and the copy left is too small for the rest to cost much.
+  const int block = int(1 / factor);
+  if (block >= 2 && full.cols >= block * size.width && full.rows >= block * size.height) {
+    cv::Mat blocks;
+    cv::resize(full, blocks, cv::Size(full.cols / block, full.rows / block), 0, 0, cv::INTER_AREA);
+    cv::resize(blocks, work.colour, size, 0, 0, cv::INTER_AREA);
+  } else {
+    cv::resize(full, work.colour, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  }
+  if (pixels.toRgb >= 0) cv::cvtColor(work.colour, work.colour, pixels.toRgb);
+  work.scaleX = double(full.cols) / size.width;
+  work.scaleY = double(full.rows) / size.height;
   cv::cvtColor(work.colour, work.grey, cv::COLOR_RGB2GRAY);
   cv::equalizeHist(work.grey, work.even);
   return work;
@@ -126,16 +163,29 @@ bool SameFace(const cv::Rect2d& a, const cv::Rect2d& b) {
   return a.contains(cb) || b.contains(ca);
 }
 
-// Every detector's boxes on the equalised picture, those of one face
-// gathered into one cluster.
-std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& even,
-                                 int neighbours) {
-  // A face narrower than a fifth of the print is no ID portrait's.
-  const int smallest = std::max(24, std::min(even.cols, even.rows) / 5);
+// Every window each detector fires on over the equalised picture, ungrouped:
+// both looks are taken from the one search.
+using Windows = std::array<std::vector<cv::Rect>, kFaceCascadeCount>;
+
+Windows DetectWindows(cv::CascadeClassifier* faces, const cv::Mat& even) {
+  // A face narrower than a quarter of the print is no ID portrait's (theirs
+  // are half its width and more). The smallest windows are the most: those
+  // between a fifth and a quarter cost the search a sixth of its time.
+  const int smallest = std::max(24, std::min(even.cols, even.rows) / 4);
+  Windows windows;
+  for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
+    faces[c].detectMultiScale(even, windows[c], 1.12, 0, 0, cv::Size(smallest, smallest));
+  }
+  return windows;
+}
+
+// The detectors' boxes with `neighbours` windows round each (grouped as the
+// detectors group them), those of one face gathered into one cluster.
+std::vector<Cluster> DetectFaces(const Windows& windows, int neighbours) {
   std::vector<Cluster> clusters;
   for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
-    std::vector<cv::Rect> found;
-    faces[c].detectMultiScale(even, found, 1.12, neighbours, 0, cv::Size(smallest, smallest));
+    std::vector<cv::Rect> found = windows[c];
+    cv::groupRectangles(found, neighbours, kGroupOverlap);
     for (const cv::Rect& box : found) {
       const cv::Rect2d rect(box);
       auto joined = std::find_if(clusters.begin(), clusters.end(),
@@ -234,10 +284,10 @@ double SkinShare(const cv::Mat& colour, const cv::Rect2d& face) {
 
 // The faces the detectors see with `neighbours` windows round each, and
 // with both eyes looked for in each.
-std::vector<Face> SeenFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
+std::vector<Face> SeenFaces(const Windows& windows, cv::CascadeClassifier& eyes,
                             const cv::Mat& even, int neighbours) {
   std::vector<Face> seen;
-  for (const Cluster& cluster : DetectFaces(faces, even, neighbours)) {
+  for (const Cluster& cluster : DetectFaces(windows, neighbours)) {
     Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean()), 0};
     face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
     seen.push_back(face);
@@ -253,12 +303,13 @@ std::vector<Face> SeenFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier&
 // eyes) then counts only when much of its middle is skin.
 std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
                               const Work& work) {
+  const Windows windows = DetectWindows(faces, work.even);
   std::vector<Face> agreed;
-  for (const Face& face : SeenFaces(faces, eyes, work.even, 3)) {
+  for (const Face& face : SeenFaces(windows, eyes, work.even, 3)) {
     if (face.support >= 2) agreed.push_back(face);
   }
   if (agreed.empty()) {
-    for (const Face& face : SeenFaces(faces, eyes, work.even, kWeakNeighbours)) {
+    for (const Face& face : SeenFaces(windows, eyes, work.even, kWeakNeighbours)) {
       const double skin = SkinShare(work.colour, face.box);
       if (face.support >= 2 && skin >= kWeakSkinShare[0] && skin <= kWeakSkinShare[1]) {
         agreed.push_back(face);
