@@ -24,6 +24,12 @@ namespace {
 // its size. Small prints are enlarged to it. Searched in steps of 12 %: finer
 // steps found no more faces in the benchmark's prints and cost twice the time.
 constexpr int kWorkSide = 224;
+// A print at least this many times the copy's size is first averaged in
+// whole blocks, several times quicker than averaging by a fraction; the copy
+// left is too small for the rest to cost much. Below it the two steps save
+// little and do not average alike: a print laid on the turned sheets was lost
+// to them.
+constexpr int kFirstBlock = 3;
 
 // Three frontal detectors trained apart: each misses faces and finds things
 // that are none, but seldom the same ones.
@@ -124,10 +130,8 @@ Work Reduce(const QImage& photo) {
   const cv::Size size(std::max(1, int(std::lround(full.cols * factor))),
                       std::max(1, int(std::lround(full.rows * factor))));
   Work work;
-  // Averaging whole blocks first is several times quicker than averaging by
-  // a fraction, and the copy left is too small for the rest to cost much.
   const int block = int(1 / factor);
-  if (block >= 2 && full.cols >= block * size.width && full.rows >= block * size.height) {
+  if (block >= kFirstBlock && full.cols >= block * size.width && full.rows >= block * size.height) {
     cv::Mat blocks;
     cv::resize(full, blocks, cv::Size(full.cols / block, full.rows / block), 0, 0, cv::INTER_AREA);
     cv::resize(blocks, work.colour, size, 0, 0, cv::INTER_AREA);
