@@ -420,6 +420,27 @@ std::optional<Skin> SampleSkin(const cv::Mat& ycrcb, const cv::Rect2d& face) {
 constexpr double kChinWindow[2] = {0.86, 1.42};
 constexpr double kChinSpread = 0.35;
 
+// Skin that comes back below a stretch of rows with next to none, once the
+// face's own was seen, is the neck's or the chest's (a neckline or an open
+// collar below the chin's shadow), so the chin's edge is looked for no lower
+// than where that stretch begins. The stretch is longer than the lips are
+// high, which are no lit skin either. Gives the rows' count above that edge's
+// reach, all of them when no such stretch is.
+constexpr double kSkinGap = 0.08;  // box heights
+constexpr double kSkinSeen = 0.3;  // a row's lit share
+constexpr double kSkinGone = 0.1;  // a row's lit share
+
+std::size_t FaceSkinEnd(const std::vector<double>& lit, int gap) {
+  bool seen = false;
+  int run = 0;
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    seen = seen || lit[i] >= kSkinSeen;
+    run = seen && lit[i] < kSkinGone ? run + 1 : 0;
+    if (run >= gap) return std::min(lit.size(), i + 1 - std::size_t(run) + 3);
+  }
+  return lit.size();
+}
+
 // The chin's edge: the row below which the face's middle stops being lit
 // skin, where the grey falls to the shade under the chin or the collar. Each
 // row's fall counts by how much lit skin lies just above it and how far it
@@ -442,9 +463,10 @@ std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, co
     lit[std::size_t(y - top)] = double(count) / (right - left);
   }
   const double prior = face.y + kChinInBox * face.height;
+  const std::size_t end = FaceSkinEnd(lit, std::max(3, int(std::lround(kSkinGap * face.height))));
   double best = 0;
   std::optional<double> edge;
-  for (std::size_t i = 2; i + 2 < level.size(); ++i) {
+  for (std::size_t i = 2; i + 2 < end; ++i) {
     const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
     if (fall < kChinFall) continue;
     const double above = (lit[i - 2] + lit[i - 1]) / 2;
