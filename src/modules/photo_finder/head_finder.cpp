@@ -1,6 +1,7 @@
 #include "modules/photo_finder/head_finder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,12 @@ namespace {
 // its size. Small prints are enlarged to it. Searched in steps of 12 %: finer
 // steps found no more faces in the benchmark's prints and cost twice the time.
 constexpr int kWorkSide = 224;
+// A print at least this many times the copy's size is first averaged in
+// whole blocks, several times quicker than averaging by a fraction; the copy
+// left is too small for the rest to cost much. Below it the two steps save
+// little and do not average alike: a print laid on the turned sheets was lost
+// to them.
+constexpr int kFirstBlock = 3;
 
 // Three frontal detectors trained apart: each misses faces and finds things
 // that are none, but seldom the same ones.
@@ -40,6 +47,10 @@ constexpr std::size_t kFaceCascadeCount = std::size(kFaceCascades);
 // can show as much (the astronaut's) and is then left to it too.
 constexpr int kWeakNeighbours = 0;
 constexpr double kWeakSkinShare[2] = {0.4, 0.9};
+// How near windows must lie to be grouped into one box: the detectors' own
+// figure, so grouping the windows of one search for each look gives the boxes
+// a search of its own would.
+constexpr double kGroupOverlap = 0.2;
 constexpr char kEyeCascade[] = "haarcascades/haarcascade_eye.xml";
 constexpr double kEyeFaceWidth = 120;
 
@@ -86,20 +97,50 @@ struct Work {
   double scaleY = 1;
 };
 
-Work Reduce(const QImage& photo) {
-  const QImage rgb = photo.format() == QImage::Format_RGB888
-                         ? photo
-                         : photo.convertToFormat(QImage::Format_RGB888);
+// The photo's pixels as OpenCV reads them, in place when their layout is one
+// it knows (copying a large print whole only to reduce it costs more than the
+// reduction), and the conversion that makes them RGB.
+struct Pixels {
+  QImage image;  // keeps the pixels alive
+  cv::Mat mat;
+  int toRgb = -1;  // a cv::ColorConversionCodes, or -1: RGB already
+};
+
+Pixels ReadPixels(const QImage& photo) {
+  Pixels pixels{photo, {}, -1};
+  int type = CV_8UC3;
+  if (photo.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+    // 0xffRRGGBB words: B, G, R and an opaque A in memory.
+    type = CV_8UC4;
+    pixels.toRgb = cv::COLOR_BGRA2RGB;
+  } else if (photo.format() != QImage::Format_RGB888) {
+    pixels.image = photo.convertToFormat(QImage::Format_RGB888);
+  }
   // constBits keeps the shared QImage from detaching; OpenCV only reads.
-  const cv::Mat full(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
-                     static_cast<std::size_t>(rgb.bytesPerLine()));
-  const double factor = double(kWorkSide) / std::max(rgb.width(), rgb.height());
-  const cv::Size size(std::max(1, int(std::lround(rgb.width() * factor))),
-                      std::max(1, int(std::lround(rgb.height() * factor))));
+  pixels.mat = cv::Mat(pixels.image.height(), pixels.image.width(), type,
+                       const_cast<uchar*>(pixels.image.constBits()),
+                       static_cast<std::size_t>(pixels.image.bytesPerLine()));
+  return pixels;
+}
+
+Work Reduce(const QImage& photo) {
+  const Pixels pixels = ReadPixels(photo);
+  const cv::Mat& full = pixels.mat;
+  const double factor = double(kWorkSide) / std::max(full.cols, full.rows);
+  const cv::Size size(std::max(1, int(std::lround(full.cols * factor))),
+                      std::max(1, int(std::lround(full.rows * factor))));
   Work work;
-  cv::resize(full, work.colour, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  work.scaleX = double(rgb.width()) / size.width;
-  work.scaleY = double(rgb.height()) / size.height;
+  const int block = int(1 / factor);
+  if (block >= kFirstBlock && full.cols >= block * size.width && full.rows >= block * size.height) {
+    cv::Mat blocks;
+    cv::resize(full, blocks, cv::Size(full.cols / block, full.rows / block), 0, 0, cv::INTER_AREA);
+    cv::resize(blocks, work.colour, size, 0, 0, cv::INTER_AREA);
+  } else {
+    cv::resize(full, work.colour, size, 0, 0, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  }
+  if (pixels.toRgb >= 0) cv::cvtColor(work.colour, work.colour, pixels.toRgb);
+  work.scaleX = double(full.cols) / size.width;
+  work.scaleY = double(full.rows) / size.height;
   cv::cvtColor(work.colour, work.grey, cv::COLOR_RGB2GRAY);
   cv::equalizeHist(work.grey, work.even);
   return work;
@@ -126,16 +167,29 @@ bool SameFace(const cv::Rect2d& a, const cv::Rect2d& b) {
   return a.contains(cb) || b.contains(ca);
 }
 
-// Every detector's boxes on the equalised picture, those of one face
-// gathered into one cluster.
-std::vector<Cluster> DetectFaces(cv::CascadeClassifier* faces, const cv::Mat& even,
-                                 int neighbours) {
-  // A face narrower than a fifth of the print is no ID portrait's.
-  const int smallest = std::max(24, std::min(even.cols, even.rows) / 5);
+// Every window each detector fires on over the equalised picture, ungrouped:
+// both looks are taken from the one search.
+using Windows = std::array<std::vector<cv::Rect>, kFaceCascadeCount>;
+
+Windows DetectWindows(cv::CascadeClassifier* faces, const cv::Mat& even) {
+  // A face narrower than a quarter of the print is no ID portrait's (theirs
+  // are half its width and more). The smallest windows are the most: those
+  // between a fifth and a quarter cost the search a sixth of its time.
+  const int smallest = std::max(24, std::min(even.cols, even.rows) / 4);
+  Windows windows;
+  for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
+    faces[c].detectMultiScale(even, windows[c], 1.12, 0, 0, cv::Size(smallest, smallest));
+  }
+  return windows;
+}
+
+// The detectors' boxes with `neighbours` windows round each (grouped as the
+// detectors group them), those of one face gathered into one cluster.
+std::vector<Cluster> DetectFaces(const Windows& windows, int neighbours) {
   std::vector<Cluster> clusters;
   for (std::size_t c = 0; c < kFaceCascadeCount; ++c) {
-    std::vector<cv::Rect> found;
-    faces[c].detectMultiScale(even, found, 1.12, neighbours, 0, cv::Size(smallest, smallest));
+    std::vector<cv::Rect> found = windows[c];
+    cv::groupRectangles(found, neighbours, kGroupOverlap);
     for (const cv::Rect& box : found) {
       const cv::Rect2d rect(box);
       auto joined = std::find_if(clusters.begin(), clusters.end(),
@@ -234,10 +288,10 @@ double SkinShare(const cv::Mat& colour, const cv::Rect2d& face) {
 
 // The faces the detectors see with `neighbours` windows round each, and
 // with both eyes looked for in each.
-std::vector<Face> SeenFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
+std::vector<Face> SeenFaces(const Windows& windows, cv::CascadeClassifier& eyes,
                             const cv::Mat& even, int neighbours) {
   std::vector<Face> seen;
-  for (const Cluster& cluster : DetectFaces(faces, even, neighbours)) {
+  for (const Cluster& cluster : DetectFaces(windows, neighbours)) {
     Face face{cluster.Mean(), FindEyeLine(eyes, even, cluster.Mean()), 0};
     face.support = std::popcount(cluster.cascades) + (face.eyeLine ? 1 : 0);
     seen.push_back(face);
@@ -253,12 +307,13 @@ std::vector<Face> SeenFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier&
 // eyes) then counts only when much of its middle is skin.
 std::vector<Face> AgreedFaces(cv::CascadeClassifier* faces, cv::CascadeClassifier& eyes,
                               const Work& work) {
+  const Windows windows = DetectWindows(faces, work.even);
   std::vector<Face> agreed;
-  for (const Face& face : SeenFaces(faces, eyes, work.even, 3)) {
+  for (const Face& face : SeenFaces(windows, eyes, work.even, 3)) {
     if (face.support >= 2) agreed.push_back(face);
   }
   if (agreed.empty()) {
-    for (const Face& face : SeenFaces(faces, eyes, work.even, kWeakNeighbours)) {
+    for (const Face& face : SeenFaces(windows, eyes, work.even, kWeakNeighbours)) {
       const double skin = SkinShare(work.colour, face.box);
       if (face.support >= 2 && skin >= kWeakSkinShare[0] && skin <= kWeakSkinShare[1]) {
         agreed.push_back(face);
@@ -365,6 +420,27 @@ std::optional<Skin> SampleSkin(const cv::Mat& ycrcb, const cv::Rect2d& face) {
 constexpr double kChinWindow[2] = {0.86, 1.42};
 constexpr double kChinSpread = 0.35;
 
+// Skin that comes back below a stretch of rows with next to none, once the
+// face's own was seen, is the neck's or the chest's (a neckline or an open
+// collar below the chin's shadow), so the chin's edge is looked for no lower
+// than where that stretch begins. The stretch is longer than the lips are
+// high, which are no lit skin either. Gives the rows' count above that edge's
+// reach, all of them when no such stretch is.
+constexpr double kSkinGap = 0.08;  // box heights
+constexpr double kSkinSeen = 0.3;  // a row's lit share
+constexpr double kSkinGone = 0.1;  // a row's lit share
+
+std::size_t FaceSkinEnd(const std::vector<double>& lit, int gap) {
+  bool seen = false;
+  int run = 0;
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    seen = seen || lit[i] >= kSkinSeen;
+    run = seen && lit[i] < kSkinGone ? run + 1 : 0;
+    if (run >= gap) return std::min(lit.size(), i + 1 - std::size_t(run) + 3);
+  }
+  return lit.size();
+}
+
 // The chin's edge: the row below which the face's middle stops being lit
 // skin, where the grey falls to the shade under the chin or the collar. Each
 // row's fall counts by how much lit skin lies just above it and how far it
@@ -387,9 +463,10 @@ std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, co
     lit[std::size_t(y - top)] = double(count) / (right - left);
   }
   const double prior = face.y + kChinInBox * face.height;
+  const std::size_t end = FaceSkinEnd(lit, std::max(3, int(std::lround(kSkinGap * face.height))));
   double best = 0;
   std::optional<double> edge;
-  for (std::size_t i = 2; i + 2 < level.size(); ++i) {
+  for (std::size_t i = 2; i + 2 < end; ++i) {
     const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
     if (fall < kChinFall) continue;
     const double above = (lit[i - 2] + lit[i - 1]) / 2;
