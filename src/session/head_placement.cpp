@@ -48,9 +48,11 @@ Interval SolveFalling(const RuleRange& rule, double scale, double offset) {
   return interval;
 }
 
-// The cut's height in print pixels: the head's share of it and, where the
-// saved size is set, the face's width after scaling both depend on it.
-double ChooseHeight(const PlacementTarget& t, double ratio, double largest) {
+// The cut's heights in print pixels that the rules on its size allow: the
+// head's share of it and, where the saved size is set, the face's width
+// after scaling both depend on it. Everything when neither is set; empty
+// when the head's share alone cannot be met.
+Interval AllowedHeights(const PlacementTarget& t, double ratio) {
   Interval wanted;
   const double headHeight = t.head.HeadHeight();
   if (headHeight > 0 && t.rules.head.Set()) {
@@ -78,21 +80,85 @@ double ChooseHeight(const PlacementTarget& t, double ratio, double largest) {
     // one every office states.
     wanted = wanted.Meet(byFace).Empty() ? wanted : wanted.Meet(byFace);
   }
-  if (wanted.Empty()) return largest;
-  return std::clamp(wanted.AimFalling(largest), 1.0, largest);
+  return wanted;
 }
 
-// The cut's top, for its height and the saved photo's scale.
-double ChooseTop(const PlacementTarget& t, double height, double scale) {
-  const double room = t.print.height() - height;
-  // The print's margin above the crown stays; the trim comes from below the
-  // chin first, and from above only when the space below runs out.
-  const double keepHead = std::clamp(room - (t.print.height() - t.head.Chin), 0.0, room);
+double ScaleFor(const PlacementTarget& t, double height) {
+  return t.saved ? t.saved->height() / height : 1.0;
+}
+
+// The tops at which a cut of `height` shows the crown and the eye line where
+// the rules want them, the print's edges aside.
+Interval TopsForRules(const PlacementTarget& t, double height) {
+  const double scale = ScaleFor(t, height);
   Interval wanted = SolveFalling(t.rules.crown, scale, t.head.Crown);
   if (t.head.EyeLine >= 0) {
     // eyeLine = scale * (top + height - EyeLine) grows with the top.
     wanted = wanted.Meet(Solve(t.rules.eyeLine, scale, t.head.EyeLine - height));
   }
+  return wanted;
+}
+
+// Whether a cut of `height` can stand inside the print with the crown and
+// the eye line where the rules want them and the chin still in it; with
+// `aimed`, only at the top ChooseTop aims at (the middle of what the rules
+// allow), so that a head measured a little off still meets them.
+bool FitsWithHeadKept(const PlacementTarget& t, double height, bool aimed) {
+  const double room = t.print.height() - height;
+  const Interval inside{std::max(0.0, t.head.Chin - height), room};
+  const Interval tops = TopsForRules(t, height);
+  if (tops.Meet(inside).Empty()) return false;
+  if (!aimed) return true;
+  const double keepHead = std::clamp(room - (t.print.height() - t.head.Chin), 0.0, room);
+  const double top = tops.Aim(keepHead);
+  return top >= inside.low && top <= inside.high;
+}
+
+// The height nearest `aim` within [low, high] that FitsWithHeadKept, in steps
+// of half a pixel: finer than the rules' own slack of half a pixel of the
+// saved photo wherever the photo is no larger than the print.
+std::optional<double> NearestFittingHeight(const PlacementTarget& t, double aim, double low,
+                                           double high, bool aimed) {
+  for (double step = 0.5; aim - step >= low || aim + step <= high; step += 0.5) {
+    if (aim - step >= low && FitsWithHeadKept(t, aim - step, aimed)) return aim - step;
+    if (aim + step <= high && FitsWithHeadKept(t, aim + step, aimed)) return aim + step;
+  }
+  return std::nullopt;
+}
+
+// The cut's height: aimed at the middle of what the size rules allow (the
+// largest cut without them). Where the crown and eye-line rules cannot be
+// met at that height (a largest cut leaves the crown too far down, say),
+// the nearest height the size rules allow at which the crown and the eyes
+// can sit at the middle of their rules, the chin kept; else the nearest at
+// which they can be met at all; the aim still when there is none, the print
+// then missing the rules.
+double ChooseHeight(const PlacementTarget& t, double ratio, double largest) {
+  const Interval allowed = AllowedHeights(t, ratio);
+  if (allowed.Empty()) return largest;
+  const double aim = std::clamp(allowed.AimFalling(largest), 1.0, largest);
+  const Interval inside{0, t.print.height() - aim};
+  if (!t.rules.crown.Set() && !t.rules.eyeLine.Set()) return aim;
+  if (!TopsForRules(t, aim).Meet(inside).Empty()) return aim;
+  const double low = std::max(1.0, allowed.low);
+  const double high = std::min(largest, allowed.high);
+  for (const bool aimed : {true, false}) {
+    if (const auto height = NearestFittingHeight(t, aim, low, high, aimed)) return *height;
+  }
+  return aim;
+}
+
+// The cut's top, for its height.
+double ChooseTop(const PlacementTarget& t, double height) {
+  const double room = t.print.height() - height;
+  // The print's margin above the crown stays; the trim comes from below the
+  // chin first, and from above only when the space below runs out.
+  const double keepHead = std::clamp(room - (t.print.height() - t.head.Chin), 0.0, room);
+  Interval wanted = TopsForRules(t, height);
+  // Where the rules leave a choice with the chin kept in the cut, it is
+  // kept.
+  const Interval keepingChin = wanted.Meet({std::max(0.0, t.head.Chin - height), room});
+  if (!keepingChin.Empty()) wanted = wanted.Meet({t.head.Chin - height, kOpen});
   const double top = wanted.Empty() ? keepHead : wanted.Aim(keepHead);
   return std::clamp(top, 0.0, room);
 }
@@ -104,8 +170,7 @@ PlacedCut PlaceCutByHead(const PlacementTarget& t) {
   const double largest = std::min(t.print.height(), t.print.width() / ratio);
   const double height = ChooseHeight(t, ratio, largest);
   const double width = height * ratio;
-  const double scale = t.saved ? t.saved->height() / height : 1.0;
-  const double top = ChooseTop(t, height, scale);
+  const double top = ChooseTop(t, height);
   const double left =
       std::clamp(t.head.FaceCentre() - width / 2, 0.0, std::max(0.0, t.print.width() - width));
   PlacedCut placed{QRectF(left, top, width, height), true};

@@ -120,6 +120,31 @@ TEST(HeadPlacementTest, TheHeadsShareOfTheHeightSetsTheCutsSize) {
   EXPECT_NEAR(placed.rect.width(), placed.rect.height() * 0.75, 1e-6);
 }
 
+// A crown set low in the print: the largest cut of the office's shape
+// leaves too much above it for 7-21 px, a slightly smaller one does not. The
+// largest cut that shows the crown at the rule's middle is taken (a head
+// measured a pixel off still meets it), the eyes' rule and the chin kept.
+TEST(HeadPlacementTest, ACrownTooLowForTheLargestCutGetsTheLargestCutThatMeetsTheRule) {
+  PlacementTarget target{QSizeF(600, 800), Head(112, 560), 358.0 / 441, QSize(358, 441), {}};
+  target.head.EyeLine = 330;
+  target.rules.crown = {7, 21};
+  target.rules.eyeLine = {207, std::nullopt};
+  const PlacedCut placed = PlaceCutByHead(target);
+  ASSERT_TRUE(placed.meetsRules);
+  const Shown shown = ShownIn(placed, target.head, 441);
+  EXPECT_NEAR(shown.crown, 14, 0.5);
+  EXPECT_GE(shown.eyeLine, 207 - 0.5);
+  EXPECT_GE(placed.rect.bottom(), 560) << "the chin kept";
+  EXPECT_LE(placed.rect.bottom(), 800 + 1e-9);
+  // The largest cut (all 600 columns, 739 rows) cannot: its top would have
+  // to lie at 112 - 21 * 739 / 441 = 76.8 at least, leaving 723 rows for 739.
+  // A cut half a pixel taller than the one taken cannot show the crown at
+  // 14 px.
+  EXPECT_LT(placed.rect.height(), 600 * 441.0 / 358);
+  const double taller = placed.rect.height() + 0.5;
+  EXPECT_GT(112 - 14 * taller / 441 + taller, 800 - 1e-6);
+}
+
 TEST(HeadPlacementTest, APrintThatCannotMeetTheRuleGivesTheNearestCutFlagged) {
   // The hair touches the print's top edge: no margin above it to keep.
   PlacementTarget target{QSizeF(600, 800), Head(0), 358.0 / 441, QSize(358, 441), {}};
