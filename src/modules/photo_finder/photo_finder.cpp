@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <malloc.h>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -590,41 +588,66 @@ cv::Mat ColourInk(const cv::Mat& small) {
   return chroma > tint + 12;
 }
 
+// The small grey as floats with everything printed (nearInk) made paper,
+// made in the paper's own map, without a second float map.
+cv::Mat OnBarePaper(const cv::Mat& grey, const cv::Mat& paperTiles, const cv::Mat& nearInk) {
+  cv::Mat g = PaperLevel(paperTiles, grey.size());
+  for (int y = 0; y < g.rows; ++y) {
+    const uchar* in = grey.ptr<uchar>(y);
+    const uchar* printed = nearInk.ptr<uchar>(y);
+    float* out = g.ptr<float>(y);
+    for (int x = 0; x < g.cols; ++x) {
+      if (printed[x] == 0) out[x] = in[x];
+    }
+  }
+  return g;
+}
+
+// Where a line response holds: above a floor, and at least half the
+// strongest response nearby (`reach` pixels along the line). The nearby
+// maximum is taken a band of rows at a time (a maximum comes out the same
+// however it is cut up; each band sees its neighbours' rows), so that it
+// takes no second float map.
+cv::Mat HeldLines(const cv::Mat& response, cv::Size reach) {
+  constexpr int kBand = 64;
+  const cv::Mat near = cv::getStructuringElement(cv::MORPH_RECT, reach);
+  cv::Mat lines(response.size(), CV_8U);
+  cv::Mat nearby;
+  for (int y = 0; y < response.rows; y += kBand) {
+    const cv::Range rows(y, std::min(response.rows, y + kBand));
+    const cv::Mat band = response.rowRange(rows);
+    cv::Mat held = lines.rowRange(rows);
+    cv::dilate(band, nearby, near);
+    nearby *= 0.5;  // exact
+    cv::compare(band, nearby, held, cv::CMP_GE);
+    held &= band > 0.8;
+  }
+  return lines;
+}
+
 // Faint straight lines across or along the sheet, on the small grey with
-// everything printed (nearInk) made paper: a thin-line response, averaged
-// along the line's direction so that noise cancels and a line a couple of
-// levels deep stands out. The float grey is made afresh for each direction,
-// so that no more than two float maps take memory at once.
+// everything printed made paper: a thin-line response, averaged along the
+// line's direction so that noise cancels and a line a couple of levels deep
+// stands out. Each direction is worked out in one float map, filtered in
+// place.
 cv::Mat FaintLines(const cv::Mat& grey, const cv::Mat& paperTiles, const cv::Mat& nearInk) {
-  const auto onBarePaper = [&] {
-    cv::Mat g;
-    grey.convertTo(g, CV_32F);
-    PaperLevel(paperTiles, grey.size()).copyTo(g, nearInk);
-    return g;
-  };
-  // Averaging smears a line's end out along its direction by half the
-  // window, which would join photos across a narrow gap: a line holds only
-  // where it keeps half the strength it has nearby.
-  const auto keepLines = [](const cv::Mat& response, cv::Size along) {
-    cv::Mat nearby, lines;
-    cv::dilate(response, nearby, cv::getStructuringElement(cv::MORPH_RECT, along * 2));
-    // Halved where it lies: exact, and no second float map.
-    nearby *= 0.5;
-    lines = (response > 0.8) & (response >= nearby);
+  // Dark thin line: the mean of two rows either side minus the middle rows.
+  const cv::Mat ridge = (cv::Mat_<float>(5, 1) << 0.5f, -0.25f, -0.5f, -0.25f, 0.5f);
+  const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
+  const auto linesAlong = [&](const cv::Mat& kernelX, const cv::Mat& kernelY, cv::Size along) {
+    cv::Mat response = OnBarePaper(grey, paperTiles, nearInk);
+    cv::sepFilter2D(response, response, CV_32F, kernelX, kernelY);
+    cv::blur(response, response, along);
+    // Averaging smears a line's end out along its direction by half the
+    // window, which would join photos across a narrow gap: a line holds
+    // only where it keeps half the strength it has nearby.
+    cv::Mat lines = HeldLines(response, along * 2);
+    response.release();
     // A lone dark speck, smeared by the averaging, is shorter than the
     // window; a side of a photo is longer.
     cv::morphologyEx(lines, lines, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_RECT, along + along / 4));
     return lines;
-  };
-  // Dark thin line: the mean of two rows either side minus the middle rows.
-  const cv::Mat ridge = (cv::Mat_<float>(5, 1) << 0.5f, -0.25f, -0.5f, -0.25f, 0.5f);
-  const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
-  const auto linesAlong = [&](const cv::Mat& kernelX, const cv::Mat& kernelY, cv::Size along) {
-    cv::Mat response;
-    cv::sepFilter2D(onBarePaper(), response, CV_32F, kernelX, kernelY);
-    cv::blur(response, response, along);
-    return keepLines(response, along);
   };
   const cv::Mat linesH = linesAlong(one, ridge, cv::Size(21, 1));
   const cv::Mat linesV = linesAlong(ridge, one, cv::Size(1, 21));
@@ -1639,13 +1662,6 @@ std::vector<Candidate> WithGridSlots(const SearchMaps& maps, std::vector<Candida
   return kept;
 }
 
-// glibc keeps what a thread frees in that thread's arena, resident, for the
-// thread to use again; but the maps of one stage of the search are not the
-// sizes of the next one's, so what one stage freed would only add to what
-// the next takes. Handed back between the stages: a trim costs far less
-// than a stage.
-void HandBackFreedMemory() { malloc_trim(0); }
-
 // How the search holds the sheet at the working resolution.
 enum class WorkingSheet {
   Sheet,    // the sheet's own pixels, read where they lie
@@ -1669,7 +1685,6 @@ std::vector<FoundPhoto> FindAtWorkingResolution(cv::Mat full, WorkingSheet held,
     cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
     maps.evidence = MarkEvidence(std::move(small));
   }
-  HandBackFreedMemory();
   if (held == WorkingSheet::OwnCopy && full.channels() == 3) {
     cv::cvtColor(full, maps.full, cv::COLOR_RGB2GRAY);
   } else {
@@ -1679,9 +1694,10 @@ std::vector<FoundPhoto> FindAtWorkingResolution(cv::Mat full, WorkingSheet held,
   cv::morphologyEx(maps.evidence.ink, maps.broadInk, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
-  const std::vector<std::vector<cv::Point>> shapes = CandidateShapes(maps.evidence);
-  HandBackFreedMemory();
+  // The blobs' labels first: the shapes' tracing then takes its many small
+  // blocks from the memory they let go.
   maps.subjectBlobs = SubjectBlobs(maps.broadInk);
+  const std::vector<std::vector<cv::Point>> shapes = CandidateShapes(maps.evidence);
   // Spread only now: the shapes' tracing and the blobs' labels have let
   // their memory go.
   maps.paper = PaperLevel(maps.evidence.paperTiles, maps.evidence.ink.size());
