@@ -1,6 +1,8 @@
 #include "imaging/fit.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <QImage>
@@ -106,6 +108,61 @@ void WritePixel(QImage& target, uchar* row, int x, int y, QRgb colour) {
   }
 }
 
+// The opaque 0xffRRGGBB of the RGB888 pixel at p, read as one word whose
+// fourth byte is dropped: a load and a byte swap, not three loads and shifts.
+QRgb RgbFromWord(const uchar* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  static_assert(std::endian::native == std::endian::little);
+  return 0xff000000u | (__builtin_bswap32(word) >> 8);
+}
+
+// DrawPreview's usual case, an RGB888 or Grayscale8 picture into a 32-bit
+// box: each source pixel's byte offset found once, the rows reached through
+// their strides, and the test for grey made once, not a pixel at a time;
+// a remake of a small cut spends as long drawing it as decoding it
+// otherwise.
+void DrawDirect(const QImage& picture, const QRect& box, const std::vector<int>& sourceX,
+                QImage& target) {
+  const bool grey = picture.format() == QImage::Format_Grayscale8;
+  const std::size_t dw = sourceX.size();
+  std::vector<std::size_t> sourceByte(dw);
+  for (std::size_t dx = 0; dx < dw; ++dx) {
+    sourceByte[dx] = static_cast<std::size_t>(sourceX[dx]) * (grey ? 1 : 3);
+  }
+  // The pixels read a word at a time, R, G, B and the next byte, stop where
+  // that word would run past the row's pixels (the last row may end there).
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width()) * 3;
+  std::size_t wholeWords = 0;
+  while (!grey && wholeWords < dw && sourceByte[wholeWords] + 4 <= rowBytes) ++wholeWords;
+  const uchar* const sourceBits = picture.constBits();
+  const auto sourceStride = static_cast<std::size_t>(picture.bytesPerLine());
+  uchar* const targetBits = target.bits();
+  const auto targetStride = static_cast<std::size_t>(target.bytesPerLine());
+  const std::int64_t h = picture.height();
+  const std::int64_t dh = box.height();
+  for (std::int64_t dy = 0; dy < dh; ++dy) {
+    const uchar* in =
+        sourceBits + static_cast<std::size_t>(NearestSource(dy, h, dh)) * sourceStride;
+    auto* out = reinterpret_cast<QRgb*>(targetBits +
+                                        static_cast<std::size_t>(box.top() + dy) * targetStride) +
+                box.left();
+    if (grey) {
+      for (std::size_t dx = 0; dx < dw; ++dx) {
+        const uchar v = in[sourceByte[dx]];
+        out[dx] = qRgb(v, v, v);
+      }
+    } else {
+      std::size_t dx = 0;
+      for (; dx < wholeWords; ++dx) out[dx] = RgbFromWord(in + sourceByte[dx]);
+      for (; dx < dw; ++dx) {
+        const uchar* p = in + sourceByte[dx];
+        out[dx] = qRgb(p[0], p[1], p[2]);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void DrawPreview(const QImage& picture, QImage& target) {
@@ -127,17 +184,7 @@ void DrawPreview(const QImage& picture, QImage& target) {
        picture.format() == QImage::Format_Grayscale8) &&
       (target.format() == QImage::Format_ARGB32 || target.format() == QImage::Format_RGB32);
   if (direct) {
-    const bool grey = picture.format() == QImage::Format_Grayscale8;
-    for (std::int64_t dy = 0; dy < dh; ++dy) {
-      const uchar* in = picture.constScanLine(static_cast<int>(NearestSource(dy, h, dh)));
-      auto* out =
-          reinterpret_cast<QRgb*>(target.scanLine(box.top() + static_cast<int>(dy))) + box.left();
-      for (std::int64_t dx = 0; dx < dw; ++dx) {
-        const int sx = sourceX[static_cast<std::size_t>(dx)];
-        out[dx] =
-            grey ? qRgb(in[sx], in[sx], in[sx]) : qRgb(in[3 * sx], in[3 * sx + 1], in[3 * sx + 2]);
-      }
-    }
+    DrawDirect(picture, box, sourceX, target);
     return;
   }
 

@@ -135,40 +135,47 @@ AtomicFileWriter::~AtomicFileWriter() {
   if (lockFd_ >= 0) close(lockFd_);
 }
 
-void AtomicFileWriter::Write(const QByteArray& bytes) {
-  auto fail = [this](int error) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
-    throw WriteFailure(WriteStage::Write, error);
-  };
-  if (fd_ < 0) fail(EBADF);
-  if (const int fault = InjectedFault(WriteStage::Write, target_)) fail(fault);
+void AtomicFileWriter::Fail(WriteStage stage, int error) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  throw WriteFailure(stage, error);
+}
 
+void AtomicFileWriter::Write(const QByteArray& bytes) {
+  if (fd_ < 0) Fail(WriteStage::Write, EBADF);
+  if (const int fault = InjectedFault(WriteStage::Write, target_)) Fail(WriteStage::Write, fault);
+  WriteAll(bytes);
+}
+
+void AtomicFileWriter::Rewrite(const QByteArray& bytes) {
+  if (fd_ < 0) Fail(WriteStage::Write, EBADF);
+  for (const WriteStage stage : {WriteStage::Create, WriteStage::Write}) {
+    if (const int fault = InjectedFault(stage, target_)) throw WriteFailure(stage, fault);
+  }
+  if (lseek(fd_, 0, SEEK_SET) != 0 || ftruncate(fd_, 0) != 0) Fail(WriteStage::Write, errno);
+  WriteAll(bytes);
+}
+
+void AtomicFileWriter::WriteAll(const QByteArray& bytes) {
   const char* data = bytes.constData();
   std::size_t left = static_cast<std::size_t>(bytes.size());
   while (left > 0) {
     const ssize_t written = ::write(fd_, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      fail(errno);
+      Fail(WriteStage::Write, errno);
     }
     // A write that takes nothing without an error would loop for ever.
-    if (written == 0) fail(ENOSPC);
+    if (written == 0) Fail(WriteStage::Write, ENOSPC);
     data += written;
     left -= static_cast<std::size_t>(written);
   }
 }
 
 void AtomicFileWriter::Commit() {
-  auto fail = [this](WriteStage stage, int error) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
-    throw WriteFailure(stage, error);
-  };
+  const auto fail = [this](WriteStage stage, int error) { Fail(stage, error); };
   if (fd_ < 0) fail(WriteStage::Flush, EBADF);
 
   if (const int fault = InjectedFault(WriteStage::Flush, target_)) fail(WriteStage::Flush, fault);

@@ -37,9 +37,23 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   void Write(const QByteArray& bytes);
+  // Replaces all that was written with bytes, in the same temporary file:
+  // a version overtaken before its commit is written over, where a new one
+  // would cost a file's creation, lock and removal. To the fault seam it is
+  // a new file created and written: a fault it reports leaves the writer as
+  // it was. A failing disk throws and leaves no temporary file (Open() is
+  // then false).
+  void Rewrite(const QByteArray& bytes);
   void Commit();
+  // Whether the temporary file is there to write and commit.
+  bool Open() const { return fd_ >= 0; }
 
  private:
+  // Writes bytes at the file's offset; a failure throws WriteFailure(Write)
+  // and removes the temporary file.
+  void WriteAll(const QByteArray& bytes);
+  [[noreturn]] void Fail(WriteStage stage, int error);
+
   std::string target_;
   std::string temp_;
   Durability durability_;

@@ -106,11 +106,18 @@ bool ProfileWriter::PrepareLocked(std::vector<Edit> edits) {
   QByteArray version = *content_;
   for (const Edit& e : edits) version = SetProfileValue(version, e.section, e.key, e.value);
   try {
-    auto writer = std::make_unique<AtomicFileWriter>(path_, Durability::Durable);
-    writer->Write(version);
-    // An older version still waiting is overtaken: it goes unflushed.
-    next_ = std::move(writer);
+    if (next_) {
+      // An older version still waiting is overtaken: written over, it goes
+      // unflushed. A disk that fails the rewrite takes it away; its edits
+      // are still unsaved and go into the next version.
+      next_->Rewrite(version);
+    } else {
+      auto writer = std::make_unique<AtomicFileWriter>(path_, Durability::Durable);
+      writer->Write(version);
+      next_ = std::move(writer);
+    }
   } catch (const WriteFailure&) {
+    if (next_ && !next_->Open()) next_.reset();
     return fail();
   }
   for (Edit& e : edits) unsaved_.push_back(std::move(e));

@@ -117,10 +117,13 @@ TEST(DrawPreview, EnlargesASinglePixelIntoTheCentredSquare) {
 }
 
 // A decoded JPEG drawn into the view's 32-bit box takes a shorter way than
-// other formats; it must draw the same pixels, enlarging or reducing.
+// other formats; it must draw the same pixels, enlarging or reducing, and
+// read nothing past the picture's last pixel where its rows have no padding
+// (4 and 144 pixels wide, the second the default cut: under the sanitizers).
 TEST(DrawPreview, ADecodedPictureInA32BitBoxDrawsAsAnyOther) {
   for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_Grayscale8}) {
-    for (const QSize size : {QSize(3, 2), QSize(849, 1132), QSize(1200, 90), QSize(1, 1)}) {
+    for (const QSize size : {QSize(3, 2), QSize(849, 1132), QSize(1200, 90), QSize(1, 1),
+                             QSize(4, 3), QSize(144, 192)}) {
       SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
                    (format == QImage::Format_Grayscale8 ? " grey" : " colour"));
       QImage picture(size, format);

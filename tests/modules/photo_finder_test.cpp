@@ -78,6 +78,45 @@ TEST(FindPhotos, FindsTheSamePhotosOnAGreyScan) {
   ExpectFoundInOrder(FindPhotos(indexed), sheet.truth);
 }
 
+void ExpectSamePhotos(const std::vector<FoundPhoto>& found,
+                      const std::vector<FoundPhoto>& expected) {
+  ASSERT_EQ(found.size(), expected.size()) << Describe(found);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const FoundPhoto& f = found[i];
+    const FoundPhoto& e = expected[i];
+    EXPECT_EQ(f.Box, e.Box) << "photo " << i;
+    EXPECT_EQ(f.Centre.X, e.Centre.X) << "photo " << i;
+    EXPECT_EQ(f.Centre.Y, e.Centre.Y) << "photo " << i;
+    EXPECT_EQ(f.Width, e.Width) << "photo " << i;
+    EXPECT_EQ(f.Height, e.Height) << "photo " << i;
+    EXPECT_EQ(f.AngleDegrees, e.AngleDegrees) << "photo " << i;
+    EXPECT_EQ(f.Uncertain, e.Uncertain) << "photo " << i;
+  }
+}
+
+// The finder reads a colour sheet where it lies, row by row through its
+// stride: rows padded well past their pixels, the padding black, give the
+// very same photos as the rows of the sheet the renderer made.
+TEST(FindPhotos, FindsTheSamePhotosOnASheetWhoseRowsArePadded) {
+  const sheets::Sheet sheet = sheets::RenderSheet(GridPlan());
+  const QImage& tight = sheet.image;
+  ASSERT_EQ(tight.format(), QImage::Format_RGB888);
+  const qsizetype rowBytes = tight.width() * 3;
+  const qsizetype stride = rowBytes + 61;
+  std::vector<uchar> bytes(static_cast<std::size_t>(stride * tight.height()), 0);
+  for (int y = 0; y < tight.height(); ++y) {
+    std::copy_n(tight.constScanLine(y), rowBytes, bytes.begin() + y * stride);
+  }
+  QImage padded(bytes.data(), tight.width(), tight.height(), stride, QImage::Format_RGB888);
+  padded.setDotsPerMeterX(tight.dotsPerMeterX());
+  padded.setDotsPerMeterY(tight.dotsPerMeterY());
+  ASSERT_EQ(padded.bytesPerLine(), stride);
+
+  const std::vector<FoundPhoto> expected = FindPhotos(tight);
+  ExpectFoundInOrder(expected, sheet.truth);
+  ExpectSamePhotos(FindPhotos(padded), expected);
+}
+
 // A strip of a sheet scanned at 600 dpi, as its header says: the photos,
 // twice their size at 300 dpi, are found in the sheet's own pixels.
 TEST(FindPhotos, FindsThePhotosOfASixHundredDpiScan) {

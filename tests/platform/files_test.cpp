@@ -136,6 +136,44 @@ TEST_P(AtomicWriteTest, UncommittedWriterRemovesItsTemporary) {
   EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("old"));
 }
 
+// A version written over before its commit places only the last bytes,
+// longer or shorter than the first, in the one temporary file.
+TEST_P(AtomicWriteTest, RewriteReplacesAllThatWasWritten) {
+  test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
+  AtomicFileWriter writer(FsPath("x.ini"), GetParam());
+  writer.Write(QByteArray("[position]\r\nmex1=120\r\n"));
+  writer.Rewrite(QByteArray("[position]\r\nmex1=1200000\r\n"));
+  writer.Rewrite(QByteArray("[rotat]\r\n"));
+  EXPECT_EQ(Entries(dir_).size(), 2);
+  writer.Commit();
+  EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("[rotat]\r\n"));
+  EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});
+}
+
+// To the fault seam a rewrite is a new file created and written; a fault it
+// reports leaves what was written before to be committed.
+TEST_P(AtomicWriteTest, AFaultReportedAtARewriteLeavesTheWriterAsItWas) {
+  for (const WriteStage stage : {WriteStage::Create, WriteStage::Write}) {
+    test::WriteFileBytes(Path("x.ini"), QByteArray("old"));
+    AtomicFileWriter writer(FsPath("x.ini"), GetParam());
+    writer.Write(QByteArray("first"));
+    {
+      FaultScope fault([&](WriteStage at, const std::string&) { return at == stage ? EIO : 0; });
+      try {
+        writer.Rewrite(QByteArray("second"));
+        ADD_FAILURE() << "no failure at stage " << static_cast<int>(stage);
+      } catch (const WriteFailure& failure) {
+        EXPECT_EQ(failure.stage(), stage);
+        EXPECT_EQ(failure.error(), EIO);
+      }
+    }
+    EXPECT_TRUE(writer.Open());
+    writer.Commit();
+    EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("first")) << static_cast<int>(stage);
+    EXPECT_EQ(Entries(dir_), QStringList{QStringLiteral("x.ini")});
+  }
+}
+
 TEST_P(AtomicWriteTest, WritesThroughASymbolicLink) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("real")));
   test::WriteFileBytes(Path("real/x.ini"), QByteArray("old"));

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,36 @@ TEST_F(ProfileWriterTest, SeveralKeysGoInAsOneVersionOrNotAtAll) {
     EXPECT_EQ(File(), refused == 0 ? withCorners : original);
     test::WriteFileBytes(dir_.filePath(QStringLiteral("xjpara.ini")), original);
   }
+}
+
+// Each edit is a version the disk is asked about, though a version waiting
+// its turn is written over rather than replaced by a new file; an edit the
+// disk refuses leaves the waiting version to go in.
+TEST_F(ProfileWriterTest, AnEditRefusedWhileAVersionWaitsLeavesThatVersion) {
+  std::atomic<int> created{0};
+  std::atomic<bool> refusing{false}, firstFlush{true}, released{false};
+  FaultScope disk([&](WriteStage stage, const std::string&) {
+    // The first version holds the writer thread, so the next one waits.
+    if (stage == WriteStage::Flush && firstFlush.exchange(false)) {
+      while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (stage != WriteStage::Create) return 0;
+    ++created;
+    return refusing.load() ? ENOSPC : 0;
+  });
+  ProfileWriter writer(Path());
+  ASSERT_TRUE(writer.Set("compres", "comprerate", "6"));
+  while (firstFlush) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(writer.Set("compres", "comprerate", "7"));
+  ASSERT_TRUE(writer.Set("compres", "comprerate", "8"));
+  refusing = true;
+  EXPECT_FALSE(writer.Set("compres", "comprerate", "9"));
+  refusing = false;
+  released = true;
+  ASSERT_TRUE(writer.Finish());
+  EXPECT_EQ(created.load(), 4);
+  EXPECT_EQ(File(), QByteArray("[compres]\r\ncomprerate=8\r\n"));
+  EXPECT_EQ(EntriesOf(dir_.path()), QStringList{QStringLiteral("xjpara.ini")});
 }
 
 TEST_F(ProfileWriterTest, WhatTheFolderRefusesIsRefusedInTheCallersHands) {

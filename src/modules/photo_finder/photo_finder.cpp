@@ -124,20 +124,40 @@ Side SideOf(const Frame& f, int k) {
   return side;
 }
 
-// Reads the full-size sheet's grey.
+// The grey of an RGB pixel exactly as OpenCV's RGB2GRAY gives it for 8-bit
+// pixels (every colour checked against OpenCV 4.6): its weights in fixed point, 15 bits,
+// summing to one, rounded.
+constexpr int kGreyShift = 15;
+constexpr int kRedToGrey = 9798, kGreenToGrey = 19235;
+constexpr int kBlueToGrey = (1 << kGreyShift) - kRedToGrey - kGreenToGrey;
+
+int GreyOf(const uchar* rgb) {
+  return (rgb[0] * kRedToGrey + rgb[1] * kGreenToGrey + rgb[2] * kBlueToGrey +
+          (1 << (kGreyShift - 1))) >>
+         kGreyShift;
+}
+
+// Reads the full-size sheet's grey. A colour sheet is read where it lies,
+// each pixel weighed into grey as it is read: the edges are measured on a
+// few thousand pixels a photo, where a grey copy of the whole sheet would
+// take a third of its memory again.
 class GreySampler {
  public:
-  explicit GreySampler(const cv::Mat& sheet) : sheet_(sheet) {}
+  explicit GreySampler(const cv::Mat& sheet) : sheet_(sheet), colour_(sheet.channels() == 3) {}
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < sheet_.cols && y < sheet_.rows; }
   // Beyond the sheet, the nearest pixel on it: a profile crossing the
   // sheet's edge sees whatever lies at the edge continue.
   int AtClamped(int x, int y) const {
     return At(std::clamp(x, 0, sheet_.cols - 1), std::clamp(y, 0, sheet_.rows - 1));
   }
-  int At(int x, int y) const { return sheet_.ptr<uchar>(y)[x]; }
+  int At(int x, int y) const {
+    const uchar* row = sheet_.ptr<uchar>(y);
+    return colour_ ? GreyOf(row + 3 * x) : row[x];
+  }
 
  private:
   const cv::Mat& sheet_;
+  bool colour_;
 };
 
 // Rounds a sheet coordinate to the nearest pixel. Cheaper than lround, and
@@ -504,9 +524,9 @@ FoundPhoto ToFound(const Frame& f, int width, int height) {
 // each place, so uneven light does not count), or crossed by a faint
 // straight line, as the edge of photo paper shows in a scan.
 struct Evidence {
-  cv::Mat marked;  // 255 where something is printed or drawn
-  cv::Mat ink;     // 255 where the colour departs from the paper
-  cv::Mat paper;   // the paper's grey, as floats
+  cv::Mat marked;      // 255 where something is printed or drawn
+  cv::Mat ink;         // 255 where the colour departs from the paper
+  cv::Mat paperTiles;  // the paper's grey, a tile at a time (see PaperLevel)
 };
 
 // The most common grey of a region, from its histogram smoothed a little so
@@ -524,11 +544,11 @@ int Mode(const cv::Mat& grey) {
   return peak.y;
 }
 
-// The paper's grey at every place of the small sheet. Uneven light makes it
-// drift slowly, so it is the most common grey of each tile, smoothed and
-// spread; a tile taken up by a photo, whose commonest grey is not paper,
-// takes the sheet's paper instead.
-cv::Mat PaperLevel(const cv::Mat& grey) {
+// The paper's grey over the small sheet, a tile at a time. Uneven light
+// makes it drift slowly, so it is the most common grey of each tile; a tile
+// taken up by a photo, whose commonest grey is not paper, takes the sheet's
+// paper instead.
+cv::Mat PaperTiles(const cv::Mat& grey) {
   constexpr int kTile = 64;
   const int paper = Mode(grey);
   const int cols = std::max(1, grey.cols / kTile), rows = std::max(1, grey.rows / kTile);
@@ -541,84 +561,134 @@ cv::Mat PaperLevel(const cv::Mat& grey) {
       tiles.at<float>(ty, tx) = static_cast<float>(std::abs(mode - paper) <= 20 ? mode : paper);
     }
   }
+  return tiles;
+}
+
+// The paper's grey at every place of the small sheet: its tiles smoothed
+// and spread. Made again from the tiles wherever it is needed, rather than
+// kept while the line maps take their memory.
+cv::Mat PaperLevel(const cv::Mat& tiles, cv::Size size) {
   cv::Mat level;
-  cv::resize(tiles, level, grey.size(), 0, 0, cv::INTER_LINEAR);
+  cv::resize(tiles, level, size, 0, 0, cv::INTER_LINEAR);
   return level;
 }
 
-Evidence MarkEvidence(const cv::Mat& small) {
-  Evidence evidence;
-  cv::Mat grey;
-  if (small.channels() == 3) {
-    cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
-  } else {
-    grey = small;
-  }
-  const cv::Mat paper = PaperLevel(grey);
-  evidence.paper = paper;
-  cv::Mat g32;
-  grey.convertTo(g32, CV_32F);
-  cv::Mat ink = cv::Mat(paper - g32) > 28;
-  if (small.channels() == 3) {
-    // Colour: how far the largest channel is from the smallest, beyond the
-    // paper's own tint.
-    std::vector<cv::Mat> rgb;
-    cv::split(small, rgb);
-    cv::Mat hi, lo, chroma;
-    cv::max(rgb[0], rgb[1], hi);
-    cv::max(hi, rgb[2], hi);
-    cv::min(rgb[0], rgb[1], lo);
-    cv::min(lo, rgb[2], lo);
-    cv::subtract(hi, lo, chroma);
-    const int tint = Mode(chroma);
-    ink |= chroma > tint + 12;
-  }
-  evidence.ink = ink;
+// Colour on the small RGB sheet: how far the largest channel is from the
+// smallest, beyond the paper's own tint.
+cv::Mat ColourInk(const cv::Mat& small) {
+  std::vector<cv::Mat> rgb;
+  cv::split(small, rgb);
+  cv::Mat hi, lo, chroma;
+  cv::max(rgb[0], rgb[1], hi);
+  cv::max(hi, rgb[2], hi);
+  cv::min(rgb[0], rgb[1], lo);
+  cv::min(lo, rgb[2], lo);
+  cv::subtract(hi, lo, chroma);
+  const int tint = Mode(chroma);
+  return chroma > tint + 12;
+}
 
-  // Faint straight lines across or along the sheet: a thin-line response,
-  // averaged along the line's direction so that noise cancels and a line a
-  // couple of levels deep stands out.
-  // Lines count only on bare paper: the steep border of anything printed
-  // answers a line filter too, most of all where a turned border steps from
-  // one row to the next. So printed places become paper before filtering.
-  cv::Mat nearInk;
-  cv::dilate(evidence.ink, nearInk, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-  // The float copy of the grey is needed no more: it becomes the filtered one.
-  cv::Mat g = std::move(g32);
-  paper.copyTo(g, nearInk);
-  cv::Mat lineH, lineV;
+// The small grey as floats with everything printed (nearInk) made paper,
+// made in the paper's own map, without a second float map.
+cv::Mat OnBarePaper(const cv::Mat& grey, const cv::Mat& paperTiles, const cv::Mat& nearInk) {
+  cv::Mat g = PaperLevel(paperTiles, grey.size());
+  for (int y = 0; y < g.rows; ++y) {
+    const uchar* in = grey.ptr<uchar>(y);
+    const uchar* printed = nearInk.ptr<uchar>(y);
+    float* out = g.ptr<float>(y);
+    for (int x = 0; x < g.cols; ++x) {
+      if (printed[x] == 0) out[x] = in[x];
+    }
+  }
+  return g;
+}
+
+// Where a line response holds: above a floor, and at least half the
+// strongest response nearby (`reach` pixels along the line). The nearby
+// maximum is taken a band of rows at a time (a maximum comes out the same
+// however it is cut up; each band sees its neighbours' rows), so that it
+// takes no second float map.
+cv::Mat HeldLines(const cv::Mat& response, cv::Size reach) {
+  constexpr int kBand = 64;
+  const cv::Mat near = cv::getStructuringElement(cv::MORPH_RECT, reach);
+  cv::Mat lines(response.size(), CV_8U);
+  cv::Mat nearby;
+  for (int y = 0; y < response.rows; y += kBand) {
+    const cv::Range rows(y, std::min(response.rows, y + kBand));
+    const cv::Mat band = response.rowRange(rows);
+    cv::Mat held = lines.rowRange(rows);
+    cv::dilate(band, nearby, near);
+    nearby *= 0.5;  // exact
+    cv::compare(band, nearby, held, cv::CMP_GE);
+    held &= band > 0.8;
+  }
+  return lines;
+}
+
+// Faint straight lines across or along the sheet, on the small grey with
+// everything printed made paper: a thin-line response, averaged along the
+// line's direction so that noise cancels and a line a couple of levels deep
+// stands out. Each direction is worked out in one float map, filtered in
+// place.
+cv::Mat FaintLines(const cv::Mat& grey, const cv::Mat& paperTiles, const cv::Mat& nearInk) {
   // Dark thin line: the mean of two rows either side minus the middle rows.
   const cv::Mat ridge = (cv::Mat_<float>(5, 1) << 0.5f, -0.25f, -0.5f, -0.25f, 0.5f);
   const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
-  cv::sepFilter2D(g, lineH, CV_32F, one, ridge);
-  cv::sepFilter2D(g, lineV, CV_32F, ridge, one);
-  g.release();
-  cv::blur(lineH, lineH, cv::Size(21, 1));
-  cv::blur(lineV, lineV, cv::Size(1, 21));
-  // Averaging smears a line's end out along its direction by half the
-  // window, which would join photos across a narrow gap: a line holds only
-  // where it keeps half the strength it has nearby.
-  const auto keepLines = [](const cv::Mat& response, cv::Size along) {
-    cv::Mat nearby, lines;
-    cv::dilate(response, nearby, cv::getStructuringElement(cv::MORPH_RECT, along * 2));
-    lines = (response > 0.8) & (response >= nearby * 0.5);
+  const auto linesAlong = [&](const cv::Mat& kernelX, const cv::Mat& kernelY, cv::Size along) {
+    cv::Mat response = OnBarePaper(grey, paperTiles, nearInk);
+    cv::sepFilter2D(response, response, CV_32F, kernelX, kernelY);
+    cv::blur(response, response, along);
+    // Averaging smears a line's end out along its direction by half the
+    // window, which would join photos across a narrow gap: a line holds
+    // only where it keeps half the strength it has nearby.
+    cv::Mat lines = HeldLines(response, along * 2);
+    response.release();
     // A lone dark speck, smeared by the averaging, is shorter than the
     // window; a side of a photo is longer.
     cv::morphologyEx(lines, lines, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_RECT, along + along / 4));
     return lines;
   };
-  const cv::Mat linesH = keepLines(lineH, cv::Size(21, 1));
-  lineH.release();
-  const cv::Mat linesV = keepLines(lineV, cv::Size(1, 21));
-  lineV.release();
+  const cv::Mat linesH = linesAlong(one, ridge, cv::Size(21, 1));
+  const cv::Mat linesV = linesAlong(ridge, one, cv::Size(1, 21));
   // Close the corners, where two sides each fade a little before meeting:
   // each line grows along itself only, so that it does not reach across
   // the gap to the next photo.
-  cv::Mat longH, longV;
+  cv::Mat longH, longV, lines;
   cv::dilate(linesH, longH, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 1)));
   cv::dilate(linesV, longV, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 9)));
-  cv::bitwise_or(longH, longV, evidence.marked);
+  cv::bitwise_or(longH, longV, lines);
+  return lines;
+}
+
+// The small sheet is used up, and each map is let go once what is made of
+// it is there.
+Evidence MarkEvidence(cv::Mat small) {
+  Evidence evidence;
+  cv::Mat grey, colourInk;
+  if (small.channels() == 3) {
+    cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
+    colourInk = ColourInk(small);
+  } else {
+    grey = small;
+  }
+  small.release();
+  evidence.paperTiles = PaperTiles(grey);
+  {
+    // The grey's depth below the paper, worked out where it lies.
+    cv::Mat depth;
+    grey.convertTo(depth, CV_32F);
+    cv::subtract(PaperLevel(evidence.paperTiles, grey.size()), depth, depth);
+    evidence.ink = depth > 28;
+  }
+  if (!colourInk.empty()) evidence.ink |= colourInk;
+  colourInk.release();
+  // Lines count only on bare paper: the steep border of anything printed
+  // answers a line filter too, most of all where a turned border steps from
+  // one row to the next. So printed places become paper before filtering.
+  cv::Mat nearInk;
+  cv::dilate(evidence.ink, nearInk, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  evidence.marked = FaintLines(grey, evidence.paperTiles, nearInk);
   evidence.marked.setTo(0, nearInk);
   cv::bitwise_or(evidence.marked, evidence.ink, evidence.marked);
   return evidence;
@@ -911,12 +981,28 @@ std::optional<Frame> CoarseFrame(const std::vector<cv::Point>& contour) {
   return frame;
 }
 
-// What the search measures on: the full-size grey for the edges, the
-// evidence at a quarter size, and the broad printed areas in it.
+// The places a subject may stand in, each a connected blob of broad ink,
+// as OpenCV's stats of them (the background first). A head and the
+// shoulders below it may part at a pale neck: joined down the sheet by less
+// than the least gap from one print's shoulders to the head on the print
+// below.
+cv::Mat SubjectBlobs(const cv::Mat& broadInk) {
+  cv::Mat subjects, labels, stats, centroids;
+  cv::morphologyEx(broadInk, subjects, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, decide::kNeckJoin)));
+  cv::connectedComponentsWithStats(subjects, labels, stats, centroids, 8, CV_32S);
+  return stats;
+}
+
+// What the search measures on: the full-size sheet for the edges (grey, or
+// RGB read as grey), the evidence at a quarter size, and the broad printed
+// areas in it.
 struct SearchMaps {
-  cv::Mat fullGrey;
+  cv::Mat full;
   Evidence evidence;
   cv::Mat broadInk;
+  cv::Mat subjectBlobs;  // see SubjectBlobs
+  cv::Mat paper;         // the paper's grey at every place of the evidence, as floats
 };
 
 // How one row across a side looks, a few pixels into the frame: its mean
@@ -1029,11 +1115,11 @@ double PaperBeyond(const GreySampler& grey, const Side& side, double fallback) {
 // The frame without a label taken in beyond its top or bottom side: labels
 // are printed under or over a photo.
 Frame WithoutLabels(const SearchMaps& maps, Frame f) {
-  const GreySampler grey(maps.fullGrey);
+  const GreySampler grey(maps.full);
   for (const std::size_t k : {std::size_t{0}, std::size_t{2}}) {
     const Side side = SideOf(f, static_cast<int>(k));
     const double depth = f.reach[0] + f.reach[2];
-    const double paper = PaperBeyond(grey, side, PaperNear(maps.evidence.paper, side));
+    const double paper = PaperBeyond(grey, side, PaperNear(maps.paper, side));
     if (const auto edge = LabelBeyond(grey, side, paper, depth)) {
       f.reach[k] -= *edge;
     }
@@ -1045,7 +1131,7 @@ Frame WithoutLabels(const SearchMaps& maps, Frame f) {
 // nothing when what it found is no photo: too few straight sides, the
 // wrong size or shape, turned too far, or with no broad printed area.
 std::optional<Candidate> RefineCandidate(const SearchMaps& maps, const Frame& coarse) {
-  const Refined refined = Refine(maps.fullGrey, maps.evidence.paper, coarse);
+  const Refined refined = Refine(maps.full, maps.paper, coarse);
   if (refined.sidesWithEdge < decide::kMinSidesWithEdge ||
       refined.straightness < decide::kMinStraightness) {
     return std::nullopt;
@@ -1058,7 +1144,7 @@ std::optional<Candidate> RefineCandidate(const SearchMaps& maps, const Frame& co
   }
   if (std::abs(f.angle) > decide::kMaxTurnDegrees * kPi / 180) return std::nullopt;
   if (BroadInk(maps.broadInk, f) < decide::kRefinedBroadInk) return std::nullopt;
-  return Candidate{f, refined.straightness, ToFound(f, maps.fullGrey.cols, maps.fullGrey.rows).Box};
+  return Candidate{f, refined.straightness, ToFound(f, maps.full.cols, maps.full.rows).Box};
 }
 
 // Every shape of a photo's size, refined; the same shape found twice is
@@ -1070,7 +1156,7 @@ std::vector<Candidate> RefineShapes(const SearchMaps& maps,
   for (const auto& shape : shapes) {
     const std::optional<Frame> frame = CoarseFrame(shape);
     if (!frame) continue;
-    const PixelRect coarse = ToFound(*frame, maps.fullGrey.cols, maps.fullGrey.rows).Box;
+    const PixelRect coarse = ToFound(*frame, maps.full.cols, maps.full.rows).Box;
     bool seen = false;
     for (const PixelRect& other : tried) {
       seen = seen || MoreThan(Overlap(coarse, other), std::max(Area(coarse), Area(other)),
@@ -1317,12 +1403,12 @@ std::optional<Candidate> FrameAroundSubject(const SearchMaps& maps, const cv::Re
   f.cy = (blob.y + blob.height / 2.0) * kScale;
   f.reach = {blob.height * kScale / 2.0, blob.width * kScale / 2.0, blob.height * kScale / 2.0,
              blob.width * kScale / 2.0};
-  const GreySampler grey(maps.fullGrey);
+  const GreySampler grey(maps.full);
   std::array<bool, 4> seen = {};
   int sides = 0;
   for (int k = 0; k < 4; ++k) {
     const Side side = SideOf(f, k);
-    const double paper = PaperNear(maps.evidence.paper, side);
+    const double paper = PaperNear(maps.paper, side);
     const int reach = static_cast<int>(side.length * decide::kSubjectMargin) + kInside;
     if (const auto out = PrintEdgeOutwards(grey, side, paper, reach)) {
       seen[static_cast<std::size_t>(k)] = true;
@@ -1344,7 +1430,7 @@ std::optional<Candidate> FrameAroundSubject(const SearchMaps& maps, const cv::Re
       fh > fw * decide::kMostPortrait) {
     return std::nullopt;
   }
-  Candidate c{f, 0, ToFound(f, maps.fullGrey.cols, maps.fullGrey.rows).Box, true};
+  Candidate c{f, 0, ToFound(f, maps.full.cols, maps.full.rows).Box, true};
   return c;
 }
 
@@ -1353,15 +1439,9 @@ std::optional<Candidate> FrameAroundSubject(const SearchMaps& maps, const cv::Re
 // edges around it. Each is uncertain, and none may touch a sure photo.
 std::vector<Candidate> SubjectCandidates(const SearchMaps& maps,
                                          const std::vector<Candidate>& sure) {
-  // A head and the shoulders below it may part at a pale neck: joined down
-  // the sheet by less than the least gap from one print's shoulders to the
-  // head on the print below.
-  cv::Mat subjects, labels, stats, centroids;
-  cv::morphologyEx(maps.broadInk, subjects, cv::MORPH_CLOSE,
-                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, decide::kNeckJoin)));
-  const int count = cv::connectedComponentsWithStats(subjects, labels, stats, centroids, 8, CV_32S);
+  const cv::Mat& stats = maps.subjectBlobs;
   std::vector<Candidate> found;
-  for (int i = 1; i < count; ++i) {
+  for (int i = 1; i < stats.rows; ++i) {
     const cv::Rect blob(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                         stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
     if (blob.width * kScale < kMinSide * decide::kLeastSubject ||
@@ -1507,7 +1587,7 @@ std::optional<Grid> GridOf(const std::vector<Candidate>& photos, int sheetWidth,
 // from the opposite one. Nothing when too few sides show an edge, the
 // frame is not the grid's size, or no subject lies in it.
 std::optional<Candidate> FitSlot(const SearchMaps& maps, const Grid& grid, double cx, double cy) {
-  const GreySampler grey(maps.fullGrey);
+  const GreySampler grey(maps.full);
   Frame f;
   f.cx = cx;
   f.cy = cy;
@@ -1517,8 +1597,7 @@ std::optional<Candidate> FitSlot(const SearchMaps& maps, const Grid& grid, doubl
     for (int k = 0; k < 4; ++k) {
       const Side side = SideOf(f, k);
       const SideProfile profile = Profile(grey, side, side.length * 0.1, side.length * 0.9);
-      const auto edge =
-          EdgeOffset(profile, decide::kSlotEdge, PaperNear(maps.evidence.paper, side));
+      const auto edge = EdgeOffset(profile, decide::kSlotEdge, PaperNear(maps.paper, side));
       seen[static_cast<std::size_t>(k)] = edge && std::abs(*edge) < kSearch - 2;
       if (seen[static_cast<std::size_t>(k)]) f.reach[static_cast<std::size_t>(k)] -= *edge;
     }
@@ -1533,7 +1612,7 @@ std::optional<Candidate> FitSlot(const SearchMaps& maps, const Grid& grid, doubl
   if (!OfSize(f, grid.width, grid.height, decide::kSlotSize)) return std::nullopt;
   if (BroadInk(maps.broadInk, f) < decide::kRefinedBroadInk) return std::nullopt;
   if (RunsOnBeyondASide(maps.broadInk, f)) return std::nullopt;
-  return Candidate{f, 0, ToFound(f, maps.fullGrey.cols, maps.fullGrey.rows).Box, true};
+  return Candidate{f, 0, ToFound(f, maps.full.cols, maps.full.rows).Box, true};
 }
 
 // The photos with the prints the grid predicts where no photo of the grid's
@@ -1542,7 +1621,7 @@ std::optional<Candidate> FitSlot(const SearchMaps& maps, const Grid& grid, doubl
 // fitted where it lies, and what of it is left is uncertain. No predicted
 // print touches a photo kept.
 std::vector<Candidate> WithGridSlots(const SearchMaps& maps, std::vector<Candidate> photos) {
-  const std::optional<Grid> grid = GridOf(photos, maps.fullGrey.cols, maps.fullGrey.rows);
+  const std::optional<Grid> grid = GridOf(photos, maps.full.cols, maps.full.rows);
   if (!grid) return photos;
   const auto onGrid = [&](const Candidate& c) {
     return OfSize(c.frame, grid->width, grid->height, decide::kOffGrid);
@@ -1583,34 +1662,47 @@ std::vector<Candidate> WithGridSlots(const SearchMaps& maps, std::vector<Candida
   return kept;
 }
 
+// How the search holds the sheet at the working resolution.
+enum class WorkingSheet {
+  Sheet,    // the sheet's own pixels, read where they lie
+  OwnCopy,  // a resized copy of its own, which it may let go
+};
+
 // The finding itself, on `full`, the sheet at the working resolution, which
 // is `scale` times coarser than the sheet's own; the photos come back in the
 // sheet's own pixels, sheetWidth x sheetHeight, in reading order. Each map is
-// let go as soon as what is made of it is there (a reduced sheet with it),
-// and the evidence is marked before the full-size grey is made, so that the
-// two never take memory at once.
-std::vector<FoundPhoto> FindAtWorkingResolution(cv::Mat full, double scale, int sheetWidth,
-                                                int sheetHeight) {
+// let go as soon as what is made of it is there (a reduced sheet with it).
+// The sheet's own pixels are measured as they are, grey or colour; a copy
+// in colour becomes grey once the evidence is marked, and the colour goes,
+// so that the two never take memory at once.
+std::vector<FoundPhoto> FindAtWorkingResolution(cv::Mat full, WorkingSheet held, double scale,
+                                                int sheetWidth, int sheetHeight) {
   std::vector<FoundPhoto> found;
 
   SearchMaps maps;
   {
     cv::Mat small;
     cv::resize(full, small, cv::Size(full.cols / kScale, full.rows / kScale), 0, 0, cv::INTER_AREA);
-    maps.evidence = MarkEvidence(small);
+    maps.evidence = MarkEvidence(std::move(small));
   }
-  if (full.channels() == 3) {
-    cv::cvtColor(full, maps.fullGrey, cv::COLOR_RGB2GRAY);
+  if (held == WorkingSheet::OwnCopy && full.channels() == 3) {
+    cv::cvtColor(full, maps.full, cv::COLOR_RGB2GRAY);
   } else {
-    maps.fullGrey = full;
+    maps.full = full;
   }
   full.release();
   cv::morphologyEx(maps.evidence.ink, maps.broadInk, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
 
-  const std::vector<Candidate> photos = WithGridSlots(
-      maps,
-      WithSubjects(maps, ResolveOverlaps(RefineShapes(maps, CandidateShapes(maps.evidence)))));
+  // The blobs' labels first: the shapes' tracing then takes its many small
+  // blocks from the memory they let go.
+  maps.subjectBlobs = SubjectBlobs(maps.broadInk);
+  const std::vector<std::vector<cv::Point>> shapes = CandidateShapes(maps.evidence);
+  // Spread only now: the shapes' tracing and the blobs' labels have let
+  // their memory go.
+  maps.paper = PaperLevel(maps.evidence.paperTiles, maps.evidence.ink.size());
+  const std::vector<Candidate> photos =
+      WithGridSlots(maps, WithSubjects(maps, ResolveOverlaps(RefineShapes(maps, shapes))));
   for (const Candidate& c : photos) {
     Frame onSheet = c.frame;
     onSheet.cx *= scale;
@@ -1634,14 +1726,16 @@ std::vector<FoundPhoto> FindPhotos(const QImage& sheet) {
   if (sheet.isNull() || std::min(workWidth, workHeight) < 4 * kScale) return {};
   const SheetPixels pixels = Wrap(sheet);
   if (workWidth == sheet.width() && workHeight == sheet.height()) {
-    return FindAtWorkingResolution(pixels.mat, 1, sheet.width(), sheet.height());
+    return FindAtWorkingResolution(pixels.mat, WorkingSheet::Sheet, 1, sheet.width(),
+                                   sheet.height());
   }
   // A finer scan is averaged down; a coarser one is enlarged smoothly, so
   // that an edge falls between its pixels where it lay on the paper.
   cv::Mat working;
   cv::resize(pixels.mat, working, cv::Size(workWidth, workHeight), 0, 0,
              scale > 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  return FindAtWorkingResolution(std::move(working), scale, sheet.width(), sheet.height());
+  return FindAtWorkingResolution(std::move(working), WorkingSheet::OwnCopy, scale, sheet.width(),
+                                 sheet.height());
 }
 
 }  // namespace zubrelt
