@@ -160,6 +160,31 @@ zubrelt::HeadMeasure LabelledHead(const zubrelt::HeadMeasure& measured, QPointF 
   return head;
 }
 
+// Whether any cut of the office's shape inside the print meets its rules
+// with the labelled head: every height and top on whole pixels, found by
+// trying them all rather than by the placement under test, so that a print
+// the placement fails to fit still counts as one that can meet them. The
+// rules' slack of half a saved pixel covers a step of one print pixel
+// wherever the saved photo is no smaller than the print.
+bool AnyCutMeetsRules(QSizeF print, const zubrelt::HeadMeasure& labelled, double ratio,
+                      const Office& office) {
+  const double largest = std::min(print.height(), print.width() / ratio);
+  for (double height = std::floor(largest); height >= 1; height -= 1) {
+    const QSizeF cut(height * ratio, height);
+    const QSizeF saved = office.saved ? QSizeF(*office.saved) : cut;
+    for (double top = 0; top <= print.height() - height; top += 1) {
+      zubrelt::HeadMeasure inCut = labelled;
+      inCut.Crown -= top;
+      inCut.Chin -= top;
+      inCut.EyeLine -= top;
+      if (zubrelt::MeetsHeadRules(zubrelt::HeadInSavedPhoto(inCut, cut, saved), office.rules)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // One print's cut placed for every office by its measured head, in the
 // print's own upright pixels, and judged by its labelled head.
 void ScorePlacement(const std::string& what, QSizeF print, const zubrelt::HeadMeasure& measured,
@@ -171,7 +196,8 @@ void ScorePlacement(const std::string& what, QSizeF print, const zubrelt::HeadMe
     const double ratio =
         office.saved ? double(office.saved->width()) / office.saved->height() : 3.0 / 4;
     zubrelt::PlacementTarget target{print, labelled, ratio, office.saved, office.rules};
-    const bool can = zubrelt::PlaceCutByHead(target).meetsRules;
+    const bool can = zubrelt::PlaceCutByHead(target).meetsRules ||
+                     AnyCutMeetsRules(print, labelled, ratio, office);
     target.head = measured;
     const zubrelt::PlacedCut placed = zubrelt::PlaceCutByHead(target);
     zubrelt::HeadMeasure inCut = labelled;

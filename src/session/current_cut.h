@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <QImage>
@@ -64,11 +65,14 @@ class CurrentCut {
   const CutTurns& Turns() const { return turns_; }
 
  private:
+  QImage TakeSpare(QSize size);
   void KeepSpare(QImage picture, bool shared);
 
   QImage pixels_;
-  // The last pixels but one, kept to be written over by the next cut.
-  QImage spare_;
+  // Pictures of the cut's size or of its quarter-turned size (the last
+  // pixels but one, and the picture a quarter turn was made from), kept to
+  // be written over by the next cut.
+  std::array<QImage, 2> spares_;
   // pixels_ points into the sheet (SharedCutRect) and cannot be a spare.
   bool sharesSheet_ = false;
   TurnedCut cut_;

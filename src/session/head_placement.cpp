@@ -99,18 +99,41 @@ Interval TopsForRules(const PlacementTarget& t, double height) {
   return wanted;
 }
 
+// The top that keeps the print's margin above the crown: the trim comes
+// from below the chin first, and from above only when the space below runs
+// out.
+double KeepHeadTop(const PlacementTarget& t, double height) {
+  const double room = t.print.height() - height;
+  return std::clamp(room - (t.print.height() - t.head.Chin), 0.0, room);
+}
+
+// The tops at which a cut of `height` stands inside the print with the chin
+// still in it.
+Interval TopsKeepingChin(const PlacementTarget& t, double height) {
+  return {std::max(0.0, t.head.Chin - height), t.print.height() - height};
+}
+
+// The top a cut of `height` is placed at, before it is held inside the
+// print: where the rules leave a choice with the chin kept in the cut, it is
+// kept.
+double AimedTop(const PlacementTarget& t, double height) {
+  Interval wanted = TopsForRules(t, height);
+  if (!wanted.Meet(TopsKeepingChin(t, height)).Empty()) {
+    wanted = wanted.Meet({t.head.Chin - height, kOpen});
+  }
+  const double keepHead = KeepHeadTop(t, height);
+  return wanted.Empty() ? keepHead : wanted.Aim(keepHead);
+}
+
 // Whether a cut of `height` can stand inside the print with the crown and
 // the eye line where the rules want them and the chin still in it; with
-// `aimed`, only at the top ChooseTop aims at (the middle of what the rules
-// allow), so that a head measured a little off still meets them.
+// `aimed`, only at the top the cut is then placed at (the middle of what the
+// rules allow), so that a head measured a little off still meets them.
 bool FitsWithHeadKept(const PlacementTarget& t, double height, bool aimed) {
-  const double room = t.print.height() - height;
-  const Interval inside{std::max(0.0, t.head.Chin - height), room};
-  const Interval tops = TopsForRules(t, height);
-  if (tops.Meet(inside).Empty()) return false;
+  const Interval inside = TopsKeepingChin(t, height);
+  if (TopsForRules(t, height).Meet(inside).Empty()) return false;
   if (!aimed) return true;
-  const double keepHead = std::clamp(room - (t.print.height() - t.head.Chin), 0.0, room);
-  const double top = tops.Aim(keepHead);
+  const double top = AimedTop(t, height);
   return top >= inside.low && top <= inside.high;
 }
 
@@ -150,17 +173,7 @@ double ChooseHeight(const PlacementTarget& t, double ratio, double largest) {
 
 // The cut's top, for its height.
 double ChooseTop(const PlacementTarget& t, double height) {
-  const double room = t.print.height() - height;
-  // The print's margin above the crown stays; the trim comes from below the
-  // chin first, and from above only when the space below runs out.
-  const double keepHead = std::clamp(room - (t.print.height() - t.head.Chin), 0.0, room);
-  Interval wanted = TopsForRules(t, height);
-  // Where the rules leave a choice with the chin kept in the cut, it is
-  // kept.
-  const Interval keepingChin = wanted.Meet({std::max(0.0, t.head.Chin - height), room});
-  if (!keepingChin.Empty()) wanted = wanted.Meet({t.head.Chin - height, kOpen});
-  const double top = wanted.Empty() ? keepHead : wanted.Aim(keepHead);
-  return std::clamp(top, 0.0, room);
+  return std::clamp(AimedTop(t, height), 0.0, t.print.height() - height);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTransform>
 
 #include "platform/background_job.h"
 #include "session/current_cut.h"
@@ -118,6 +120,29 @@ TEST(CurrentCutTest, ANewCutKeepsTheStoredCountAndGivesThePixelsTheTurnsAsked) {
   EXPECT_EQ(cut.Turns().stored, 5);
   cut.ClearStoredTurns();
   EXPECT_EQ(cut.Turns().stored, 0);
+}
+
+// A keyboard step of a quarter-turned cut writes over pictures it made
+// before instead of taking fresh ones: after the first steps, the pixels are
+// one of the same few pictures (a picture's serial, the upper half of its
+// cache key, is new only for a new picture).
+TEST(CurrentCutTest, StepsOfAQuarterTurnedCutTakeNoFreshPicture) {
+  const QImage sheet = Sheet();
+  for (const int turns : {1, 2, 3}) {
+    SCOPED_TRACE(turns);
+    CurrentCut cut;
+    cut.Restore(sheet, PixelRect{2, 3, 12, 23}, 0);
+    std::set<qint64> pictures;
+    for (int i = 0; i < 12; ++i) {
+      const int left = 2 + i % 2;
+      cut.Take(sheet, PixelRect{left, 3, left + 10, 23}, turns);
+      QImage expected = sheet.copy(left, 3, 10, 20);
+      for (int t = 0; t < turns; ++t) expected = expected.transformed(QTransform().rotate(90));
+      ASSERT_EQ(cut.Pixels(), expected);
+      if (i >= 2) pictures.insert(cut.Pixels().cacheKey() >> 32);
+    }
+    EXPECT_LE(pictures.size(), 2u);
+  }
 }
 
 TEST(SavedCutRectTest, AnEmptySavedRectangleMeansTheWholeSheet) {
