@@ -734,12 +734,11 @@ void FillPhotoHoles(cv::Mat& shapes) {
 
 // The shapes cut along every band, across or down, where no ink is: the
 // paper between two photos that were taken as one. A band must leave a
-// photo's width either side.
+// photo's width either side. The bands are cut into `cut`, the shapes' own
+// map, which the caller gives up.
 std::vector<std::vector<cv::Point>> SplitAtPaperBands(
-    const cv::Mat& shapes, const std::vector<std::vector<cv::Point>>& contours,
-    const cv::Mat& ink) {
+    cv::Mat cut, const std::vector<std::vector<cv::Point>>& contours, const cv::Mat& ink) {
   const int minPiece = static_cast<int>(kMinSide / kScale);
-  cv::Mat cut = shapes.clone();
   bool anyCut = false;
   for (const auto& contour : contours) {
     const cv::Rect box = cv::boundingRect(contour);
@@ -920,27 +919,47 @@ bool LessThan(std::int64_t part, std::int64_t whole, decide::Share share) {
 // shapes, the pieces either side of a clear band of paper across one, and
 // every outline as drawn, which keeps a white photo whole when its inside
 // did not fill.
+// Drops, as soon as they are traced, the shapes too small for CoarseFrame
+// to take: a noisy sheet traces tens of thousands of specks, which would
+// otherwise be held through the tracings that follow. No rectangle round a
+// shape has a side longer than its bounding box's diagonal, so no shape
+// CoarseFrame would take is dropped.
+void DropSpecks(std::vector<std::vector<cv::Point>>& contours) {
+  const double least = kMinSide * decide::kCoarseSlackBelow / kScale;
+  std::erase_if(contours, [least](const std::vector<cv::Point>& contour) {
+    const cv::Rect box = cv::boundingRect(contour);
+    return std::hypot(box.width, box.height) < least;
+  });
+}
+
 std::vector<std::vector<cv::Point>> CandidateShapes(const Evidence& evidence) {
-  cv::Mat closed;
-  cv::morphologyEx(evidence.marked, closed, cv::MORPH_CLOSE,
+  // One map serves in turn as the closed marks, the filled shapes and the
+  // shapes cut apart: the marks' outlines are traced before the holes are
+  // filled in it.
+  cv::Mat shapes;
+  cv::morphologyEx(evidence.marked, shapes, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-  cv::Mat shapes = closed.clone();
+  std::vector<std::vector<cv::Point>> outlines;
+  cv::findContours(shapes, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  DropSpecks(outlines);
   FillPhotoHoles(shapes);
   // Cut what still joins two photos; a photo is far broader than the cut.
   cv::morphologyEx(shapes, shapes, cv::MORPH_OPEN,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(21, 21)));
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(shapes, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-  const std::vector<std::vector<cv::Point>> pieces =
-      SplitAtPaperBands(shapes, contours, evidence.ink);
+  DropSpecks(contours);
+  std::vector<std::vector<cv::Point>> pieces =
+      SplitAtPaperBands(std::move(shapes), contours, evidence.ink);
+  DropSpecks(pieces);
   contours.insert(contours.end(), pieces.begin(), pieces.end());
-
-  std::vector<std::vector<cv::Point>> outlines;
-  cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   contours.insert(contours.end(), outlines.begin(), outlines.end());
+
+  cv::Mat closed;
   cv::morphologyEx(evidence.marked, closed, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
   cv::findContours(closed, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  DropSpecks(outlines);
   contours.insert(contours.end(), outlines.begin(), outlines.end());
   return contours;
 }
