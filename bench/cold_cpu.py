@@ -118,7 +118,8 @@ def report(name, runs):
 
 
 def main():
-    build = sys.argv[1]
+    # Absolute: each program runs in a folder of its own.
+    build = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     tool = report("tool", tool_rounds(build, rounds))
     bare = report("bare", bare_rounds(build, rounds))
