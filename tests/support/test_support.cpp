@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <dirent.h>
 
@@ -190,6 +191,10 @@ QImage DjpegOracle(const QByteArray& jpeg) {
 }
 
 int OpenDescriptors() {
+  // Each of the toolkit's pool threads (large picture conversions and scales
+  // are spread over them) holds a wake-up descriptor until it expires, and the
+  // pool grows with the machine's cores: count with none of them alive.
+  QThreadPool::globalInstance()->waitForDone();
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
   int count = 0;

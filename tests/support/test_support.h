@@ -64,7 +64,8 @@ QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bott
 QImage ExpectedTurn(const QImage& picture, int times);
 
 // The process's open file descriptors, the listing's own included (the same
-// every time); -1 when they cannot be listed.
+// every time), once the toolkit's pool threads are gone; -1 when they cannot
+// be listed.
 int OpenDescriptors();
 
 // Writes a settings file (GBK bytes already) under dir/sysx/xjpara.ini.
