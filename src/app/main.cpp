@@ -7,6 +7,7 @@
 #include "platform/startup_marks.h"
 #include "session/launch.h"
 #include "session/sheet_prefetch.h"
+#include "ui/font_configuration.h"
 #include "ui/qt_prompts.h"
 #include "ui/session_window.h"
 
@@ -16,13 +17,19 @@ int main(int argc, char** argv) {
   // stray start without a display prints nothing either.
   if (!zubrelt::LaunchAccepted(argc > 1 ? QByteArray(argv[1]) : QByteArray())) return 0;
 
-  // The sheet is read and decoded while the toolkit starts.
+  // The font configuration is loaded, and the sheet read and decoded, while
+  // the toolkit connects to the display.
   const QByteArray programDir = zubrelt::ProgramDir();
-  auto prefetch = std::make_unique<zubrelt::SheetPrefetch>(programDir);
+  auto prefetch = std::make_unique<zubrelt::SheetPrefetch>(programDir, [] {
+    zubrelt::LoadFontConfiguration();
+    zubrelt::MarkStartup("fonts");
+  });
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zubrelt"));
   zubrelt::MarkStartup("toolkit");
+  // Before the window measures its first text; at once when already loaded.
+  zubrelt::LoadFontConfiguration();
 
   zubrelt::QtPrompts prompts;
   zubrelt::SessionWindow window(prompts, programDir);

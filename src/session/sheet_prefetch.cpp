@@ -1,5 +1,7 @@
 #include "session/sheet_prefetch.h"
 
+#include <utility>
+
 #include "imaging/fit.h"
 #include "platform/startup_marks.h"
 #include "session/sheet_mapping.h"
@@ -7,14 +9,15 @@
 
 namespace zubrelt {
 
-SheetPrefetch::SheetPrefetch(const QByteArray& programDir) {
+SheetPrefetch::SheetPrefetch(const QByteArray& programDir, std::function<void()> first) {
   const SettingsFile settings(SettingsPathIn(programDir).toStdString());
   settings_ = ReadStartupSettings(settings);
   choice_ = ChooseSource(settings_);
   if (choice_.kind == SourceChoice::Kind::None || choice_.kind == SourceChoice::Kind::WrongSuffix) {
     return;
   }
-  job_ = std::make_unique<BackgroundJob<Prefetched>>([this] {
+  job_ = std::make_unique<BackgroundJob<Prefetched>>([this, first = std::move(first)] {
+    if (first) first();
     Prefetched result;
     result.sheet = LoadSourcePicture(choice_);
     MarkStartup("sheet");

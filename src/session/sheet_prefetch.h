@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,12 +24,16 @@ struct Prefetched {
 // Reading and decoding the sheet, and making the first preview from it, are
 // most of a start-up's own work and need nothing of the window; so the
 // program starts them first, off the main thread, while the toolkit
-// connects to the display and loads its fonts.
+// connects to the display.
 class SheetPrefetch {
  public:
   // Works out, as start-up will, which picture is the source, and begins
-  // loading it; nothing when there is nothing to load.
-  explicit SheetPrefetch(const QByteArray& programDir);
+  // loading it; nothing when there is nothing to load. `first`, when given,
+  // runs on the same thread before the sheet is read: other start-up work
+  // the main thread needs sooner than the sheet, which on a machine of two
+  // cores would only slow the sheet down on a thread of its own. It does not
+  // run when there is nothing to load.
+  explicit SheetPrefetch(const QByteArray& programDir, std::function<void()> first = {});
 
   // The picture, when the prefetch loaded what `choice` names; rethrows the
   // error its loading met. nullopt when it loaded something else or nothing.
