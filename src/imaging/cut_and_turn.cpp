@@ -209,6 +209,24 @@ QImage SharedCutRect(const QImage& source, const PixelRect& rect) {
       source.format(), [](void* held) { delete static_cast<QImage*>(held); }, keeper);
 }
 
+QImage CutTurnedRectShared(const QImage& source, const TurnedCut& cut) {
+  if (!cut.IsTurned()) {
+    QImage shared = SharedCutRect(source, cut.rect);
+    if (!shared.isNull()) return shared;
+  }
+  return CutTurnedRect(source, cut);
+}
+
+bool PointsInto(const QImage& part, const QImage& whole) {
+  if (part.isNull() || whole.isNull()) return false;
+  const uchar* first = whole.constBits();
+  const uchar* end = first + whole.sizeInBytes();
+  const uchar* partFirst = part.constBits();
+  const qsizetype rowBytes = qsizetype{part.width()} * part.depth() / 8;
+  const uchar* partEnd = partFirst + qsizetype{part.height() - 1} * part.bytesPerLine() + rowBytes;
+  return partFirst >= first && partEnd <= end;
+}
+
 QImage WholePictureCopy(const QImage& source) {
   if (source.isNull()) return QImage();
   QImage copy;

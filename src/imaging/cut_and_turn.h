@@ -32,6 +32,14 @@ void CutRectInto(const QImage& source, const PixelRect& rect, QImage& into);
 // writes into it writes into a copy of its own.
 QImage SharedCutRect(const QImage& source, const PixelRect& rect);
 
+// CutTurnedRect's cut, read in place where SharedCutRect can give it: an
+// upright cut lying wholly on a source in CutFormat is the source's own
+// pixels.
+QImage CutTurnedRectShared(const QImage& source, const TurnedCut& cut);
+
+// Whether every pixel row of `part` lies in the pixel memory of `whole`.
+bool PointsInto(const QImage& part, const QImage& whole);
+
 // The whole picture as a copy in CutFormat that shares no pixel memory with it.
 QImage WholePictureCopy(const QImage& source);
 

@@ -33,8 +33,10 @@ void CurrentCut::Restore(const QImage& sheet, const PixelRect& saved, std::int32
   if (!precut.isNull()) {
     pixels_ = precut;
   } else {
-    pixels_ = saved.IsEmpty() ? WholePictureCopy(sheet) : CutTurnedRect(sheet, cut_);
+    // An upright cut is the sheet's own pixels, as a step's is.
+    pixels_ = saved.IsEmpty() ? WholePictureCopy(sheet) : CutTurnedRectShared(sheet, cut_);
   }
+  sharesSheet_ = PointsInto(pixels_, sheet);
   turns_ = CutTurns{0, storedTurns};
 }
 

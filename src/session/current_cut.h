@@ -40,9 +40,10 @@ TurnedCut SavedCut(const PixelRect& saved, double savedAngleDegrees, QSize sheet
 class CurrentCut {
  public:
   // Start-up: the saved rectangle (see SavedCutRect) at the saved angle, no
-  // quarter turns given, with the stored count as saved. `precut`, when not
-  // null, is the same cut from the same sheet already. The whole sheet that
-  // an empty rectangle stands for is never turned.
+  // quarter turns given, with the stored count as saved; an upright cut
+  // lying on the sheet reads the sheet's pixels in place. `precut`, when not
+  // null, is the same cut from the same sheet already, read in place or not.
+  // The whole sheet that an empty rectangle stands for is never turned.
   void Restore(const QImage& sheet, const PixelRect& saved, std::int32_t storedTurns,
                const QImage& precut = QImage(), double savedAngleDegrees = 0);
   // Cuts `cut` from the sheet and gives it `turns` clockwise quarter turns;

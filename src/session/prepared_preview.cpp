@@ -23,7 +23,9 @@ std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
     PreparedPreview prepared;
     const PixelRect& saved = settings.savedSelection;
     const TurnedCut cut = SavedCut(saved, settings.savedSelectionAngle, sheet.size());
-    prepared.pixels = saved.IsEmpty() ? WholePictureCopy(sheet) : CutTurnedRect(sheet, cut);
+    // Read in place where it can be: the encoder only reads the cut, and
+    // start-up takes it as its own.
+    prepared.pixels = saved.IsEmpty() ? WholePictureCopy(sheet) : CutTurnedRectShared(sheet, cut);
     prepared.cut = cut.rect;
     prepared.angleDegrees = cut.angleDegrees;
     prepared.quarterTurns = settings.savedQuarterTurns;

@@ -252,5 +252,32 @@ TEST(SharedCutRect, IsCutRectsPixelsReadInPlaceAndOutlivesTheSheet) {
   }
 }
 
+// The shared cut where SharedCutRect gives one, CutTurnedRect's copy
+// elsewhere; and PointsInto tells the two apart.
+TEST(CutTurnedRectShared, ReadsInPlaceOnlyWhatLiesUprightOnTheSheet) {
+  const QImage sheet = test::MakeTestPicture(60, 40, 3);
+  const struct {
+    const char* name;
+    TurnedCut cut;
+    bool inPlace;
+  } cases[] = {
+      {"upright, inside", {{7, 5, 37, 33}, 0}, true},
+      {"upright, the whole sheet", {{0, 0, 60, 40}, 0}, true},
+      {"upright, off the left edge", {{-3, 5, 37, 33}, 0}, false},
+      {"turned", {{7, 5, 37, 33}, 1.5}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage cut = CutTurnedRectShared(sheet, c.cut);
+    EXPECT_EQ(cut, CutTurnedRect(sheet, c.cut));
+    EXPECT_EQ(PointsInto(cut, sheet), c.inPlace);
+  }
+  EXPECT_FALSE(PointsInto(sheet.copy(), sheet));
+  EXPECT_FALSE(PointsInto(QImage(), sheet));
+  // Past the sheet's last byte by one row is not inside it.
+  const QImage below(sheet.constScanLine(1), 60, 40, sheet.bytesPerLine(), sheet.format());
+  EXPECT_FALSE(PointsInto(below, sheet));
+}
+
 }  // namespace
 }  // namespace zubrelt

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/cut_and_turn.h"
 #include "imaging/fit.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
@@ -422,6 +423,35 @@ TEST_F(PhotoSessionTest, APrefetchedStartInFitViewHandsOverTheSheetsFitView) {
       EXPECT_EQ(made, FittedView(session.Sheet(), kFitViewArea));
     }
     EXPECT_TRUE(session.TakeFittedSheet().isNull());
+  }
+}
+
+// An upright saved cut is the sheet's own pixels from start-up on, whether the
+// prefetch cut it or start-up did; what follows (a turn, a cut of the same
+// size) never writes into the sheet.
+TEST_F(PhotoSessionTest, AnUprightStartUpCutReadsTheSheetInPlaceAndLeavesItWhole) {
+  for (const bool prefetched : {false, true}) {
+    SCOPED_TRACE(prefetched);
+    WriteStudentMode(QStringLiteral("[position]\nmex1=30\nmey1=40\nmex2=180\nmey2=240\n"));
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    if (prefetched) {
+      session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+    }
+    session.Start();
+    const PixelRect rect{30, 40, 180, 240};
+    ASSERT_EQ(session.Cut().Pixels(), Cut(sheet_, rect));
+    EXPECT_TRUE(PointsInto(session.Cut().Pixels(), session.Sheet()));
+    session.TurnByUser();
+    session.TurnByUser();
+    session.TurnByUser();
+    session.TurnByUser();
+    session.PressSheet(QPoint(60, 50));
+    session.ReleaseSheet(QPoint(210, 250));
+    session.PressSheet(QPoint(30, 40));
+    session.ReleaseSheet(QPoint(180, 240));
+    EXPECT_EQ(session.Cut().Pixels(), Cut(sheet_, rect));
+    EXPECT_EQ(session.Sheet(), sheet_);
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(Cut(sheet_, rect), 100));
   }
 }
 
