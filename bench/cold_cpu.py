@@ -81,7 +81,7 @@ def tool_rounds(build, rounds):
         marks = os.path.join(folder, "marks")
         runs = []
         for number in range(rounds + 1):
-            wall = retried(lambda: cold_start.one_start(program, token(build), folder,
+            wall = retried(lambda: cold_start.one_start(token(build), folder,
                                                         display.name, None))
             if number > 0:
                 runs.append((wall["frame"], cpu_marks(marks)))

@@ -8,9 +8,21 @@ The program marks the stages of its start in the file that
 ZUBRELT_STARTUP_MARKS names (CLOCK_MONOTONIC, the clock of time.monotonic_ns),
 so the figures split into dynamic loading, the toolkit and its fonts, the
 sheet's read and decode, the cut and preview, and the first paint.
+
+Each start is made as a clerk's is: on an X server that has other clients
+and so never resets between two programs (Xvfb -noreset: without it, Xvfb
+resets when its last client leaves, and the next program's connection waits
+for the reset, which added 15 to 20 ms to every start here and hid most of
+the difference between two programs), and a pause after the last start, as
+between two sheets (these virtual machines hand freed memory back to their
+host within two seconds or so; a page touched afresh after that costs some
+2.5 us to fault in, against 0.4 us at once after the last start). The
+programs' starts take turns at random within each round, so the figures and
+their peers see the same spells of a shared machine.
 """
 
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -21,6 +33,9 @@ import time
 # at 300 dpi, slider at 40 (quality 60), fitted view, as a clerk leaves it.
 CROP = (756, 1508, 1605, 2640)
 SLIDER = 40
+# Between two starts: as between two sheets, long enough for the machine to
+# have taken back the memory the last start freed.
+PAUSE_S = 3.0
 
 
 class Display:
@@ -33,7 +48,8 @@ class Display:
                 continue
             self.name = ":%d" % number
             self.process = subprocess.Popen(
-                ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                ["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                 "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.time() + 10
             while time.time() < deadline:
@@ -94,8 +110,9 @@ def until_first_frame(argv, cwd, marks, display, extra_env):
     return stages
 
 
-def one_start(program, token, folder, display, extra_env):
-    """One fresh start of the tool until its first frame with the preview."""
+def one_start(token, folder, display, extra_env):
+    """One fresh start of the tool in `folder` (the program under prog/, the
+    sheet under work/) until its first frame with the preview."""
     prog, work = os.path.join(folder, "prog"), os.path.join(folder, "work")
     with open(os.path.join(prog, "sysx", "xjpara.ini"), "wb") as f:
         f.write(settings_text())
@@ -122,52 +139,76 @@ def stage_split(marks):
     }
 
 
-def measure(program, token, sheet, rounds, extra_env=None):
-    """Median of each stage over the rounds, the first round (the disk's and
-    the loader's caches filling) left out."""
-    with tempfile.TemporaryDirectory(prefix="zb-cold-") as folder, Display() as display:
-        prog = os.path.join(folder, "prog")
+class ToolStarts:
+    """Fresh starts of the tool on one sheet, in a program folder of its own
+    (the executable copied there, as the program folder is where it lies)."""
+
+    def __init__(self, top, name, program, token, sheet, extra_env=None):
+        self.folder = os.path.join(top, name)
+        prog = os.path.join(self.folder, "prog")
         os.makedirs(os.path.join(prog, "sysx"))
-        os.makedirs(os.path.join(folder, "work"))
-        # The program folder is where the executable really lies: a copy.
+        os.makedirs(os.path.join(self.folder, "work"))
         shutil.copy2(program, os.path.join(prog, "zubrelt"))
         # With the photo finder module it loads from beside itself.
         shutil.copy2(os.path.join(os.path.dirname(program), "zubrelt_photo_finder.so"), prog)
-        with open(os.path.join(folder, "work", "tempyy.bmp"), "wb") as f:
+        with open(os.path.join(self.folder, "work", "tempyy.bmp"), "wb") as f:
             f.write(sheet)
-        one_start(program, token, folder, display.name, extra_env)
-        splits = [stage_split(one_start(program, token, folder, display.name, extra_env))
-                  for _ in range(rounds)]
-    return {name: statistics.median(s[name] for s in splits) for name in splits[0]}
+        self.token, self.extra_env = token, extra_env
+
+    def __call__(self, display):
+        return stage_split(one_start(self.token, self.folder, display, self.extra_env))
 
 
-def convert_ms(sheet, rounds):
+class BareWindowStarts:
+    """The floor: a bare Qt window of the tool's size with one line of
+    Chinese text (bench/floor/bare_window.cpp), to its first painted frame."""
+
+    def __init__(self, top, program):
+        self.folder = os.path.join(top, "bare")
+        os.makedirs(self.folder)
+        self.program = program
+
+    def __call__(self, display):
+        marks = until_first_frame([self.program], self.folder, os.path.join(self.folder, "marks"),
+                                  display, None)
+        return {"total": marks["frame"], "toolkit": marks["window"] - marks["main"]}
+
+
+class ConvertRuns:
     """ImageMagick's convert doing the same crop and encode, as a whole process."""
-    left, top, right, bottom = CROP
-    geometry = "%dx%d+%d+%d" % (right - left, bottom - top, left, top)
-    with tempfile.TemporaryDirectory(prefix="zb-convert-") as folder:
-        source = os.path.join(folder, "sheet.bmp")
-        with open(source, "wb") as f:
+
+    def __init__(self, top, sheet):
+        self.folder = os.path.join(top, "convert")
+        os.makedirs(self.folder)
+        self.source = os.path.join(self.folder, "sheet.bmp")
+        with open(self.source, "wb") as f:
             f.write(sheet)
-        times = []
+
+    def __call__(self, display):
+        left, top, right, bottom = CROP
+        geometry = "%dx%d+%d+%d" % (right - left, bottom - top, left, top)
+        started = time.monotonic_ns()
+        subprocess.run(["/usr/bin/convert", self.source, "-crop", geometry, "-quality",
+                        str(100 - SLIDER), os.path.join(self.folder, "out.jpg")], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return {"total": (time.monotonic_ns() - started) / 1e6}
+
+
+def measure(make_starts, rounds, pause=PAUSE_S):
+    """Each starter's figures, the median of `rounds` rounds after one that
+    fills the disk's and the loader's caches; in each round every starter
+    starts once, in an order drawn at random, each after the pause.
+    `make_starts(top)` gives {name: starter} with their folders under top."""
+    with tempfile.TemporaryDirectory(prefix="zb-cold-") as top, Display() as display:
+        starters = make_starts(top)
+        names = list(starters)
+        figures = {name: [] for name in names}
         for round_number in range(rounds + 1):
-            started = time.monotonic_ns()
-            subprocess.run(["/usr/bin/convert", source, "-crop", geometry, "-quality",
-                            str(100 - SLIDER), os.path.join(folder, "out.jpg")], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if round_number > 0:
-                times.append((time.monotonic_ns() - started) / 1e6)
-    return statistics.median(times)
-
-
-def bare_window_ms(program, rounds):
-    """The floor: a bare Qt window of the tool's size with one line of Chinese
-    text (bench/floor/bare_window.cpp), to its first painted frame, the median
-    of the rounds after the first; with the toolkit's share."""
-    with tempfile.TemporaryDirectory(prefix="zb-bare-") as folder, Display() as display:
-        marks = os.path.join(folder, "marks")
-        until_first_frame([program], folder, marks, display.name, None)
-        starts = [until_first_frame([program], folder, marks, display.name, None)
-                  for _ in range(rounds)]
-    return {"total": statistics.median(s["frame"] for s in starts),
-            "toolkit": statistics.median(s["window"] - s["main"] for s in starts)}
+            random.shuffle(names)
+            for name in names:
+                time.sleep(pause)
+                split = starters[name](display.name)
+                if round_number > 0:
+                    figures[name].append(split)
+    return {name: {stage: statistics.median(s[stage] for s in splits) for stage in splits[0]}
+            for name, splits in figures.items()}
