@@ -205,9 +205,14 @@ void ForEachRow(const Layout& out, const FileRows& rows, ConvertRow convert) {
   }
 }
 
-void DecodeGrey(const Layout& out, const FileRows& rows) {
-  const auto w = static_cast<std::size_t>(out.width);
-  ForEachRow(out, rows, [w](const uchar* src, uchar* dst) { std::memcpy(dst, src, w); });
+// The row converters below hand `visit` the conversion of one file row into
+// one picture row, and `visit` applies it: to every row of the file, or to
+// the one row a start-up asks for before the rest.
+
+template <typename Visit>
+void ConvertGrey(int width, Visit visit) {
+  const auto w = static_cast<std::size_t>(width);
+  visit([w](const uchar* src, uchar* dst) { std::memcpy(dst, src, w); });
 }
 
 void PutIndex(uchar* dst, const Palette& palette, unsigned index) {
@@ -228,17 +233,17 @@ bool IsGreyRamp(const Palette& palette) {
   return true;
 }
 
-void DecodeIndexed(const Layout& out, const FileRows& rows, int bpp, const Palette& palette) {
-  const int w = out.width;
+template <typename Visit>
+void ConvertIndexed(int w, int bpp, const Palette& palette, Visit visit) {
   switch (bpp) {
     case 1:
-      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+      visit([&](const uchar* src, uchar* dst) {
         for (int x = 0; x < w; ++x, dst += 3)
           PutIndex(dst, palette, (src[x >> 3] >> (7 - (x & 7))) & 1);
       });
       break;
     case 4:
-      ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+      visit([&](const uchar* src, uchar* dst) {
         for (int x = 0; x < w; ++x, dst += 3) {
           const uchar pair = src[x >> 1];
           PutIndex(dst, palette, (x & 1) ? pair & 0x0f : pair >> 4);
@@ -255,7 +260,7 @@ void DecodeIndexed(const Layout& out, const FileRows& rows, int bpp, const Palet
       }
       // Captured by value: a byte store could alias anything reached by
       // reference, which would reload it for every pixel.
-      ForEachRow(out, rows, [w, table = packed.data()](const uchar* src, uchar* dst) {
+      visit([w, table = packed.data()](const uchar* src, uchar* dst) {
         int x = 0;
         // Four pixels leave as three words instead of twelve bytes.
         for (; x + 4 <= w; x += 4, dst += 12) {
@@ -318,16 +323,16 @@ void SwapBlueAndRed(const uchar* src, uchar* dst, int w) {
   SwapBlueAndRedBytewise(src, dst, 0, w);
 }
 
-void DecodeTrueColour(const Layout& out, const FileRows& rows, int bpp, std::uint32_t redMask,
-                      std::uint32_t greenMask, std::uint32_t blueMask) {
-  const int w = out.width;
+template <typename Visit>
+void ConvertTrueColour(int w, int bpp, std::uint32_t redMask, std::uint32_t greenMask,
+                       std::uint32_t blueMask, Visit visit) {
   if (bpp == 24 || (bpp == 32 && redMask == 0xff0000 && greenMask == 0xff00 && blueMask == 0xff)) {
     // Blue, green, red in the file; the fourth byte of a 32-bit pixel is unused.
     if (bpp == 24) {
-      ForEachRow(out, rows, [w](const uchar* src, uchar* dst) { SwapBlueAndRed(src, dst, w); });
+      visit([w](const uchar* src, uchar* dst) { SwapBlueAndRed(src, dst, w); });
       return;
     }
-    ForEachRow(out, rows, [w](const uchar* src, uchar* dst) {
+    visit([w](const uchar* src, uchar* dst) {
       for (int x = 0; x < w; ++x, src += 4, dst += 3) {
         dst[0] = src[2];
         dst[1] = src[1];
@@ -340,7 +345,7 @@ void DecodeTrueColour(const Layout& out, const FileRows& rows, int bpp, std::uin
   const Channel green(greenMask);
   const Channel blue(blueMask);
   if (bpp == 16) {
-    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+    visit([&](const uchar* src, uchar* dst) {
       for (int x = 0; x < w; ++x, src += 2, dst += 3) {
         const std::uint32_t v = Le16(src);
         dst[0] = red.Of(v);
@@ -349,7 +354,7 @@ void DecodeTrueColour(const Layout& out, const FileRows& rows, int bpp, std::uin
       }
     });
   } else {
-    ForEachRow(out, rows, [&](const uchar* src, uchar* dst) {
+    visit([&](const uchar* src, uchar* dst) {
       for (int x = 0; x < w; ++x, src += 4, dst += 3) {
         const std::uint32_t v = Le32(src);
         dst[0] = red.Of(v);
@@ -550,14 +555,35 @@ std::int64_t ReadPalette(const BmpHeader& h, const uchar* data, std::int64_t hea
   return pixelStart;
 }
 
-// The decoder proper: the headers and the palette from the start of the
-// file, then the pixels from the source after them.
-QImage Decode(Source& source) {
+// What the headers say the pixels are and where they lie, once checked.
+struct PixelPlan {
+  BmpHeader header;
+  int width = 0;
+  int rows = 0;
+  bool bottomUp = true;
+  // An 8-bit bitmap whose palette is the 256 greys in order.
+  bool grey = false;
+  Palette palette{};
+  ColourMasks masks;
+  std::int64_t pixelStart = 0;
+  // From one file row to the next, padding included; what a row's pixels
+  // take, padding excluded (uncompressed bitmaps).
+  std::int64_t stride = 0;
+  std::int64_t rowBytes = 0;
+
+  bool Empty() const { return width == 0 || rows == 0; }
+};
+
+// The headers and the palette from the start of the file, checked against
+// the file's size: every later read of an uncompressed bitmap lies inside it.
+PixelPlan ReadPlan(Source& source) {
+  PixelPlan plan;
   const std::int64_t size = source.Size();
-  if (size == 0) return QImage();
+  if (size == 0) return plan;
   const uchar* data = source.Read(0, std::min(size, kHeadWindow));
   const BmpHeader h = ReadHeader(data, size);
   CheckFormat(h);
+  plan.header = h;
   const std::int64_t width = h.width;
   const unsigned bpp = h.bpp;
 
@@ -566,72 +592,146 @@ QImage Decode(Source& source) {
   const std::int64_t rows = bottomUp ? h.height : -h.height;
   // Run-length coding is defined for bottom-up bitmaps only.
   if (h.Rle() && !bottomUp) Invalid();
-  if (width == 0 || rows == 0) return QImage();
+  if (width == 0 || rows == 0) return plan;
   if (width * rows > kMaxPicturePixels) Invalid();
   // A picture row must also fit QImage's own limit (its bits per row are an
   // int); a wider header is refused here rather than as a failed allocation.
   if (width * 32 > std::numeric_limits<int>::max() - 31) Invalid();
 
-  ColourMasks masks;
-  const std::int64_t headersEnd = ReadMasks(h, data, size, &masks);
-  Palette palette{};
-  const std::int64_t pixelStart = ReadPalette(h, data, headersEnd, size, &palette);
+  const std::int64_t headersEnd = ReadMasks(h, data, size, &plan.masks);
+  plan.pixelStart = ReadPalette(h, data, headersEnd, size, &plan.palette);
+  plan.stride = (width * bpp + 31) / 32 * 4;
+  plan.rowBytes = (width * bpp + 7) / 8;
   if (!h.Rle()) {
-    const std::int64_t rowBits = width * bpp;
-    const std::int64_t stride = (rowBits + 31) / 32 * 4;
     // The last row's padding is not required: some writers leave it out.
-    const std::int64_t needed = stride * (rows - 1) + (rowBits + 7) / 8;
-    if (size - pixelStart < needed) Truncated();
+    const std::int64_t needed = plan.stride * (rows - 1) + plan.rowBytes;
+    if (size - plan.pixelStart < needed) Truncated();
   }
-
+  plan.width = static_cast<int>(width);
+  plan.rows = static_cast<int>(rows);
+  plan.bottomUp = bottomUp;
   // A grey scan stays a byte a pixel: a third of the memory, and nothing to
   // widen until a cut of it is encoded.
-  const bool grey = bpp == 8 && IsGreyRamp(palette);
-  QImage image = NewPicture(static_cast<int>(width), static_cast<int>(rows),
-                            grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  plan.grey = bpp == 8 && IsGreyRamp(plan.palette);
+  return plan;
+}
+
+// The picture the plan's pixels go into, not yet written.
+QImage NewPictureFor(const PixelPlan& plan) {
+  if (plan.Empty()) return QImage();
+  QImage image = NewPicture(plan.width, plan.rows,
+                            plan.grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   if (image.isNull()) throw std::bad_alloc();
   // Kept on the picture for whoever needs the scan's size on paper (the
   // photo finder); Qt keeps its own default when a value is 0.
-  image.setDotsPerMeterX(h.perMetreX);
-  image.setDotsPerMeterY(h.perMetreY);
-  const Layout out{static_cast<int>(width),
-                   static_cast<int>(rows),
-                   bottomUp,
-                   image.bits(),
-                   image.bytesPerLine(),
-                   grey ? 1 : 3};
-  if (h.Rle()) {
-    std::memset(out.bits, 0, static_cast<std::size_t>(image.sizeInBytes()));
-    const uchar* codes = source.Read(pixelStart, size - pixelStart);
-    DecodeRle(out, codes, codes + (size - pixelStart), h.compression == kBiRle4, palette);
-  } else {
-    const FileRows fileRows{source, pixelStart, (width * bpp + 31) / 32 * 4, (width * bpp + 7) / 8};
-    if (grey) {
-      DecodeGrey(out, fileRows);
-    } else if (bpp <= 8) {
-      DecodeIndexed(out, fileRows, static_cast<int>(bpp), palette);
-    } else {
-      DecodeTrueColour(out, fileRows, static_cast<int>(bpp), masks.red, masks.green, masks.blue);
-    }
-  }
+  image.setDotsPerMeterX(plan.header.perMetreX);
+  image.setDotsPerMeterY(plan.header.perMetreY);
   return image;
+}
+
+// Hands `visit` the conversion of an uncompressed bitmap's rows.
+template <typename Visit>
+void ConvertRows(const PixelPlan& plan, Visit visit) {
+  const unsigned bpp = plan.header.bpp;
+  if (plan.grey) {
+    ConvertGrey(plan.width, visit);
+  } else if (bpp <= 8) {
+    ConvertIndexed(plan.width, static_cast<int>(bpp), plan.palette, visit);
+  } else {
+    ConvertTrueColour(plan.width, static_cast<int>(bpp), plan.masks.red, plan.masks.green,
+                      plan.masks.blue, visit);
+  }
+}
+
+// Writes every pixel of the plan into `image`, which NewPictureFor made and
+// nobody else writes.
+void DecodePixels(const PixelPlan& plan, Source& source, uchar* bits, qsizetype bytesPerLine) {
+  if (plan.Empty()) return;
+  const Layout out{plan.width, plan.rows, plan.bottomUp, bits, bytesPerLine, plan.grey ? 1 : 3};
+  if (plan.header.Rle()) {
+    std::memset(out.bits, 0, static_cast<std::size_t>(bytesPerLine) * plan.rows);
+    const std::int64_t size = source.Size();
+    const uchar* codes = source.Read(plan.pixelStart, size - plan.pixelStart);
+    DecodeRle(out, codes, codes + (size - plan.pixelStart), plan.header.compression == kBiRle4,
+              plan.palette);
+    return;
+  }
+  const FileRows fileRows{source, plan.pixelStart, plan.stride, plan.rowBytes};
+  ConvertRows(plan, [&](auto convert) { ForEachRow(out, fileRows, convert); });
 }
 
 }  // namespace
 
+struct BmpFile::State {
+  std::unique_ptr<Source> source;
+  // A file that is not a regular one (a pipe), read whole, as it comes.
+  QByteArray whole;
+  PixelPlan plan;
+  QImage picture;
+  uchar* bits = nullptr;
+  bool decoded = false;
+};
+
+BmpFile::BmpFile(std::unique_ptr<State> state) : state_(std::move(state)) {
+  State& st = *state_;
+  st.plan = ReadPlan(*st.source);
+  st.picture = NewPictureFor(st.plan);
+  // Taken while the picture is nobody else's, so no copy is ever written.
+  if (!st.picture.isNull()) st.bits = st.picture.bits();
+}
+
+BmpFile::~BmpFile() = default;
+BmpFile::BmpFile(BmpFile&&) noexcept = default;
+
+BmpFile BmpFile::Open(const std::string& fsPath, const QString& displayName) {
+  auto state = std::make_unique<State>();
+  auto file = std::make_unique<FileSource>(fsPath, displayName);
+  if (!file->Opened()) throw CannotOpen(displayName);
+  if (file->Regular()) {
+    state->source = std::move(file);
+  } else {
+    if (!ReadWholeFile(fsPath, state->whole)) throw CannotOpen(displayName);
+    state->source = std::make_unique<MemorySource>(state->whole);
+  }
+  return BmpFile(std::move(state));
+}
+
+BmpFile BmpFile::FromBytes(const QByteArray& bytes) {
+  auto state = std::make_unique<State>();
+  state->whole = bytes;
+  state->source = std::make_unique<MemorySource>(state->whole);
+  return BmpFile(std::move(state));
+}
+
+const QImage& BmpFile::Picture() const { return state_->picture; }
+
+bool BmpFile::ReadsRows() const { return !state_->picture.isNull() && !state_->plan.header.Rle(); }
+
+void BmpFile::ReadRow(int y, uchar* out) {
+  State& st = *state_;
+  const PixelPlan& plan = st.plan;
+  const std::int64_t fileRow = plan.bottomUp ? plan.rows - 1 - y : y;
+  const uchar* src = st.source->Read(plan.pixelStart + fileRow * plan.stride, plan.rowBytes);
+  ConvertRows(plan, [&](auto convert) { convert(src, out); });
+}
+
+void BmpFile::DecodeAll() {
+  State& st = *state_;
+  if (st.decoded) return;
+  DecodePixels(st.plan, *st.source, st.bits, st.picture.bytesPerLine());
+  st.decoded = true;
+}
+
 QImage DecodeBmp(const QByteArray& bytes) {
-  MemorySource source(bytes);
-  return Decode(source);
+  BmpFile file = BmpFile::FromBytes(bytes);
+  file.DecodeAll();
+  return file.Picture();
 }
 
 QImage LoadBmpFile(const std::string& fsPath, const QString& displayName) {
-  FileSource file(fsPath, displayName);
-  if (!file.Opened()) throw CannotOpen(displayName);
-  if (file.Regular()) return Decode(file);
-  // Not a regular file (a folder, a pipe): read it whole, as it comes.
-  QByteArray bytes;
-  if (!ReadWholeFile(fsPath, bytes)) throw CannotOpen(displayName);
-  return DecodeBmp(bytes);
+  BmpFile file = BmpFile::Open(fsPath, displayName);
+  file.DecodeAll();
+  return file.Picture();
 }
 
 }  // namespace zubrelt

@@ -1,8 +1,10 @@
 #include "imaging/bmp_reader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -133,6 +135,56 @@ TEST_P(BmpFileTest, FileDecodesAsTheSameBytesInMemory) {
   ASSERT_EQ(fromFile.format(), Expected(picture, c.layout).format());
   EXPECT_EQ(fromFile, Expected(picture, c.layout));
   EXPECT_EQ(fromFile, DecodeBmp(bytes));
+}
+
+// In two steps, as a start-up takes a sheet: rows read from the file before
+// the whole is decoded are the rows the whole decodes to.
+TEST_P(BmpFileTest, RowsReadBeforeTheWholeAreItsRows) {
+  const FileCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QImage picture = test::MakeTestPicture(c.width, c.height, 7);
+  QByteArray bytes = Encode(picture, c.layout);
+  bytes.chop(c.cutBytes);
+  const QString path = dir.filePath(QStringLiteral("tempyy.bmp"));
+  test::WriteFileBytes(path, bytes);
+  const std::string fsPath = QFile::encodeName(path).toStdString();
+  if (c.truncated) {
+    // Refused as the headers are read, before any pixel is decoded.
+    EXPECT_EQ(ErrorOf([&] { BmpFile::Open(fsPath, QStringLiteral("tempyy.bmp")); }),
+              QStringLiteral("读流发生错误"));
+    return;
+  }
+  const QImage expected = Expected(picture, c.layout);
+  BmpFile file = BmpFile::Open(fsPath, QStringLiteral("tempyy.bmp"));
+  ASSERT_TRUE(file.ReadsRows());
+  ASSERT_EQ(file.Picture().size(), expected.size());
+  ASSERT_EQ(file.Picture().format(), expected.format());
+  const auto rowBytes = static_cast<std::size_t>(expected.width()) *
+                        (expected.format() == QImage::Format_Grayscale8 ? 1 : 3);
+  std::vector<uchar> row(rowBytes);
+  for (const int y : {0, c.height / 2, c.height - 1}) {
+    file.ReadRow(y, row.data());
+    EXPECT_EQ(std::memcmp(row.data(), expected.constScanLine(y), rowBytes), 0) << "row " << y;
+  }
+  file.DecodeAll();
+  EXPECT_EQ(file.Picture(), expected);
+}
+
+// The file cut short after its headers were read (the records application
+// writing a new sheet meanwhile): the rest is refused, not read past its end.
+TEST(BmpFileInSteps, AFileCutShortAfterItsHeadersIsRefusedWhenItsPixelsAreRead) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray bytes = Encode(test::MakeTestPicture(1000, 1100, 7), Layout::kColour24BottomUp);
+  const QString path = dir.filePath(QStringLiteral("tempyy.bmp"));
+  test::WriteFileBytes(path, bytes);
+  BmpFile file = BmpFile::Open(QFile::encodeName(path).toStdString(), QStringLiteral("tempyy.bmp"));
+  ASSERT_TRUE(QFile::resize(path, bytes.size() / 2));
+  std::vector<uchar> row(3000);
+  // Row 0 is the file's last: gone.
+  EXPECT_EQ(ErrorOf([&] { file.ReadRow(0, row.data()); }), QStringLiteral("读流发生错误"));
+  EXPECT_EQ(ErrorOf([&] { file.DecodeAll(); }), QStringLiteral("读流发生错误"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BmpFileTest, ::testing::ValuesIn(kCases),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -143,6 +144,29 @@ void ExpectPicture(const QByteArray& bmp, int width, int height, const std::vect
   EXPECT_EQ(PixelsOf(image), expected);
 }
 
+// Read a row at a time before the whole is decoded, the rows are the decoded
+// picture's; a run-length coded bitmap has no rows to read.
+void ExpectRowsAsDecoded(const QByteArray& bmp) {
+  const QImage decoded = DecodeBmp(bmp);
+  BmpFile file = BmpFile::FromBytes(bmp);
+  ASSERT_EQ(file.Picture().size(), decoded.size());
+  ASSERT_EQ(file.Picture().format(), decoded.format());
+  const bool rle = bmp.size() > 30 && (bmp[30] == 1 || bmp[30] == 2);
+  ASSERT_EQ(file.ReadsRows(), !rle);
+  if (!rle) {
+    const int depth = decoded.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    const auto rowBytes = static_cast<std::size_t>(decoded.width() * depth);
+    // Last row first: the file's order is not the picture's.
+    for (int y = decoded.height() - 1; y >= 0; --y) {
+      std::vector<uchar> row(rowBytes + 16, 0xab);
+      file.ReadRow(y, row.data());
+      EXPECT_EQ(std::memcmp(row.data(), decoded.constScanLine(y), rowBytes), 0) << "row " << y;
+    }
+  }
+  file.DecodeAll();
+  EXPECT_EQ(file.Picture(), decoded);
+}
+
 QString DecodeError(const QByteArray& bmp) {
   try {
     DecodeBmp(bmp);
@@ -167,6 +191,7 @@ TEST(DecodeBmp, OneBitPaletteUnpacksBitsFromTheHighEnd) {
                     0b01100001, 0b10000000, 0xee, 0xee});                  // top row
   ExpectPicture(Build(f), 10, 2, {kA, kB, kB, kA, kA, kA, kA, kB, kB, kA,  //
                                   kB, kA, kB, kA, kA, kA, kA, kA, kA, kB});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, FourBitPaletteWithIndexPastThePaletteGivesBlack) {
@@ -178,6 +203,7 @@ TEST(DecodeBmp, FourBitPaletteWithIndexPastThePaletteGivesBlack) {
   f.pixels = Bytes({0x05, 0x2f, 0xee, 0xee,    // bottom: 0 5 2
                     0x13, 0x2e, 0xee, 0xee});  // top: 1 3 2
   ExpectPicture(Build(f), 3, 2, {kB, kD, kC, kA, kBlack, kC});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, EightBitPaletteWithRowPadding) {
@@ -191,6 +217,7 @@ TEST(DecodeBmp, EightBitPaletteWithRowPadding) {
   f.pixels = Bytes({2, 1, 0, 200, 2, 0xee, 0xee, 0xee,  //
                     0, 0, 1, 1, 2, 0xee, 0xee, 0xee});
   ExpectPicture(Build(f), 5, 2, {kA, kA, kB, kB, kC, kC, kB, kA, kBlack, kC});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, TwentyFourBitSwapsBlueAndRedAndSkipsPadding) {
@@ -201,6 +228,7 @@ TEST(DecodeBmp, TwentyFourBitSwapsBlueAndRedAndSkipsPadding) {
                     11, 12, 13, 14, 15, 16, 17, 18, 19, 0xee, 0xee, 0xee});
   ExpectPicture(Build(f), 3, 2,
                 {{13, 12, 11}, {16, 15, 14}, {19, 18, 17}, {3, 2, 1}, {6, 5, 4}, {9, 8, 7}});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 // The header's pixels per metre travel on the picture (the photo finder
@@ -236,6 +264,7 @@ TEST(DecodeBmp, TopDownRowsComeInFileOrder) {
   f.height = -3;
   f.pixels = Bytes({1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0});
   ExpectPicture(Build(f), 1, 3, {{3, 2, 1}, {6, 5, 4}, {9, 8, 7}});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, LastRowWithoutItsPaddingIsAccepted) {
@@ -244,6 +273,7 @@ TEST(DecodeBmp, LastRowWithoutItsPaddingIsAccepted) {
   f.height = 2;
   f.pixels = Bytes({1, 2, 3, 0, 4, 5, 6});
   ExpectPicture(Build(f), 1, 2, {{6, 5, 4}, {3, 2, 1}});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, ThirtyTwoBitIgnoresTheFourthByte) {
@@ -253,6 +283,7 @@ TEST(DecodeBmp, ThirtyTwoBitIgnoresTheFourthByte) {
   f.bpp = 32;
   f.pixels = Bytes({1, 2, 3, 0xff, 4, 5, 6, 0x7f});
   ExpectPicture(Build(f), 2, 1, {{3, 2, 1}, {6, 5, 4}});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, SixteenBitDefaultsToFiveFiveFive) {
@@ -268,6 +299,7 @@ TEST(DecodeBmp, SixteenBitDefaultsToFiveFiveFive) {
   // 16 of 31 -> 132, 1 of 31 -> 8
   ExpectPicture(Build(f), 5, 1,
                 {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {132, 132, 132}, {8, 8, 8}});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, SixteenBitFiveSixFiveMasksInEveryHeaderVersion) {
@@ -390,6 +422,7 @@ TEST(DecodeBmp, Rle8WithRunsDeltaEndOfLineAndAbsoluteRun) {
                 {kC, kBlack, kBlack, kD,  //
                  kBlack, kB, kC, kB,      //
                  kA, kA, kA, kBlack});
+  ExpectRowsAsDecoded(Build(f));
 }
 
 TEST(DecodeBmp, Rle4WithAlternatingRunsAndOddAbsoluteRun) {
