@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,6 +125,19 @@ void TermDestination(j_compress_ptr cinfo) {
 struct EncodeResult {
   MemoryDestination dest;
   int code;
+  // The rows could not be had (their feed says why); nothing was written.
+  bool starved;
+};
+
+// Where a compression takes its RGB rows: `fill` points rows[0..count) at
+// the input rows from `first` on, or says false when they cannot be had.
+// A plain struct, so that no object with a destructor need live in the
+// compressing function.
+struct RowFeed {
+  JDIMENSION width;
+  JDIMENSION height;
+  bool (*fill)(void* context, JDIMENSION first, JDIMENSION count, JSAMPROW* rows);
+  void* context;
 };
 
 // One grey row as red, green and blue, each the grey.
@@ -134,9 +149,53 @@ void WidenGreyRow(const uchar* grey, JSAMPROW rgb, int width) {
   }
 }
 
-// `picture` is RGB888, or Grayscale8 when `widened` has room for
-// kRowsPerCall rows of its width in RGB, which its rows are widened into.
-bool CompressRgb(const QImage& picture, JSAMPLE* widened, int quality, std::uint16_t dotsPerInch,
+// A picture's rows where they lie: RGB888 in place, or Grayscale8 widened
+// into `widened` (kRowsPerCall rows of the picture's width in RGB).
+struct PictureRows {
+  const QImage* picture;
+  JSAMPLE* widened;
+
+  static bool Fill(void* context, JDIMENSION first, JDIMENSION count, JSAMPROW* rows) {
+    const auto& self = *static_cast<const PictureRows*>(context);
+    const int width = self.picture->width();
+    for (JDIMENSION i = 0; i < count; ++i) {
+      const uchar* row = self.picture->constScanLine(static_cast<int>(first + i));
+      if (self.widened != nullptr) {
+        rows[i] = self.widened + i * 3 * static_cast<std::size_t>(width);
+        WidenGreyRow(row, rows[i], width);
+      } else {
+        // libjpeg only reads input rows; its prototype just lacks the const.
+        rows[i] = const_cast<JSAMPROW>(row);
+      }
+    }
+    return true;
+  }
+};
+
+// Rows made by a caller's function as the encoder takes them, into
+// `scratch`; what the function throws is kept for after the compression.
+struct MadeRows {
+  const std::function<void(int, uchar*)>* rowAt;
+  JSAMPLE* scratch;
+  std::exception_ptr error;
+
+  static bool Fill(void* context, JDIMENSION first, JDIMENSION count, JSAMPROW* rows) {
+    auto& self = *static_cast<MadeRows*>(context);
+    try {
+      for (JDIMENSION i = 0; i < count; ++i) {
+        rows[i] = self.scratch + i * 3 * static_cast<std::size_t>(self.width);
+        (*self.rowAt)(static_cast<int>(first + i), rows[i]);
+      }
+    } catch (...) {
+      self.error = std::current_exception();
+      return false;
+    }
+    return true;
+  }
+  std::size_t width;
+};
+
+bool CompressRgb(const RowFeed& feed, int quality, std::uint16_t dotsPerInch,
                  EncodeResult* result) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
@@ -156,8 +215,8 @@ bool CompressRgb(const QImage& picture, JSAMPLE* widened, int quality, std::uint
   result->dest.pub.term_destination = TermDestination;
   cinfo.dest = &result->dest.pub;
 
-  cinfo.image_width = static_cast<JDIMENSION>(picture.width());
-  cinfo.image_height = static_cast<JDIMENSION>(picture.height());
+  cinfo.image_width = feed.width;
+  cinfo.image_height = feed.height;
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -172,18 +231,14 @@ bool CompressRgb(const QImage& picture, JSAMPLE* widened, int quality, std::uint
   jpeg_start_compress(&cinfo, TRUE);
   JSAMPROW rows[kRowsPerCall];
   while (cinfo.next_scanline < cinfo.image_height) {
-    const JDIMENSION first = cinfo.next_scanline;
     const JDIMENSION count =
         std::min<JDIMENSION>(kRowsPerCall, cinfo.image_height - cinfo.next_scanline);
-    for (JDIMENSION i = 0; i < count; ++i) {
-      const uchar* row = picture.constScanLine(static_cast<int>(first + i));
-      if (widened != nullptr) {
-        rows[i] = widened + i * 3 * cinfo.image_width;
-        WidenGreyRow(row, rows[i], picture.width());
-      } else {
-        // libjpeg only reads input rows; its prototype just lacks the const.
-        rows[i] = const_cast<JSAMPROW>(row);
-      }
+    if (!feed.fill(feed.context, cinfo.next_scanline, count, rows)) {
+      result->starved = true;
+      jpeg_destroy_compress(&cinfo);
+      std::free(result->dest.buffer);
+      result->dest.buffer = nullptr;
+      return false;
     }
     jpeg_write_scanlines(&cinfo, rows, count);
   }
@@ -349,6 +404,12 @@ void FreePixels(void* pixels) { std::free(pixels); }
 
 Error JpegError(int code) { return Error::Format(QStringLiteral("JPEG error #%d"), code); }
 
+QByteArray TakeEncoded(EncodeResult& result) {
+  const std::unique_ptr<JOCTET, void (*)(void*)> owned(result.dest.buffer, FreePixels);
+  return QByteArray(reinterpret_cast<const char*>(owned.get()),
+                    static_cast<qsizetype>(result.dest.length));
+}
+
 }  // namespace
 
 QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality, std::uint16_t dotsPerInch) {
@@ -359,13 +420,27 @@ QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality, std::uint16_t
   const QImage input = grey ? picture : picture.convertToFormat(QImage::Format_RGB888);
   std::vector<JSAMPLE> widened(
       grey ? std::size_t{3} * static_cast<std::size_t>(picture.width()) * kRowsPerCall : 0);
+  PictureRows rows{&input, grey ? widened.data() : nullptr};
+  const RowFeed feed{static_cast<JDIMENSION>(input.width()),
+                     static_cast<JDIMENSION>(input.height()), PictureRows::Fill, &rows};
   EncodeResult result{};
-  if (!CompressRgb(input, grey ? widened.data() : nullptr, quality, dotsPerInch, &result)) {
+  if (!CompressRgb(feed, quality, dotsPerInch, &result)) throw JpegError(result.code);
+  return TakeEncoded(result);
+}
+
+QByteArray EncodeJpegRows(int width, int height, const std::function<void(int, uchar*)>& rowAt,
+                          std::uint8_t quality, std::uint16_t dotsPerInch) {
+  std::vector<JSAMPLE> scratch(std::size_t{3} * static_cast<std::size_t>(std::max(width, 0)) *
+                               kRowsPerCall);
+  MadeRows rows{&rowAt, scratch.data(), nullptr, static_cast<std::size_t>(std::max(width, 0))};
+  const RowFeed feed{static_cast<JDIMENSION>(std::max(width, 0)),
+                     static_cast<JDIMENSION>(std::max(height, 0)), MadeRows::Fill, &rows};
+  EncodeResult result{};
+  if (!CompressRgb(feed, quality, dotsPerInch, &result)) {
+    if (rows.error) std::rethrow_exception(rows.error);
     throw JpegError(result.code);
   }
-  const std::unique_ptr<JOCTET, void (*)(void*)> owned(result.dest.buffer, FreePixels);
-  return QByteArray(reinterpret_cast<const char*>(owned.get()),
-                    static_cast<qsizetype>(result.dest.length));
+  return TakeEncoded(result);
 }
 
 JpegHeader ReadJpegHeader(const QByteArray& data) {

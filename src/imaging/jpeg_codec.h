@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QByteArray>
 #include <QImage>
@@ -16,6 +17,15 @@ namespace zubrelt {
 // and blue), widened a few rows at a time. Throws Error("JPEG error #%d")
 // with libjpeg's message code.
 QByteArray EncodeJpeg(const QImage& picture, std::uint8_t quality, std::uint16_t dotsPerInch = 0);
+
+// EncodeJpeg of a width x height RGB888 picture that is not in memory: its
+// rows are made as the encoder takes them, top to bottom, a few at a time,
+// `rowAt(y, out)` writing row y's 3 * width bytes to out. The same bytes as
+// EncodeJpeg of the picture those rows make. What rowAt throws comes out of
+// here, and nothing is encoded.
+QByteArray EncodeJpegRows(int width, int height,
+                          const std::function<void(int y, uchar* out)>& rowAt, std::uint8_t quality,
+                          std::uint16_t dotsPerInch = 0);
 
 struct JpegHeader {
   int width = 0;

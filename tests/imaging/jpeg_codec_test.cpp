@@ -342,6 +342,56 @@ TEST(EncodeJpeg, ImpossiblePicturesGiveTheLibrarysError) {
   EXPECT_EQ(ErrorCodeOf([&] { EncodeJpeg(tooWide, 75); }), JERR_IMAGE_TOO_BIG);
 }
 
+// Rows made as the encoder takes them make cjpeg's file of the picture they
+// form: an odd height (a last call of fewer rows), with and without a
+// resolution; rows asked for in order, each once.
+TEST(EncodeJpegRows, GiveTheFileOfThePictureTheirRowsMake) {
+  for (const QSize size : {QSize(33, 21), QSize(200, 97), QSize(1, 1)}) {
+    for (const int dpi : {0, 300}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " dpi " << dpi);
+      const QImage picture = MakeTestPicture(size.width(), size.height(), 5);
+      std::vector<int> asked;
+      const QByteArray made = EncodeJpegRows(
+          size.width(), size.height(),
+          [&](int y, uchar* out) {
+            asked.push_back(y);
+            std::memcpy(out, picture.constScanLine(y), static_cast<std::size_t>(size.width()) * 3);
+          },
+          70, static_cast<std::uint16_t>(dpi));
+      EXPECT_EQ(made, EncodeJpeg(picture, 70, static_cast<std::uint16_t>(dpi)));
+      std::vector<int> inOrder(static_cast<std::size_t>(size.height()));
+      for (int y = 0; y < size.height(); ++y) inOrder[static_cast<std::size_t>(y)] = y;
+      EXPECT_EQ(asked, inOrder);
+    }
+  }
+}
+
+// A row that cannot be had ends the encode with its own error, and so does
+// an impossible size with the library's.
+TEST(EncodeJpegRows, ARowThatCannotBeHadEndsTheEncodeWithItsError) {
+  int asked = 0;
+  QString text;
+  try {
+    EncodeJpegRows(
+        40, 40,
+        [&](int y, uchar* out) {
+          ++asked;
+          if (y == 20) throw Error(QStringLiteral("读流发生错误"));
+          std::memset(out, 128, 120);
+        },
+        75);
+  } catch (const Error& e) {
+    text = e.text();
+  }
+  EXPECT_EQ(text, QStringLiteral("读流发生错误"));
+  EXPECT_EQ(asked, 21);
+  EXPECT_EQ(ErrorCodeOf([] {
+              EncodeJpegRows(
+                  0, 0, [](int, uchar*) {}, 75);
+            }),
+            JERR_EMPTY_IMAGE);
+}
+
 // ---- header --------------------------------------------------------------
 
 TEST(ReadJpegHeader, ReportsSizeChannelsAndProgression) {
