@@ -212,6 +212,39 @@ QImage FittedView(const QImage& picture, QSize area) {
   return ScaleNearest(picture, size.dw, size.dh);
 }
 
+namespace {
+
+// ScaleNearest's work over rows from anywhere: `rowOf(y)` gives source row
+// y's pixels in `format` (RGB888 or Grayscale8), asked for in rising order.
+template <typename RowOf>
+QImage ScaleRowsNearest(QSize source, QImage::Format format, int width, int height, RowOf rowOf) {
+  const bool grey = format == QImage::Format_Grayscale8;
+  QImage scaled(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  if (scaled.isNull()) return QImage();
+  const std::int64_t w = source.width(), h = source.height();
+  std::vector<std::int64_t> sourceByte(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    sourceByte[static_cast<std::size_t>(x)] = NearestSource(x, w, width) * (grey ? 1 : 3);
+  }
+  for (int y = 0; y < height; ++y) {
+    const uchar* src = rowOf(static_cast<int>(NearestSource(y, h, height)));
+    uchar* dst = scaled.scanLine(y);
+    if (grey) {
+      for (int x = 0; x < width; ++x) dst[x] = src[sourceByte[static_cast<std::size_t>(x)]];
+      continue;
+    }
+    for (int x = 0; x < width; ++x, dst += 3) {
+      const uchar* p = src + sourceByte[static_cast<std::size_t>(x)];
+      dst[0] = p[0];
+      dst[1] = p[1];
+      dst[2] = p[2];
+    }
+  }
+  return scaled;
+}
+
+}  // namespace
+
 QImage ScaleNearest(const QImage& picture, int width, int height) {
   if (picture.isNull() || width < 1 || height < 1) return QImage();
   // Grey stays grey: the view of a grey sheet is a third of the memory.
@@ -219,24 +252,29 @@ QImage ScaleNearest(const QImage& picture, int width, int height) {
   const QImage source = grey || picture.format() == QImage::Format_RGB888
                             ? picture
                             : picture.convertToFormat(QImage::Format_RGB888);
-  QImage scaled(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-  if (source.isNull() || scaled.isNull()) return QImage();
-  const std::int64_t w = source.width(), h = source.height();
-  for (int y = 0; y < height; ++y) {
-    const uchar* src = source.constScanLine(static_cast<int>(NearestSource(y, h, height)));
-    uchar* dst = scaled.scanLine(y);
-    if (grey) {
-      for (int x = 0; x < width; ++x) dst[x] = src[NearestSource(x, w, width)];
-      continue;
+  if (source.isNull()) return QImage();
+  return ScaleRowsNearest(source.size(), source.format(), width, height,
+                          [&source](int y) { return source.constScanLine(y); });
+}
+
+QImage FittedViewOfRows(QSize picture, QImage::Format format, QSize area,
+                        const std::function<void(int y, uchar* out)>& readRow) {
+  if (picture.isEmpty() || area.isEmpty()) return QImage();
+  const FitSize size = FitRule(picture.width(), picture.height(), area.width(), area.height(),
+                               FitPrecision::Extended);
+  if (size.dw <= 0 || size.dh <= 0) return QImage();
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(picture.width()) * (format == QImage::Format_Grayscale8 ? 1 : 3);
+  std::vector<uchar> row(rowBytes);
+  int inRow = -1;
+  return ScaleRowsNearest(picture, format, size.dw, size.dh, [&](int y) {
+    // An enlarged picture shows a row more than once: read it once.
+    if (y != inRow) {
+      readRow(y, row.data());
+      inRow = y;
     }
-    for (int x = 0; x < width; ++x, dst += 3) {
-      const uchar* p = src + 3 * NearestSource(x, w, width);
-      dst[0] = p[0];
-      dst[1] = p[1];
-      dst[2] = p[2];
-    }
-  }
-  return scaled;
+    return static_cast<const uchar*>(row.data());
+  });
 }
 
 }  // namespace zubrelt

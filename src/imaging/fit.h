@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QImage>
 #include <QRect>
@@ -47,6 +48,12 @@ QImage ScaleNearest(const QImage& picture, int width, int height);
 // The sheet's fit view: the whole picture scaled by nearest pixel to the fit
 // rule's size in `area` (extended precision). Null when it has no pixels.
 QImage FittedView(const QImage& picture, QSize area);
+// The same of a picture of that size and format (RGB888 or Grayscale8) that
+// is not in memory: `readRow(y, out)` writes its row y to out, and only the
+// rows the view shows are read, each once, top to bottom. What readRow
+// throws comes out of here.
+QImage FittedViewOfRows(QSize picture, QImage::Format format, QSize area,
+                        const std::function<void(int y, uchar* out)>& readRow);
 
 // Draws a picture scaled by nearest pixel into target (the box's size);
 // the rest keeps target's background.

@@ -1,5 +1,7 @@
 #include "imaging/fit.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 
 #include <QImage>
 #include <QRect>
+
+#include "support/test_support.h"
 
 namespace zubrelt {
 namespace {
@@ -167,6 +171,41 @@ TEST(ScaleNearest, APaletteOrEmptyPicture) {
   EXPECT_EQ(Letters(ScaleNearest(palette, 4, 1), kNames), std::vector<std::string>{"BBRR"});
   EXPECT_TRUE(ScaleNearest(QImage(), 4, 4).isNull());
   EXPECT_TRUE(ScaleNearest(palette, 0, 4).isNull());
+}
+
+// The fit view of rows read on demand is the fit view of the picture they
+// make, reduced or enlarged, colour or grey; only the rows it shows are read,
+// each once, top to bottom.
+TEST(FittedViewOfRows, IsTheFittedViewOfThePictureTheRowsMake) {
+  const QSize area(360, 480);
+  const struct {
+    const char* name;
+    QImage picture;
+  } cases[] = {
+      {"a colour sheet reduced", test::MakeTestPicture(1240, 1754, 3)},
+      {"a grey sheet reduced", test::MakeGreyPicture(1240, 1754, 4)},
+      {"a small picture enlarged", test::MakeTestPicture(90, 50, 5)},
+      {"a wide picture", test::MakeTestPicture(2000, 300, 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> read;
+    const QImage fitted =
+        FittedViewOfRows(c.picture.size(), c.picture.format(), area, [&](int y, uchar* out) {
+          read.push_back(y);
+          const int depth = c.picture.format() == QImage::Format_Grayscale8 ? 1 : 3;
+          std::memcpy(out, c.picture.constScanLine(y),
+                      static_cast<std::size_t>(c.picture.width() * depth));
+        });
+    const QImage expected = FittedView(c.picture, area);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(fitted.format(), expected.format());
+    EXPECT_EQ(fitted, expected);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end()) << "a row read twice";
+    EXPECT_LE(read.size(), static_cast<std::size_t>(expected.height()));
+  }
+  EXPECT_TRUE(FittedViewOfRows(QSize(), QImage::Format_RGB888, area, [](int, uchar*) {}).isNull());
 }
 
 TEST(DrawPreview, AnEmptyPictureDrawsNothing) {
