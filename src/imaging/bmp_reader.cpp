@@ -718,8 +718,16 @@ void BmpFile::ReadRow(int y, uchar* out) {
 void BmpFile::DecodeAll() {
   State& st = *state_;
   if (st.decoded) return;
-  DecodePixels(st.plan, *st.source, st.bits, st.picture.bytesPerLine());
   st.decoded = true;
+  try {
+    DecodePixels(st.plan, *st.source, st.bits, st.picture.bytesPerLine());
+  } catch (...) {
+    // Whatever the memory held before must never be shown as the sheet.
+    if (st.bits != nullptr) {
+      std::memset(st.bits, 0xff, static_cast<std::size_t>(st.picture.sizeInBytes()));
+    }
+    throw;
+  }
 }
 
 QImage DecodeBmp(const QByteArray& bytes) {

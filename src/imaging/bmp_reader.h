@@ -45,7 +45,7 @@ class BmpFile {
   // when the file has become shorter.
   void ReadRow(int y, uchar* out);
   // Writes every pixel of Picture(); the second call does nothing. Throws as
-  // ReadRow; the picture is then not to be shown.
+  // ReadRow; the picture is then white.
   void DecodeAll();
 
  private:

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/exchange_files.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -68,6 +69,9 @@ void PhotoSession::Refuse() {
 }
 
 void PhotoSession::LoadSheet() {
+  // A sheet an earlier start left to decode is let go only once decoded.
+  CompleteSheet();
+  undecodedSheet_.reset();
   const SourceChoice source = ChooseSource(startup_);
   if (source.kind == SourceChoice::Kind::None) return Refuse();
   cut_ = CurrentCut{};
@@ -83,6 +87,7 @@ void PhotoSession::LoadSheet() {
   }
   if (prefetched) {
     sheet_ = std::move(prefetched->sheet);
+    undecodedSheet_ = std::move(prefetched->undecoded);
     fittedSheet_ = std::move(prefetched->fitted);
     if (prefetched->preview) preview_.UsePrepared(std::move(*prefetched->preview));
   } else {
@@ -104,6 +109,8 @@ void PhotoSession::RestoreCut() {
   const TurnedCut savedCut = SavedCut(saved, startup_.savedSelectionAngle, sheet_.size());
   const bool precut = prepared && prepared->quarterTurns == 0 && prepared->cut == savedCut.rect &&
                       prepared->angleDegrees == savedCut.angleDegrees;
+  // Any other cut reads the sheet's pixels.
+  if (!precut) CompleteSheet();
   storedAngle_ = startup_.savedSelectionAngle;
   cut_.Restore(sheet_, saved, startup_.savedQuarterTurns, precut ? prepared->pixels : QImage(),
                startup_.savedSelectionAngle);
@@ -111,6 +118,47 @@ void PhotoSession::RestoreCut() {
   TurnPixels(startup_.savedQuarterTurns);
   RequestPreview();
   RequestPreview();
+}
+
+PhotoSession::SheetToShow PhotoSession::TakeSheetToShow() {
+  QImage fitted = std::exchange(fittedSheet_, QImage());
+  // Without a fit view made ahead, the view reads the sheet at once.
+  if (fitted.isNull()) CompleteSheet();
+  return SheetToShow{sheet_, std::move(fitted)};
+}
+
+bool PhotoSession::CompleteSheetLater(std::function<void()> finished) {
+  if (!undecodedSheet_ || sheetDecoding_) return false;
+  sheetDecoding_ = std::make_unique<BackgroundJob<bool>>(
+      [file = undecodedSheet_.get()] {
+        file->DecodeAll();
+        MarkStartup("decoded");
+        return true;
+      },
+      std::move(finished));
+  return true;
+}
+
+void PhotoSession::CompleteSheet() const {
+  if (!undecodedSheet_) return;
+  try {
+    if (sheetDecoding_) {
+      sheetDecoding_->Take();
+    } else {
+      undecodedSheet_->DecodeAll();
+    }
+  } catch (const Error& error) {
+    sheetFailure_ = error.text();
+  } catch (const std::exception&) {
+    sheetFailure_ = QStringLiteral("内存不足");
+  }
+  sheetDecoding_.reset();
+  undecodedSheet_.reset();
+}
+
+void PhotoSession::RequireSheet() {
+  CompleteSheet();
+  if (!sheetFailure_.isEmpty()) throw Error(std::exchange(sheetFailure_, QString()));
 }
 
 // A process killed in the middle of replacing a file leaves its temporary
@@ -152,6 +200,7 @@ void PhotoSession::RemoveStaleFilesLater() {
 // The sheet, the drag and the cut
 
 void PhotoSession::ToggleViewMode() {
+  RequireSheet();
   viewport_.actualSize = !viewport_.actualSize;
   settings_->Write(setting::kActualSizeView, viewport_.actualSize);
 }
@@ -165,11 +214,19 @@ std::optional<LockRatio> PhotoSession::HeldRatio() const {
   return aspectLocked_ ? std::optional<LockRatio>(rules_.Ratio()) : std::nullopt;
 }
 
-void PhotoSession::PressSheet(QPoint view) { drag_.Press(view); }
+// The frame is drawn over the sheet's pixels from the press on.
+void PhotoSession::PressSheet(QPoint view) {
+  RequireSheet();
+  drag_.Press(view);
+}
 
-void PhotoSession::DragSheet(QPoint view) { drag_.Move(view, viewport_); }
+void PhotoSession::DragSheet(QPoint view) {
+  RequireSheet();
+  drag_.Move(view, viewport_);
+}
 
 void PhotoSession::ReleaseSheet(QPoint view) {
+  RequireSheet();
   const PixelRect rect = drag_.Release(view, viewport_, HeldRatio());
   if (!rect.IsEmpty()) TakeNewCut(TurnedCut{rect, 0});
 }
@@ -218,6 +275,7 @@ void PhotoSession::TurnPixels(std::int32_t turns) {
 }
 
 void PhotoSession::TurnByUser() {
+  RequireSheet();
   TurnPixels(1);
   settings_->Write(setting::kQuarterTurns, cut_.CountTurn());
 }
@@ -226,6 +284,7 @@ void PhotoSession::TurnByUser() {
 // Quality and preview
 
 void PhotoSession::StepQuality(int sliderPosition) {
+  RequireSheet();
   preview_.SetSliderPosition(sliderPosition);
   RequestPreview();
 }
@@ -235,6 +294,9 @@ void PhotoSession::RequestPreview() {
   // The position is stored before anything is encoded, whatever asked for
   // the preview: while the settings file cannot be written, no preview is made.
   if (settings_) settings_->Write(setting::kSliderPosition, preview_.SliderPosition());
+  // Until the sheet is decoded, only start-up's own preview, made from the
+  // file's rows, can be shown without it.
+  if (!preview_.Reuses(cut_.Pixels(), rules_)) CompleteSheet();
   preview_.Remake(cut_.Pixels(), rules_);
 }
 
@@ -247,6 +309,9 @@ void PhotoSession::SetBeforeAskingListener(std::function<void()> listener) {
   students_.SetBeforeAskingListener(std::move(listener));
 }
 
-AfterSave PhotoSession::Save() { return students_.Save(preview_.Picture(), rules_); }
+AfterSave PhotoSession::Save() {
+  RequireSheet();
+  return students_.Save(preview_.Picture(), rules_);
+}
 
 }  // namespace zubrelt

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QString>
 
+#include "imaging/bmp_reader.h"
 #include "platform/background_job.h"
 #include "platform/pixel_rect.h"
 #include "session/current_cut.h"
@@ -79,16 +80,51 @@ class PhotoSession {
 
   // The parts, for showing.
   const DragGesture& Drag() const { return drag_; }
-  const CurrentCut& Cut() const { return cut_; }
+  // The cut; its pixels written (see CompleteSheet).
+  const CurrentCut& Cut() const {
+    CompleteSheet();
+    return cut_;
+  }
+  // Where the cut lies on the sheet, without waiting for its pixels.
+  const TurnedCut& CutOnSheet() const { return cut_.Turned(); }
   const PreviewMaker& Preview() const { return preview_; }
   const StudentPhotos& Students() const { return students_; }
   const SheetPhotos& Found() const { return found_; }
 
   // --- The sheet and how it is viewed -----------------------------------
-  const QImage& Sheet() const { return sheet_; }
-  // The sheet's fit view, made while the toolkit started when start-up shows
-  // the sheet fitted; null otherwise. Handed over once, to the view.
-  QImage TakeFittedSheet() { return std::exchange(fittedSheet_, QImage()); }
+  // The sheet, every pixel of it written (see CompleteSheet).
+  const QImage& Sheet() const {
+    CompleteSheet();
+    return sheet_;
+  }
+  bool HasSheet() const { return !sheet_.isNull(); }
+  // What the window's view is given at start-up: the sheet and, when
+  // start-up shows it fitted, its fit view made while the toolkit started
+  // (handed over once). When the fit view is given, the sheet's pixels may
+  // still be on their way: the view shows the fit view and reads the sheet
+  // only at actual size or under a drag's frame, which the calls below that
+  // lead there (ToggleViewMode, PressSheet) complete first.
+  struct SheetToShow {
+    QImage sheet;
+    QImage fitted;
+  };
+  SheetToShow TakeSheetToShow();
+  // A start-up that showed its first frame from a few rows of the sheet's
+  // file leaves the rest of its pixels to be written after it. This writes
+  // them off the event loop; `finished` runs on that thread once they are.
+  // False, and nothing started, when there is nothing left to write.
+  bool CompleteSheetLater(std::function<void()> finished);
+  // Writes the rest of the sheet's pixels, or waits for CompleteSheetLater
+  // to; nothing when they are all there. Every call below that needs them
+  // does this first. A file that can no longer be read (cut short since
+  // start-up read its headers) leaves the sheet white; the next call below
+  // throws its error, once.
+  void CompleteSheet() const;
+  // CompleteSheet, then the error it met, if not told yet.
+  void RequireSheet();
+  // False from a start-up that showed its first frame from rows until
+  // CompleteSheet; then, and for every other start, true.
+  bool SheetComplete() const { return !undecodedSheet_; }
   const SheetViewport& Viewport() const { return viewport_; }
   bool ActualSizeView() const { return viewport_.actualSize; }
   void ToggleViewMode();
@@ -200,6 +236,12 @@ class PhotoSession {
 
   QImage sheet_;
   QImage fittedSheet_;
+  // The sheet's file while its pixels are not all written (declared before
+  // the job that writes them, which must end first).
+  mutable std::unique_ptr<BmpFile> undecodedSheet_;
+  mutable std::unique_ptr<BackgroundJob<bool>> sheetDecoding_;
+  // Why the sheet's file could not be read to its end, until told.
+  mutable QString sheetFailure_;
   SheetViewport viewport_;
   bool aspectLocked_ = false;
 

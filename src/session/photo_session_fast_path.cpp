@@ -23,6 +23,7 @@ void PhotoSession::BeginShortcut() {
 
 bool PhotoSession::BeginCutShortcut() {
   BeginShortcut();
+  RequireSheet();
   return !drag_.Active() && !sheet_.isNull();
 }
 
@@ -56,6 +57,7 @@ AfterSave PhotoSession::SaveAndMoveOn() {
 
 void PhotoSession::FitQualityToRange() {
   BeginShortcut();
+  RequireSheet();
   if (!rules_.HasRange()) {
     notice_ = QStringLiteral("设置文件的 [photo] 节没有规定相片文件的大小（minkb、maxkb）。");
     return;
@@ -77,10 +79,12 @@ void PhotoSession::FitQualityToRange() {
 }
 
 void PhotoSession::MeasureHeadLater(std::function<void()> finished) {
+  RequireSheet();
   heads_.MeasureLater(cut_.Pixels(), std::move(finished));
 }
 
 QString PhotoSession::HeadReadoutText() {
+  RequireSheet();
   const std::shared_ptr<JpegPicture>& saved = preview_.Picture();
   const std::optional<HeadMeasure> head = heads_.Of(cut_.Pixels());
   if (!head || !saved) {
@@ -94,6 +98,7 @@ QString PhotoSession::HeadReadoutText() {
 }
 
 void PhotoSession::FindPhotosLater(std::function<void()> finished) {
+  RequireSheet();
   found_.SearchLater(sheet_, std::move(finished));
 }
 
@@ -105,6 +110,7 @@ void PhotoSession::SetFoundPhotos(std::vector<FoundPhoto> photos) { found_.Set(s
 
 void PhotoSession::TakeFoundPhoto(int step) {
   BeginShortcut();
+  RequireSheet();
   found_.Reveal();
   if (drag_.Active() || sheet_.isNull()) return;
   const std::optional<std::size_t> index = found_.Step(sheet_, step);
@@ -122,6 +128,7 @@ void PhotoSession::TakeFoundPhoto(int step) {
 
 std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {
   BeginShortcut();
+  RequireSheet();
   if (mode_ != SessionMode::Student) {
     notice_ = QStringLiteral("整张纸配对只用于学生相片。");
     return nullptr;

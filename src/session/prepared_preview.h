@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "imaging/bmp_reader.h"
 #include "platform/pixel_rect.h"
 #include "settings/startup_settings.h"
 
@@ -39,5 +40,17 @@ struct PreparedPreview {
 // start-up then makes it itself.
 std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
                                                      const StartupSettings& settings);
+
+// Whether the start-up preview of this bitmap can be made from its rows as
+// they lie in the file, before its picture is decoded: the saved cut is
+// upright, lies wholly on the sheet and is given no quarter turns.
+bool PreparesFromRows(const BmpFile& bitmap, const StartupSettings& settings);
+
+// The same preview made from the bitmap's rows in the file (see
+// PreparesFromRows), before its picture is decoded: `pixels` reads the
+// picture in place, so it holds the cut's pixels once the picture is
+// decoded, and until then is only what start-up matches its own cut against.
+std::optional<PreparedPreview> PrepareStartupPreviewFromRows(BmpFile& bitmap,
+                                                             const StartupSettings& settings);
 
 }  // namespace zubrelt

@@ -64,6 +64,11 @@ QByteArray PreviewMaker::EncodeOrReuse(const QImage& pixels, std::uint8_t qualit
   return encoded.Data();
 }
 
+bool PreviewMaker::Reuses(const QImage& cut, const PhotoRules& rules) const {
+  return !rules.size && prepared_ && prepared_->pixels.cacheKey() == cut.cacheKey() &&
+         prepared_->quality == Quality() && prepared_->dotsPerInch == rules.dotsPerInch;
+}
+
 void PreviewMaker::Remake(const QImage& cut, const PhotoRules& rules) {
   ++encodeCount_;
   const QByteArray written = EncodeOrReuse(PhotoPixels(cut, rules),

@@ -57,6 +57,10 @@ class PreviewMaker {
 
   // The preview as last written; its bytes are the photo.
   const std::shared_ptr<JpegPicture>& Picture() const { return picture_; }
+  // Whether a remake of `cut` now takes the bytes made before without
+  // reading a pixel: the very picture they were made from, at the quality
+  // and density they were made at, and no size to scale it to.
+  bool Reuses(const QImage& cut, const PhotoRules& rules) const;
   // The start-up cut the prefetch made, while it is still the last encode.
   const std::optional<PreparedPreview>& Prepared() const { return prepared_; }
   // Remakes asked for and encodes tried since the session began.

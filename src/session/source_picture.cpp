@@ -1,5 +1,6 @@
 #include "session/source_picture.h"
 
+#include <optional>
 #include <string>
 
 #include <QString>
@@ -74,6 +75,14 @@ SourceChoice ChooseSource(const StartupSettings& settings) {
 
 QImage LoadSheetFile(const std::string& fsPath) {
   return LoadPictureAt(QByteArray::fromStdString(fsPath), fsPath, FsPathForDisplay(fsPath));
+}
+
+std::optional<BmpFile> OpenSourceBitmap(const SourceChoice& choice) {
+  if (choice.kind != SourceChoice::Kind::Sheet && choice.kind != SourceChoice::Kind::BmpSource) {
+    return std::nullopt;
+  }
+  if (PictureKindOf(choice.gbkPath) != PictureKind::Bitmap) return std::nullopt;
+  return BmpFile::Open(ToFsPath(choice.gbkPath), FromGbk(choice.gbkPath));
 }
 
 QImage LoadSourcePicture(const SourceChoice& choice) {

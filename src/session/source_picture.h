@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QByteArray>
 #include <QImage>
 
+#include "imaging/bmp_reader.h"
 #include "settings/startup_settings.h"
 
 namespace zubrelt {
@@ -34,6 +36,13 @@ SourceChoice ChooseSource(const StartupSettings& settings);
 // Loads the chosen picture as RGB888. Throws Error with the clerk's text when
 // it cannot be read; not for None or WrongSuffix.
 QImage LoadSourcePicture(const SourceChoice& choice);
+
+// The chosen picture opened to be decoded in two steps, when it is one that
+// LoadSourcePicture decodes as a bitmap; nullopt for any other (a JPEG, a
+// name of another kind), which LoadSourcePicture then loads. Throws as
+// LoadSourcePicture does for a file it cannot open or whose headers it
+// refuses.
+std::optional<BmpFile> OpenSourceBitmap(const SourceChoice& choice);
 
 // A sheet named by its file-system path, loaded as a start-up loads the
 // scanned sheet: by the kind its extension names, BMP or JPEG. Throws Error

@@ -90,7 +90,9 @@ CropWindow::CropWindow(PhotoSession& session, Prompts& prompts, QWidget* parent)
 }
 
 CropWindow::~CropWindow() {
-  // A search still running would tell a window that is gone.
+  // A search, or the sheet's decoding, still running would tell a window
+  // that is gone.
+  session_.CompleteSheet();
   session_.FinishPhotoSearch();
   session_.FinishHeadMeasure();
   try {
@@ -134,7 +136,8 @@ void CropWindow::Start() {
   }
   studentList->setCurrentIndex(-1);
   ShowAspectLock();
-  sheetView->SetPicture(session_.Sheet(), session_.TakeFittedSheet());
+  PhotoSession::SheetToShow shown = session_.TakeSheetToShow();
+  sheetView->SetPicture(std::move(shown.sheet), std::move(shown.fitted));
   ShowViewMode();
   qualitySlider->SetPositionQuietly(session_.Preview().SliderPosition());
   ShowPreview();
@@ -145,7 +148,12 @@ void CropWindow::Start() {
 void CropWindow::ShowCentred() {
   new FirstFrameMark(previewView, [this] {
     BuildRest();
-    StartPhotoSearch();
+    // The sheet's pixels the first frame did not need are written first.
+    const bool later = session_.CompleteSheetLater([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { OnSheetComplete(); }, Qt::QueuedConnection);
+    });
+    if (!later) StartPhotoSearch();
   });
   // A start that made no preview has no such frame to wait for.
   if (!previewView->HasPicture()) QTimer::singleShot(0, this, [this] { BuildRest(); });
@@ -243,10 +251,10 @@ void CropWindow::ShowPreview() {
 }
 
 void CropWindow::ShowOutline() {
-  if (session_.Sheet().isNull()) {
+  if (!session_.HasSheet()) {
     sheetView->SetOutline(std::nullopt);
   } else {
-    sheetView->SetOutline(session_.Cut().Turned());
+    sheetView->SetOutline(session_.CutOnSheet());
   }
 }
 

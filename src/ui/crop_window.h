@@ -111,6 +111,9 @@ class CropWindow : public QWidget {
   void OnBoardPressed();
   // The search for photos on the sheet has finished (on the event loop).
   void OnPhotosFound();
+  // The sheet's pixels the first frame did not need are written (on the
+  // event loop): the search for photos starts.
+  void OnSheetComplete();
 
   // Runs one call of a handler; an error becomes the error box.
   template <class Call>

@@ -211,6 +211,12 @@ void CropWindow::OnFoundPhotoTaken(int step) {
   }
 }
 
+void CropWindow::OnSheetComplete() {
+  // A sheet whose file could no longer be read is told now.
+  Guard([&] { session_.RequireSheet(); });
+  StartPhotoSearch();
+}
+
 void CropWindow::StartPhotoSearch() {
   try {
     session_.FindPhotosLater([this] {

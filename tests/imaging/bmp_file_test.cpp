@@ -185,6 +185,10 @@ TEST(BmpFileInSteps, AFileCutShortAfterItsHeadersIsRefusedWhenItsPixelsAreRead) 
   // Row 0 is the file's last: gone.
   EXPECT_EQ(ErrorOf([&] { file.ReadRow(0, row.data()); }), QStringLiteral("读流发生错误"));
   EXPECT_EQ(ErrorOf([&] { file.DecodeAll(); }), QStringLiteral("读流发生错误"));
+  // White, whatever the memory held before.
+  QImage white(1000, 1100, QImage::Format_RGB888);
+  white.fill(Qt::white);
+  EXPECT_EQ(file.Picture(), white);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BmpFileTest, ::testing::ValuesIn(kCases),

@@ -14,6 +14,7 @@
 #include "imaging/fit.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_picture.h"
+#include "platform/error.h"
 #include "platform/gbk.h"
 #include "session/roster.h"
 #include "session/sheet_prefetch.h"
@@ -417,12 +418,12 @@ TEST_F(PhotoSessionTest, APrefetchedStartInFitViewHandsOverTheSheetsFitView) {
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
     session.Start();
-    const QImage made = session.TakeFittedSheet();
+    const QImage made = session.TakeSheetToShow().fitted;
     EXPECT_EQ(made.isNull(), !c.fitted);
     if (c.fitted) {
       EXPECT_EQ(made, FittedView(session.Sheet(), kFitViewArea));
     }
-    EXPECT_TRUE(session.TakeFittedSheet().isNull());
+    EXPECT_TRUE(session.TakeSheetToShow().fitted.isNull());
   }
 }
 
@@ -453,6 +454,149 @@ TEST_F(PhotoSessionTest, AnUprightStartUpCutReadsTheSheetInPlaceAndLeavesItWhole
     EXPECT_EQ(session.Sheet(), sheet_);
     EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(Cut(sheet_, rect), 100));
   }
+}
+
+// A start in fit view on a sheet larger than the box, with the saved cut
+// upright on it, shows its first frame from a few rows of the sheet's file
+// and writes the rest of its pixels after: what it writes and shows is a
+// plain start's, byte for byte, and every call that reads pixels meets them
+// all written, whether CompleteSheetLater wrote them or the call did.
+struct DeferredCase {
+  const char* name;
+  QByteArray sheetFile;
+  QImage sheet;  // what the file decodes to
+};
+
+std::vector<DeferredCase> DeferredCases() {
+  const QImage colour = MakeTestPicture(700, 900, 21);
+  const QImage grey = MakeGreyPicture(760, 940, 22);
+  return {{"24-bit", MakeBmp24(colour), colour}, {"grey", MakeBmp8(grey), grey}};
+}
+
+TEST_F(PhotoSessionTest, AStartShownFromTheSheetsRowsWritesAndShowsWhatAPlainOneDoes) {
+  const QString settings = QStringLiteral("[student]\n0001 张三=\n[xppath]\npathx=") + PhotoDir() +
+                           QStringLiteral(
+                               "\n[position]\nmex1=120\nmey1=200\nmex2=420\nmey2=600\n"
+                               "[compres]\ncomprerate=30\n[rotat]\niscut=0\n");
+  for (const DeferredCase& c : DeferredCases()) {
+    for (const bool later : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (later ? ", written off the loop" : ""));
+      struct Outcome {
+        QByteArray preview, settings, shownJpeg, afterStep, afterTurn;
+        QImage shown, fitted, sheet, cut;
+      };
+      auto run = [&](bool prefetched) {
+        WriteFileBytes(folder_.WorkFile("tempyy.bmp"), c.sheetFile);
+        folder_.WriteSettingsText(settings);
+        QFile::remove(folder_.WorkFile("tempyy.jpg"));
+        PhotoSession session(prompts_, folder_.ProgDirBytes());
+        if (prefetched) {
+          session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+        }
+        session.Start();
+        Outcome out;
+        out.preview = folder_.PreviewBytes();
+        out.shownJpeg = session.Preview().Picture()->Data();
+        out.shown = session.Preview().Picture()->Picture();
+        PhotoSession::SheetToShow toShow = session.TakeSheetToShow();
+        out.fitted = toShow.fitted;
+        // Only a start that read rows leaves pixels to write.
+        bool finished = false;
+        const bool left = session.CompleteSheetLater([&] { finished = true; });
+        EXPECT_EQ(left, prefetched);
+        if (later && left) {
+          session.CompleteSheet();
+          EXPECT_TRUE(finished);
+        }
+        // Each of these writes the rest first when nothing did yet.
+        session.StepQuality(31);
+        out.afterStep = folder_.PreviewBytes();
+        session.TurnByUser();
+        out.afterTurn = folder_.PreviewBytes();
+        out.sheet = session.Sheet();
+        out.cut = session.Cut().Pixels();
+        session.FinishSettingsWrites();
+        out.settings = folder_.SettingsBytes();
+        return out;
+      };
+      const Outcome plain = run(false);
+      const Outcome fast = run(true);
+      EXPECT_EQ(fast.preview, plain.preview);
+      EXPECT_EQ(fast.shownJpeg, plain.shownJpeg);
+      EXPECT_EQ(fast.shown, plain.shown);
+      EXPECT_EQ(fast.fitted, FittedView(c.sheet, kFitViewArea));
+      EXPECT_EQ(fast.afterStep, plain.afterStep);
+      EXPECT_EQ(fast.afterTurn, plain.afterTurn);
+      EXPECT_EQ(fast.sheet, c.sheet);
+      EXPECT_EQ(fast.cut, plain.cut);
+      EXPECT_EQ(fast.settings, plain.settings);
+      EXPECT_TRUE(prompts_.shown.empty());
+    }
+  }
+}
+
+// Where the first frame needs more of the sheet than a few rows, the
+// prefetch decodes it all before start-up, as always.
+TEST_F(PhotoSessionTest, AStartThatNeedsTheWholeSheetLeavesNoPixelsToWrite) {
+  const QImage sheet = MakeTestPicture(700, 900, 23);
+  const QString base = QStringLiteral("[student]\n0001 张三=\n");
+  const QString cut = QStringLiteral("[position]\nmex1=10\nmey1=10\nmex2=110\nmey2=140\n");
+  // Fitted unless said otherwise: at actual size the sheet itself is shown.
+  const QString fitted = QStringLiteral("[rotat]\niscut=0\n");
+  const struct {
+    const char* name;
+    QString settings;
+  } cases[] = {
+      {"actual size", cut + QStringLiteral("[rotat]\niscut=1\n")},
+      {"the whole sheet", QStringLiteral("[position]\nmex1=0\nmey1=0\nmex2=0\nmey2=0\n") + fitted},
+      {"a turned cut",
+       QStringLiteral("[position]\nmex1=10\nmey1=10\nmex2=110\nmey2=140\nmeangle=1.5\n") + fitted},
+      {"quarter turns", cut + QStringLiteral("[rotat]\niscut=0\nrotatenum=1\n")},
+      {"a cut off the sheet",
+       QStringLiteral("[position]\nmex1=600\nmey1=10\nmex2=760\nmey2=140\n") + fitted},
+      {"a photo rule", cut + fitted + QStringLiteral("[photo]\nwidth=60\nheight=80\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.WriteSheet(sheet);
+    folder_.WriteSettingsText(base + c.settings);
+    PhotoSession session(prompts_, folder_.ProgDirBytes());
+    session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+    session.Start();
+    EXPECT_FALSE(session.CompleteSheetLater([] {}));
+    EXPECT_EQ(session.Sheet(), sheet);
+  }
+}
+
+// The sheet's file cut short after start-up read its headers and rows (the
+// records application writing the next sheet already): the sheet is white,
+// never what the memory held before, and the next call that needs it says
+// why, once.
+TEST_F(PhotoSessionTest, ASheetFileCutShortBeforeItsPixelsAreWrittenLeavesAWhiteSheetAndSaysWhy) {
+  const QImage sheet = MakeTestPicture(700, 900, 24);
+  folder_.WriteSheet(sheet);
+  folder_.WriteSettingsText(
+      QStringLiteral("[student]\n0001 张三=\n[position]\nmex1=120\nmey1=200\nmex2=420\n"
+                     "mey2=600\n[rotat]\niscut=0\n"));
+  PhotoSession session(prompts_, folder_.ProgDirBytes());
+  session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+  session.Start();
+  const QByteArray startPreview = folder_.PreviewBytes();
+  EXPECT_EQ(startPreview, CjpegOracle(Cut(sheet, PixelRect{120, 200, 420, 600}), 100));
+  ASSERT_TRUE(QFile::resize(folder_.WorkFile("tempyy.bmp"), 1000));
+  QString told;
+  try {
+    session.StepQuality(10);
+  } catch (const Error& e) {
+    told = e.text();
+  }
+  EXPECT_EQ(told, QStringLiteral("读流发生错误"));
+  QImage white(sheet.size(), QImage::Format_RGB888);
+  white.fill(Qt::white);
+  EXPECT_EQ(session.Sheet(), white);
+  // Told once: the clerk can go on with the white sheet.
+  session.StepQuality(10);
+  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(Cut(white, PixelRect{120, 200, 420, 600}), 90));
 }
 
 // The prefetch loaded the conversion source; by start-up's own look the

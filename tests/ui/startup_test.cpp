@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "imaging/jpeg_picture.h"
+#include "session/sheet_prefetch.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"
@@ -229,6 +230,54 @@ TEST_F(StartupTest, WhatTheFirstFrameDoesNotShowIsBuiltAfterIt) {
     EXPECT_EQ(form->sizeReadout->pos(), QPoint(readoutLeft, 8));
     EXPECT_EQ(form->noticeLabel->geometry(), QRect(500, 476, 283, 34));
   }
+}
+
+// A start in fit view on a sheet larger than the box shows its first frame
+// from a few rows of the sheet's file and writes the rest of its pixels after
+// it: the window looks as a plain start's, and a drag at once draws its frame
+// over the sheet's own pixels and cuts them.
+TEST_F(StartupTest, AStartShownFromTheSheetsRowsLooksAsAPlainOneAndIsDraggedAtOnce) {
+  const QImage sheet = MakeTestPicture(700, 900, 8);
+  const QString settings = QStringLiteral(
+      "[student]\n0001 张三=\n[position]\nmex1=120\nmey1=200\nmex2=420\nmey2=600\n"
+      "[rotat]\niscut=0\n[compres]\ncomprerate=25\n");
+  struct Seen {
+    QImage sheetShown, previewShown, framed;
+    QByteArray preview;
+  };
+  auto run = [&](bool prefetched) {
+    WriteSheet(sheet);
+    WriteSettingsText(settings);
+    auto form = std::make_unique<WindowUnderTest>(prompts_, folder_.ProgDirBytes());
+    if (prefetched) {
+      form->Session().UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+    }
+    form->Start();
+    EXPECT_TRUE(prompts_.shown.empty());
+    // The pixels the first frame does not show are written after it.
+    EXPECT_EQ(form->Session().SheetComplete(), !prefetched);
+    ShowAndActivate(*form);
+    Seen seen;
+    const QRect box(QPoint(0, 0), form->sheetView->size());
+    seen.sheetShown = OnScreen(*form, form->sheetView, box);
+    seen.previewShown =
+        OnScreen(*form, form->previewView, QRect(QPoint(0, 0), form->previewView->size()));
+    PointerPress(*form, {30, 40}, Route::kControl);
+    PointerMove(*form, {200, 250}, Route::kControl);
+    seen.framed = OnScreen(*form, form->sheetView, box);
+    PointerRelease(*form, {200, 250}, Route::kControl);
+    QApplication::processEvents();
+    seen.preview = PreviewBytes();
+    EXPECT_TRUE(prompts_.shown.empty());
+    return seen;
+  };
+  const Seen plain = run(false);
+  const Seen fast = run(true);
+  EXPECT_EQ(fast.sheetShown, plain.sheetShown);
+  EXPECT_EQ(fast.previewShown, plain.previewShown);
+  EXPECT_EQ(fast.framed, plain.framed);
+  EXPECT_EQ(fast.preview, plain.preview);
+  EXPECT_NE(fast.framed, fast.sheetShown) << "no frame was drawn";
 }
 
 TEST_F(StartupTest, BmpSourceWithoutAPointPassesTheModeTestButNotTheLoader) {
