@@ -670,6 +670,8 @@ struct BmpFile::State {
   QImage picture;
   uchar* bits = nullptr;
   bool decoded = false;
+  // A packed row converted whole, for ReadRow's span of it.
+  std::vector<uchar> row;
 };
 
 BmpFile::BmpFile(std::unique_ptr<State> state) : state_(std::move(state)) {
@@ -707,12 +709,30 @@ const QImage& BmpFile::Picture() const { return state_->picture; }
 
 bool BmpFile::ReadsRows() const { return !state_->picture.isNull() && !state_->plan.header.Rle(); }
 
-void BmpFile::ReadRow(int y, uchar* out) {
+void BmpFile::ReadRow(int y, uchar* out) { ReadRow(y, 0, state_->plan.width, out); }
+
+void BmpFile::ReadRow(int y, int first, int count, uchar* out) {
   State& st = *state_;
   const PixelPlan& plan = st.plan;
   const std::int64_t fileRow = plan.bottomUp ? plan.rows - 1 - y : y;
-  const uchar* src = st.source->Read(plan.pixelStart + fileRow * plan.stride, plan.rowBytes);
-  ConvertRows(plan, [&](auto convert) { convert(src, out); });
+  const std::int64_t rowStart = plan.pixelStart + fileRow * plan.stride;
+  const unsigned bpp = plan.header.bpp;
+  const int outBytes = plan.grey ? 1 : 3;
+  if (bpp >= 8) {
+    // Whole bytes a pixel: the span alone, converted as a row that narrow.
+    PixelPlan span = plan;
+    span.width = count;
+    const std::int64_t pixelBytes = bpp / 8;
+    const uchar* src = st.source->Read(rowStart + first * pixelBytes, count * pixelBytes);
+    ConvertRows(span, [&](auto convert) { convert(src, out); });
+    return;
+  }
+  // Pixels packed into bytes: the whole row, then the span of it.
+  st.row.resize(static_cast<std::size_t>(plan.width) * outBytes);
+  const uchar* src = st.source->Read(rowStart, plan.rowBytes);
+  ConvertRows(plan, [&](auto convert) { convert(src, st.row.data()); });
+  std::memcpy(out, st.row.data() + static_cast<std::size_t>(first) * outBytes,
+              static_cast<std::size_t>(count) * outBytes);
 }
 
 void BmpFile::DecodeAll() {

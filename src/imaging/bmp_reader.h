@@ -44,6 +44,9 @@ class BmpFile {
   // (Picture().width() pixels of its format). Throws Error("读流发生错误")
   // when the file has become shorter.
   void ReadRow(int y, uchar* out);
+  // The `count` pixels of row y from column `first` on (inside the picture),
+  // into `out`; only their bytes are read where the depth allows.
+  void ReadRow(int y, int first, int count, uchar* out);
   // Writes every pixel of Picture(); the second call does nothing. Throws as
   // ReadRow; the picture is then white.
   void DecodeAll();

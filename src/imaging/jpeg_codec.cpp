@@ -13,11 +13,13 @@
 #include <vector>
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imaging/fit.h"
 #include "imaging/picture_memory.h"
 #include "platform/error.h"
 
@@ -400,6 +402,87 @@ bool DecompressAll(const QByteArray& data, DecodeResult* result) {
   return true;
 }
 
+// A photo box's ARGB32 pixels, drawn into from each decoded row as it comes.
+struct BoxTarget {
+  uchar* bits;
+  std::int64_t stride;
+  int width;
+  int height;
+};
+
+struct BoxResult {
+  int code;
+  // False for a file of other than three channels, which was not decoded.
+  bool colour;
+};
+
+// DrawPreview's nearest pixels of every decoded row that the box shows,
+// written as the rows come, a few at a time in the library's pool. Plain C
+// only, as DecompressAll.
+bool DecompressIntoBox(const QByteArray& data, const BoxTarget* box, BoxResult* result) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  jpeg_progress_mgr progress{};
+  InstallErrorManager(err);
+  cinfo.err = &err.pub;
+  if (setjmp(err.jump)) {
+    result->code = err.pub.msg_code;
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
+  progress.progress_monitor = RefuseEndlessScans;
+  cinfo.progress = &progress;
+  jpeg_read_header(&cinfo, TRUE);
+  const std::int64_t width = cinfo.image_width;
+  const std::int64_t height = cinfo.image_height;
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPicturePixels) {
+    Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
+  }
+  result->colour = cinfo.num_components == 3;
+  if (!result->colour) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
+  SetOutputFormat(&cinfo);
+  jpeg_start_decompress(&cinfo);
+
+  const std::int64_t w = cinfo.output_width;
+  const std::int64_t h = cinfo.output_height;
+  const QRect shown =
+      PreviewRect(static_cast<int>(w), static_cast<int>(h), box->width, box->height);
+  const std::int64_t dw = std::max(shown.width(), 0);
+  const std::int64_t dh = std::max(shown.height(), 0);
+  auto* sourceByte = static_cast<std::int64_t*>((*cinfo.mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+      sizeof(std::int64_t) * static_cast<std::size_t>(std::max<std::int64_t>(dw, 1))));
+  for (std::int64_t dx = 0; dx < dw; ++dx) sourceByte[dx] = 3 * NearestSource(dx, w, dw);
+  JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               cinfo.output_width * 3, kRowsPerCall);
+  std::int64_t dy = 0;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, kRowsPerCall);
+    for (JDIMENSION i = 0; i < got; ++i) {
+      const std::int64_t y = first + i;
+      for (; dy < dh && NearestSource(dy, h, dh) == y; ++dy) {
+        auto* out =
+            reinterpret_cast<QRgb*>(box->bits + (shown.top() + dy) * box->stride) + shown.left();
+        for (std::int64_t dx = 0; dx < dw; ++dx) {
+          const JSAMPLE* p = rows[i] + sourceByte[dx];
+          out[dx] = qRgb(p[0], p[1], p[2]);
+        }
+      }
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
 void FreePixels(void* pixels) { std::free(pixels); }
 
 Error JpegError(int code) { return Error::Format(QStringLiteral("JPEG error #%d"), code); }
@@ -470,6 +553,17 @@ QImage DecodeJpeg(const QByteArray& data) {
     picture.setColorTable(colours);
   }
   return picture;
+}
+
+QImage DecodeJpegIntoBox(const QByteArray& data, QSize box) {
+  QImage target(box, QImage::Format_ARGB32);
+  if (target.isNull()) throw JpegError(JERR_OUT_OF_MEMORY);
+  target.fill(Qt::transparent);
+  const BoxTarget into{target.bits(), target.bytesPerLine(), target.width(), target.height()};
+  BoxResult result{};
+  if (!DecompressIntoBox(data, &into, &result)) throw JpegError(result.code);
+  if (!result.colour) DrawPreview(DecodeJpeg(data), target);
+  return target;
 }
 
 int JpegDecodeCount() { return decodeCount.load(); }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
 namespace zubrelt {
 
@@ -41,6 +42,12 @@ JpegHeader ReadJpegHeader(const QByteArray& data);
 // channel gives Indexed8 with 236 grey levels (libjpeg's quantiser, default
 // dithering). Warnings are ignored. Throws Error("JPEG error #%d").
 QImage DecodeJpeg(const QByteArray& data);
+
+// What DrawPreview draws of DecodeJpeg(data) into a transparent ARGB32 box
+// of `box`'s size, for a photo box shown before its picture is needed: a
+// colour file is decoded a few rows at a time, its picture never held whole
+// (not counted as a DecodeJpeg). Throws as DecodeJpeg.
+QImage DecodeJpegIntoBox(const QByteArray& data, QSize box);
 
 // How many times DecodeJpeg has run in this process (for tests that check a
 // picture is decoded once and then kept).

@@ -50,15 +50,18 @@ class JpegPicture {
   // The decoded picture; decodes on first use and keeps it. Throws
   // Error("JPEG error #%d").
   const QImage& Picture();
-  // What the held bytes decode to, decoded ahead of time elsewhere: kept as
-  // if Picture() had decoded it.
-  void AdoptDecoded(QImage decoded) { picture_ = std::move(decoded); }
+  // What a photo box shows of the held bytes (DecodeJpegIntoBox at the
+  // box's size), drawn ahead of time elsewhere, so the box needs no decode.
+  void AdoptPreviewBox(QImage box) { previewBox_ = std::move(box); }
+  // That drawing; null when none was adopted.
+  const QImage& PreviewBox() const { return previewBox_; }
 
  private:
   std::uint8_t quality_ = 0;
   std::uint16_t dotsPerInch_ = 0;
   QByteArray data_;
   QImage picture_;
+  QImage previewBox_;
   int width_ = 0;
   int height_ = 0;
 };

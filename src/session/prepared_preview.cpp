@@ -1,11 +1,11 @@
 #include "session/prepared_preview.h"
 
 #include <cstddef>
-#include <cstring>
 #include <exception>
 #include <vector>
 
 #include "imaging/cut_and_turn.h"
+#include "imaging/fit.h"
 #include "imaging/jpeg_codec.h"
 #include "session/current_cut.h"
 
@@ -37,7 +37,7 @@ std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
     }
     prepared.quality = static_cast<std::uint8_t>(100 - settings.StartSliderPosition());
     prepared.jpeg = EncodeJpeg(prepared.pixels, prepared.quality);
-    prepared.decoded = DecodeJpeg(prepared.jpeg);
+    prepared.box = DecodeJpegIntoBox(prepared.jpeg, QSize(kPreviewWidth, kPreviewHeight));
     return prepared;
   } catch (const std::exception&) {
     // Whatever failed here fails again in start-up's own hands, and is told there.
@@ -65,24 +65,26 @@ std::optional<PreparedPreview> PrepareStartupPreviewFromRows(BmpFile& bitmap,
     prepared.cut = cut;
     prepared.quality = static_cast<std::uint8_t>(100 - settings.StartSliderPosition());
     const bool grey = sheet.format() == QImage::Format_Grayscale8;
-    std::vector<uchar> row(static_cast<std::size_t>(sheet.width()) * (grey ? 1 : 3));
-    const auto left = static_cast<std::size_t>(cut.Left);
-    const auto width = static_cast<std::size_t>(cut.Width());
+    const auto left = static_cast<int>(cut.Left);
+    const auto width = static_cast<int>(cut.Width());
+    std::vector<uchar> greys(grey ? static_cast<std::size_t>(width) : 0);
     prepared.jpeg = EncodeJpegRows(
-        static_cast<int>(cut.Width()), static_cast<int>(cut.Height()),
+        width, static_cast<int>(cut.Height()),
         [&](int y, uchar* out) {
-          bitmap.ReadRow(static_cast<int>(cut.Top + y), row.data());
+          const int row = static_cast<int>(cut.Top) + y;
           if (!grey) {
-            std::memcpy(out, row.data() + 3 * left, 3 * width);
+            bitmap.ReadRow(row, left, width, out);
             return;
           }
           // As the encoder widens a grey cut: each grey as red, green and blue.
-          for (std::size_t x = 0; x < width; ++x, out += 3) {
-            out[0] = out[1] = out[2] = row[left + x];
+          bitmap.ReadRow(row, left, width, greys.data());
+          for (const uchar g : greys) {
+            out[0] = out[1] = out[2] = g;
+            out += 3;
           }
         },
         prepared.quality);
-    prepared.decoded = DecodeJpeg(prepared.jpeg);
+    prepared.box = DecodeJpegIntoBox(prepared.jpeg, QSize(kPreviewWidth, kPreviewHeight));
     return prepared;
   } catch (const std::exception&) {
     // As above: start-up meets the same failure in its own hands.

@@ -12,8 +12,8 @@
 
 namespace zubrelt {
 
-// The JPEG of a photo's pixels at one quality and density, and what those
-// bytes decode to once known. The encoder is deterministic, so the same
+// The JPEG of a photo's pixels at one quality and density, and what the
+// photo box shows of those bytes once known. The encoder is deterministic, so the same
 // pixels at the same quality and density make the same bytes: a remake that
 // finds them here writes these bytes instead of encoding again.
 struct PreparedPreview {
@@ -27,7 +27,8 @@ struct PreparedPreview {
   std::uint8_t quality = 0;
   std::uint16_t dotsPerInch = 0;
   QByteArray jpeg;
-  QImage decoded;
+  // What the photo box shows of `jpeg` (DecodeJpegIntoBox), drawn ahead.
+  QImage box;
 
   bool Matches(const QImage& otherPixels, std::uint8_t otherQuality,
                std::uint16_t otherDotsPerInch) const;
@@ -36,7 +37,7 @@ struct PreparedPreview {
 // The preview start-up will make from `sheet` with these settings when no
 // photo rule changes its pixels or density: the saved rectangle cut (or the
 // whole sheet), given the saved turns, encoded at the start position's
-// quality and decoded. nullopt when it cannot be made here;
+// quality and drawn into the photo box. nullopt when it cannot be made here;
 // start-up then makes it itself.
 std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,
                                                      const StartupSettings& settings);

@@ -80,8 +80,8 @@ void PreviewMaker::Remake(const QImage& cut, const PhotoRules& rules) {
   if (!FileExists(ToFsPath(kPreviewFile))) return;
   auto picture = std::make_shared<JpegPicture>();
   picture->LoadFromBytes(written);
-  if (prepared_ && !prepared_->decoded.isNull() && written == prepared_->jpeg) {
-    picture->AdoptDecoded(prepared_->decoded);
+  if (prepared_ && !prepared_->box.isNull() && written == prepared_->jpeg) {
+    picture->AdoptPreviewBox(prepared_->box);
   }
   picture_ = std::move(picture);
 }

@@ -25,6 +25,11 @@ void PhotoView::Show(std::shared_ptr<JpegPicture> picture) {
 bool PhotoView::EnsureRendered() {
   if (!picture_ || failed_) return false;
   if (!rendered_.isNull()) return true;
+  // Drawn ahead (the start-up preview): no decode before the first frame.
+  if (picture_->PreviewBox().size() == QSize(kPreviewWidth, kPreviewHeight)) {
+    rendered_ = picture_->PreviewBox();
+    return true;
+  }
   try {
     const QImage& decoded = picture_->Picture();
     QImage target(kPreviewWidth, kPreviewHeight, QImage::Format_ARGB32);

@@ -163,9 +163,16 @@ TEST_P(BmpFileTest, RowsReadBeforeTheWholeAreItsRows) {
   const auto rowBytes = static_cast<std::size_t>(expected.width()) *
                         (expected.format() == QImage::Format_Grayscale8 ? 1 : 3);
   std::vector<uchar> row(rowBytes);
+  const std::size_t depth = rowBytes / static_cast<std::size_t>(expected.width());
   for (const int y : {0, c.height / 2, c.height - 1}) {
     file.ReadRow(y, row.data());
     EXPECT_EQ(std::memcmp(row.data(), expected.constScanLine(y), rowBytes), 0) << "row " << y;
+    // The middle third alone.
+    const int first = c.width / 3;
+    const int count = c.width / 3;
+    file.ReadRow(y, first, count, row.data());
+    EXPECT_EQ(std::memcmp(row.data(), expected.constScanLine(y) + first * depth, count * depth), 0)
+        << "span of row " << y;
   }
   file.DecodeAll();
   EXPECT_EQ(file.Picture(), expected);

@@ -161,6 +161,15 @@ void ExpectRowsAsDecoded(const QByteArray& bmp) {
       std::vector<uchar> row(rowBytes + 16, 0xab);
       file.ReadRow(y, row.data());
       EXPECT_EQ(std::memcmp(row.data(), decoded.constScanLine(y), rowBytes), 0) << "row " << y;
+      // A span of it: from the second pixel on, all but the last.
+      const int first = std::min(1, decoded.width() - 1);
+      const int count = std::max(1, decoded.width() - first - 1);
+      std::vector<uchar> span(static_cast<std::size_t>(count * depth) + 16, 0xab);
+      file.ReadRow(y, first, count, span.data());
+      EXPECT_EQ(std::memcmp(span.data(), decoded.constScanLine(y) + first * depth,
+                            static_cast<std::size_t>(count * depth)),
+                0)
+          << "span of row " << y;
     }
   }
   file.DecodeAll();

@@ -17,6 +17,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imaging/fit.h"
 #include "platform/error.h"
 #include "support/test_support.h"
 
@@ -612,6 +613,42 @@ QByteArray WithRepeatedLastScan(int totalScans) {
 TEST(DecodeJpeg, EndlesslyRepeatedScansAreRefused) {
   EXPECT_EQ(DecodeJpeg(WithRepeatedLastScan(1000)).size(), QSize(16, 16));
   EXPECT_EQ(ErrorCodeOf([] { DecodeJpeg(WithRepeatedLastScan(1001)); }), JERR_BAD_PROGRESSION);
+}
+
+// A photo box drawn while decoding is the box DrawPreview draws from the
+// whole decoded picture: reduced, enlarged, wide, tall, a grey file (decoded
+// whole), data cut off; and broken data gives the same error.
+TEST(DecodeJpegIntoBox, DrawsWhatDrawPreviewDrawsOfTheDecodedPicture) {
+  const QSize box(140, 188);
+  const QByteArray whole = EncodeJpeg(MakeTestPicture(849, 1132, 4), 60);
+  const struct {
+    const char* name;
+    QByteArray jpeg;
+  } cases[] = {
+      {"a face, reduced", whole},
+      {"a small picture, enlarged", EncodeJpeg(MakeTestPicture(31, 45, 5), 80)},
+      {"wide", EncodeJpeg(MakeTestPicture(900, 120, 6), 75)},
+      {"tall", EncodeJpeg(MakeTestPicture(50, 1000, 7), 75)},
+      {"one pixel", EncodeJpeg(MakeTestPicture(1, 1, 8), 75)},
+      {"grey", Cjpeg(MakeTestPicture(61, 47, 9), {QStringLiteral("-grayscale")})},
+      {"cut off", whole.left(whole.size() / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage expected(box, QImage::Format_ARGB32);
+    expected.fill(Qt::transparent);
+    DrawPreview(DecodeJpeg(c.jpeg), expected);
+    const int decodes = JpegDecodeCount();
+    const QImage drawn = DecodeJpegIntoBox(c.jpeg, box);
+    EXPECT_EQ(drawn.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(drawn, expected);
+    if (QByteArray(c.name) != "grey") {
+      EXPECT_EQ(JpegDecodeCount(), decodes) << "decoded whole";
+    }
+  }
+  const QByteArray broken = QByteArray("\xFF\xD8\xFF\xC0", 4) + QByteArray(40, '\x07');
+  EXPECT_EQ(ErrorCodeOf([&] { DecodeJpegIntoBox(broken, box); }),
+            ErrorCodeOf([&] { DecodeJpeg(broken); }));
 }
 
 TEST(DecodeJpeg, CountsEveryDecode) {
