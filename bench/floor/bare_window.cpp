@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(13);
+  // Unhinted, as the font configuration of Debian's package has the face
+  // and as the tool's controls then draw it.
+  font.setHintingPreference(QFont::PreferNoHinting);
   window.setFont(font);
   // The tool's window size.
   window.resize(787, 511);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "platform/background_job.h"
 #include "platform/paths.h"
 #include "platform/startup_marks.h"
 #include "session/launch.h"
@@ -17,13 +18,16 @@ int main(int argc, char** argv) {
   // stray start without a display prints nothing either.
   if (!zubrelt::LaunchAccepted(argc > 1 ? QByteArray(argv[1]) : QByteArray())) return 0;
 
-  // The font configuration is loaded, and the sheet read and decoded, while
-  // the toolkit connects to the display.
-  const QByteArray programDir = zubrelt::ProgramDir();
-  auto prefetch = std::make_unique<zubrelt::SheetPrefetch>(programDir, [] {
+  // The font configuration is loaded, and the sheet read, each on a thread
+  // of its own while the toolkit connects to the display: the main thread
+  // waits for the display most of that time.
+  const zubrelt::BackgroundJob<bool> fonts([] {
     zubrelt::LoadFontConfiguration();
     zubrelt::MarkStartup("fonts");
+    return true;
   });
+  const QByteArray programDir = zubrelt::ProgramDir();
+  auto prefetch = std::make_unique<zubrelt::SheetPrefetch>(programDir);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zubrelt"));

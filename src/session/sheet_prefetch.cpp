@@ -10,15 +10,14 @@
 
 namespace zubrelt {
 
-SheetPrefetch::SheetPrefetch(const QByteArray& programDir, std::function<void()> first) {
+SheetPrefetch::SheetPrefetch(const QByteArray& programDir) {
   const SettingsFile settings(SettingsPathIn(programDir).toStdString());
   settings_ = ReadStartupSettings(settings);
   choice_ = ChooseSource(settings_);
   if (choice_.kind == SourceChoice::Kind::None || choice_.kind == SourceChoice::Kind::WrongSuffix) {
     return;
   }
-  job_ = std::make_unique<BackgroundJob<Prefetched>>([this, first = std::move(first)] {
-    if (first) first();
+  job_ = std::make_unique<BackgroundJob<Prefetched>>([this] {
     std::optional<BmpFile> bitmap = OpenSourceBitmap(choice_);
     if (bitmap && FirstFrameNeedsOnlyRows(*bitmap)) {
       std::optional<Prefetched> early = ReadForFirstFrame(*bitmap);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,12 +37,8 @@ struct Prefetched {
 class SheetPrefetch {
  public:
   // Works out, as start-up will, which picture is the source, and begins
-  // loading it; nothing when there is nothing to load. `first`, when given,
-  // runs on the same thread before the sheet is read: other start-up work
-  // the main thread needs sooner than the sheet, which on a machine of two
-  // cores would only slow the sheet down on a thread of its own. It does not
-  // run when there is nothing to load.
-  explicit SheetPrefetch(const QByteArray& programDir, std::function<void()> first = {});
+  // loading it; nothing when there is nothing to load.
+  explicit SheetPrefetch(const QByteArray& programDir);
 
   // The picture, when the prefetch loaded what `choice` names; rethrows the
   // error its loading met. nullopt when it loaded something else or nothing.

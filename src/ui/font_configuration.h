@@ -11,4 +11,11 @@ namespace zubrelt {
 // the main thread calls it before its first text and never loads twice.
 void LoadFontConfiguration();
 
+// Whether the controls' face is to be hinted, as the font configuration
+// says of it. Debian's package of the face configures it unhinted, and every
+// toolkit that reads that setting draws it so; Qt reads only the hinting's
+// style, so the controls' font asks for none itself. Loads the configuration
+// first (see above).
+bool ControlFaceHinted();
+
 }  // namespace zubrelt

@@ -22,9 +22,14 @@ inline const QColor kFoundMarkInk(20, 90, 230);
 // The ring of a found photo not yet taken, over the sheet.
 inline const QColor kFoundMarkPaper(255, 255, 255, 170);
 
-// The controls' face at a pixel size. Stands in for the designed "MS Sans
-// Serif", which has no Chinese glyphs on Linux; the install script brings
-// this face.
+// The controls' face. Stands in for the designed "MS Sans Serif", which has
+// no Chinese glyphs on Linux; the install script brings this face.
+inline constexpr char kControlFamily[] = "WenQuanYi Micro Hei";
+// The size most controls' text is drawn at.
+inline constexpr int kControlPixelSize = 13;
+
+// The controls' face at a pixel size, hinted as the font configuration says
+// of the face.
 QFont ControlFont(int pixelSize);
 
 }  // namespace zubrelt

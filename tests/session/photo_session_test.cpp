@@ -1,7 +1,5 @@
 #include "session/photo_session.h"
 
-#include <thread>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -615,31 +613,6 @@ TEST_F(PhotoSessionTest, APrefetchOfAnotherSourceIsNotTaken) {
   EXPECT_EQ(session_.Mode(), SessionMode::Student);
   EXPECT_EQ(session_.Sheet(), sheet_);
   EXPECT_EQ(session_.Cut().Pixels(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
-}
-
-// The work a start-up hands the prefetch runs on the prefetch's thread before
-// the sheet is read (the sheet it leaves is the one loaded), and not at all
-// when there is nothing to load.
-TEST_F(PhotoSessionTest, APrefetchRunsTheWorkHandedToItFirstOnItsOwnThread) {
-  const QImage other = MakeTestPicture(120, 160, 3);
-  WriteStudentMode();
-  std::thread::id ranOn;
-  auto prefetch = std::make_unique<SheetPrefetch>(folder_.ProgDirBytes(), [&] {
-    ranOn = std::this_thread::get_id();
-    folder_.WriteSheet(other);
-  });
-  session_.UsePrefetch(std::move(prefetch));
-  session_.Start();
-  EXPECT_NE(ranOn, std::thread::id());
-  EXPECT_NE(ranOn, std::this_thread::get_id());
-  EXPECT_EQ(session_.Sheet(), other);
-
-  // No sheet and no conversion source: nothing is loaded.
-  ASSERT_TRUE(QFile::remove(folder_.WorkFile("tempyy.bmp")));
-  bool ran = false;
-  SheetPrefetch none(folder_.ProgDirBytes(), [&] { ran = true; });
-  EXPECT_FALSE(none.Take(SourceChoice{}).has_value());
-  EXPECT_FALSE(ran);
 }
 
 // A process killed while replacing a file leaves its temporary file behind;

@@ -13,6 +13,7 @@
 
 #include "support/test_support.h"
 #include "ui/window_fixture.h"
+#include "ui/window_style.h"
 
 // Texts too long for their control are cut in the middle with the whole text
 // in the tooltip; texts that fit are drawn exactly as before.
@@ -22,12 +23,7 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
-QFont ControlFont() {
-  QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(13);
-  return font;
-}
+QFont ControlFont() { return zubrelt::ControlFont(13); }
 
 // The lock button as the window builds it.
 std::unique_ptr<QPushButton> LockButton() {

@@ -8,14 +8,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/window_fixture.h"
+#include "ui/window_style.h"
 
 namespace zubrelt::test {
 namespace {
@@ -208,6 +213,35 @@ TEST_F(WindowTest, LabelsStartBlueAndAlternateRedAndBlueFromTheSecondTick) {
 }
 
 // ---- keyboard ------------------------------------------------------------------
+
+// The controls' face is hinted as the font configuration says of it, which
+// Qt itself does not ask: Debian's package of the face configures it
+// unhinted. Its text then takes the same room as hinted.
+TEST_F(WindowTest, TheControlsFaceIsHintedAsTheFontConfigurationSays) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei-13"));
+  ASSERT_NE(pattern, nullptr);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  ASSERT_NE(match, nullptr);
+  FcBool hinting = FcTrue;
+  FcPatternGetBool(match, FC_HINTING, 0, &hinting);
+  FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  EXPECT_EQ(hinting, FcFalse) << "the face's package configures it unhinted";
+  for (const int size : {11, 12, 13}) {
+    const QFont font = ControlFont(size);
+    EXPECT_EQ(font.hintingPreference(),
+              hinting ? QFont::PreferDefaultHinting : QFont::PreferNoHinting);
+    QFont hinted = font;
+    hinted.setHintingPreference(QFont::PreferDefaultHinting);
+    const QString text = QStringLiteral("当前学生相片所在的文件夹：/home/clerk/2026 1001 张伟");
+    EXPECT_EQ(QFontMetrics(font).horizontalAdvance(text),
+              QFontMetrics(hinted).horizontalAdvance(text));
+    EXPECT_EQ(QFontMetrics(font).height(), QFontMetrics(hinted).height());
+  }
+}
 
 TEST_F(WindowTest, WindowOpensWithTheFocusOnTheSlider) {
   auto form = StartStudents();
