@@ -465,14 +465,25 @@ bool DecompressIntoBox(const QByteArray& data, const BoxTarget* box, BoxResult* 
   std::int64_t dy = 0;
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION first = cinfo.output_scanline;
-    const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, kRowsPerCall);
+    // A whole batch before any row of it is read: a row read back at once
+    // after the library wrote it costs several times as much.
+    JDIMENSION got = 0;
+    while (got < kRowsPerCall && cinfo.output_scanline < cinfo.output_height) {
+      const JDIMENSION more = jpeg_read_scanlines(&cinfo, rows + got, kRowsPerCall - got);
+      if (more == 0) break;
+      got += more;
+    }
+    if (got == 0) break;
     for (JDIMENSION i = 0; i < got; ++i) {
       const std::int64_t y = first + i;
+      // Held apart from the box's pixels, so the loop need not reload them.
+      const JSAMPLE* const row = rows[i];
+      const std::int64_t* __restrict at = sourceByte;
       for (; dy < dh && NearestSource(dy, h, dh) == y; ++dy) {
-        auto* out =
+        QRgb* __restrict out =
             reinterpret_cast<QRgb*>(box->bits + (shown.top() + dy) * box->stride) + shown.left();
         for (std::int64_t dx = 0; dx < dw; ++dx) {
-          const JSAMPLE* p = rows[i] + sourceByte[dx];
+          const JSAMPLE* p = row + at[dx];
           out[dx] = qRgb(p[0], p[1], p[2]);
         }
       }
