@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "imaging/picture_memory.h"
@@ -54,6 +56,17 @@ class Source {
   // Bytes [offset, offset + length), which lie inside Size(); good until the
   // next Read.
   virtual const uchar* Read(std::int64_t offset, std::int64_t length) = 0;
+  // The bytes from `offset` on, laid into the spans of `into` in order, each
+  // filled whole; they lie inside Size().
+  virtual void ReadInto(std::int64_t offset, std::span<const iovec> into) {
+    std::int64_t length = 0;
+    for (const iovec& span : into) length += static_cast<std::int64_t>(span.iov_len);
+    const uchar* from = Read(offset, length);
+    for (const iovec& span : into) {
+      std::memcpy(span.iov_base, from, span.iov_len);
+      from += span.iov_len;
+    }
+  }
 };
 
 class MemorySource final : public Source {
@@ -103,6 +116,29 @@ class FileSource final : public Source {
       got += n;
     }
     return buffer_.data();
+  }
+  // Straight from the file into the spans: the bytes are copied once, not
+  // into a buffer first and from there again.
+  void ReadInto(std::int64_t offset, std::span<const iovec> into) override {
+    std::vector<iovec> left(into.begin(), into.end());
+    std::size_t first = 0;
+    while (first < left.size()) {
+      const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+      const ssize_t n = preadv(fd_, left.data() + first, count, static_cast<off_t>(offset));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw CannotOpen(displayName_);
+      }
+      if (n == 0) Truncated();
+      offset += n;
+      // Past the spans the read filled, into the one it stopped inside.
+      auto done = static_cast<std::size_t>(n);
+      while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+      if (done > 0) {
+        left[first].iov_base = static_cast<uchar*>(left[first].iov_base) + done;
+        left[first].iov_len -= done;
+      }
+    }
   }
 
  private:
@@ -202,6 +238,26 @@ void ForEachRow(const Layout& out, const FileRows& rows, ConvertRow convert) {
     const uchar* block = rows.source.Read(rows.start + first * rows.stride,
                                           (count - 1) * rows.stride + rows.rowBytes);
     for (std::int64_t r = 0; r < count; ++r) convert(block + r * rows.stride, out.Row(first + r));
+  }
+}
+
+// Rows whose bytes are the picture's as they stand (a grey scan's), laid
+// from the file straight into the picture's rows, each row's padding into a
+// scrap so the picture's own is left as it was.
+void CopyRowsStraight(const Layout& out, const FileRows& rows) {
+  const std::int64_t pad = rows.stride - rows.rowBytes;
+  std::vector<uchar> scrap(static_cast<std::size_t>(pad));
+  const std::int64_t perRead = std::max<std::int64_t>(1, rows.source.ReadSize() / rows.stride);
+  std::vector<iovec> spans;
+  for (std::int64_t first = 0; first < out.height; first += perRead) {
+    const std::int64_t count = std::min<std::int64_t>(perRead, out.height - first);
+    spans.clear();
+    for (std::int64_t r = first; r < first + count; ++r) {
+      spans.push_back({out.Row(r), static_cast<std::size_t>(rows.rowBytes)});
+      // The last row's padding may be missing from the file.
+      if (pad > 0 && r + 1 < out.height) spans.push_back({scrap.data(), scrap.size()});
+    }
+    rows.source.ReadInto(rows.start + first * rows.stride, spans);
   }
 }
 
@@ -657,6 +713,10 @@ void DecodePixels(const PixelPlan& plan, Source& source, uchar* bits, qsizetype 
     return;
   }
   const FileRows fileRows{source, plan.pixelStart, plan.stride, plan.rowBytes};
+  if (plan.grey) {
+    CopyRowsStraight(out, fileRows);
+    return;
+  }
   ConvertRows(plan, [&](auto convert) { ForEachRow(out, fileRows, convert); });
 }
 

@@ -24,7 +24,9 @@
 namespace zubrelt {
 namespace {
 
-enum class Layout { kColour24BottomUp, kColour24TopDown, kColour32, kGrey8 };
+enum class Layout { kColour24BottomUp, kColour24TopDown, kColour32, kGrey8, kGrey8TopDown };
+
+bool Grey(Layout layout) { return layout == Layout::kGrey8 || layout == Layout::kGrey8TopDown; }
 
 struct FileCase {
   const char* name;
@@ -46,6 +48,9 @@ const FileCase kCases[] = {
     {"colour24_last_row_without_padding", Layout::kColour24BottomUp, 1001, 1100, 1, false},
     {"colour24_cut_in_the_middle", Layout::kColour24BottomUp, 1000, 1100, 1500000, true},
     {"grey8_cut_in_the_last_row", Layout::kGrey8, 2001, 1200, 4, true},
+    {"grey8_top_down", Layout::kGrey8TopDown, 2001, 1200, 0, false},
+    {"grey8_cut_in_the_middle", Layout::kGrey8, 2001, 1200, 1300000, true},
+    {"grey8_unpadded_rows", Layout::kGrey8, 2000, 1200, 0, false},
 };
 
 void Put32(QByteArray& b, qsizetype at, std::uint32_t v) {
@@ -56,7 +61,7 @@ void Put32(QByteArray& b, qsizetype at, std::uint32_t v) {
 QByteArray Encode(const QImage& picture, Layout layout) {
   const int w = picture.width();
   const int h = picture.height();
-  const int bpp = layout == Layout::kGrey8 ? 8 : layout == Layout::kColour32 ? 32 : 24;
+  const int bpp = Grey(layout) ? 8 : layout == Layout::kColour32 ? 32 : 24;
   const qsizetype stride = (qsizetype{w} * bpp + 31) / 32 * 4;
   const qsizetype paletteSize = bpp == 8 ? 256 * 4 : 0;
   const qsizetype offset = 54 + paletteSize;
@@ -67,7 +72,7 @@ QByteArray Encode(const QImage& picture, Layout layout) {
   Put32(file, 10, static_cast<std::uint32_t>(offset));
   Put32(file, 14, 40);
   Put32(file, 18, static_cast<std::uint32_t>(w));
-  const bool topDown = layout == Layout::kColour24TopDown;
+  const bool topDown = layout == Layout::kColour24TopDown || layout == Layout::kGrey8TopDown;
   Put32(file, 22, static_cast<std::uint32_t>(topDown ? -h : h));
   file[26] = 1;
   file[28] = static_cast<char>(bpp);
@@ -94,7 +99,7 @@ QByteArray Encode(const QImage& picture, Layout layout) {
 // What the file must decode to, worked out without the decoder: the grey
 // files (a palette of the greys in order) stay one byte a pixel.
 QImage Expected(const QImage& picture, Layout layout) {
-  if (layout != Layout::kGrey8) return picture;
+  if (!Grey(layout)) return picture;
   QImage grey(picture.size(), QImage::Format_Grayscale8);
   for (int y = 0; y < grey.height(); ++y) {
     uchar* row = grey.scanLine(y);
