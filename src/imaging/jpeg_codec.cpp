@@ -351,6 +351,24 @@ void ReadAllRows(j_decompress_ptr cinfo, DecodeResult* result, bool cmyk) {
   }
 }
 
+// The library set up to read `data` and its header read and checked. Called
+// after the caller's setjmp: the library's errors jump to the caller's frame.
+void ReadCheckedHeader(jpeg_decompress_struct* cinfo, jpeg_progress_mgr* progress,
+                       const QByteArray& data) {
+  jpeg_create_decompress(cinfo);
+  cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
+  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+               static_cast<unsigned long>(data.size()));
+  progress->progress_monitor = RefuseEndlessScans;
+  cinfo->progress = progress;
+  jpeg_read_header(cinfo, TRUE);
+  const std::int64_t width = cinfo->image_width;
+  const std::int64_t height = cinfo->image_height;
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPicturePixels) {
+    Fail(reinterpret_cast<j_common_ptr>(cinfo), JERR_IMAGE_TOO_BIG);
+  }
+}
+
 bool DecompressAll(const QByteArray& data, DecodeResult* result) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
@@ -364,19 +382,7 @@ bool DecompressAll(const QByteArray& data, DecodeResult* result) {
     result->pixels = nullptr;
     return false;
   }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
-               static_cast<unsigned long>(data.size()));
-  progress.progress_monitor = RefuseEndlessScans;
-  cinfo.progress = &progress;
-  jpeg_read_header(&cinfo, TRUE);
-
-  const std::int64_t width = cinfo.image_width;
-  const std::int64_t height = cinfo.image_height;
-  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPicturePixels) {
-    Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
-  }
+  ReadCheckedHeader(&cinfo, &progress, data);
 
   const bool cmyk = SetOutputFormat(&cinfo);
 
@@ -430,18 +436,7 @@ bool DecompressIntoBox(const QByteArray& data, const BoxTarget* box, BoxResult* 
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
-               static_cast<unsigned long>(data.size()));
-  progress.progress_monitor = RefuseEndlessScans;
-  cinfo.progress = &progress;
-  jpeg_read_header(&cinfo, TRUE);
-  const std::int64_t width = cinfo.image_width;
-  const std::int64_t height = cinfo.image_height;
-  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPicturePixels) {
-    Fail(reinterpret_cast<j_common_ptr>(&cinfo), JERR_IMAGE_TOO_BIG);
-  }
+  ReadCheckedHeader(&cinfo, &progress, data);
   result->colour = cinfo.num_components == 3;
   if (!result->colour) {
     jpeg_destroy_decompress(&cinfo);

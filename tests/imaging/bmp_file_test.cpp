@@ -117,18 +117,30 @@ QString ErrorOf(const std::function<void()>& action) {
   return {};
 }
 
+// The case's picture written in its layout to a file, cut as the case says.
+struct CaseFile {
+  explicit CaseFile(const FileCase& c)
+      : picture(test::MakeTestPicture(c.width, c.height, 7)), bytes(Encode(picture, c.layout)) {
+    bytes.chop(c.cutBytes);
+    const QString path = dir.filePath(QStringLiteral("tempyy.bmp"));
+    test::WriteFileBytes(path, bytes);
+    fsPath = QFile::encodeName(path).toStdString();
+  }
+  QTemporaryDir dir;
+  QImage picture;
+  QByteArray bytes;
+  std::string fsPath;
+};
+
 class BmpFileTest : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(BmpFileTest, FileDecodesAsTheSameBytesInMemory) {
   const FileCase& c = GetParam();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QImage picture = test::MakeTestPicture(c.width, c.height, 7);
-  QByteArray bytes = Encode(picture, c.layout);
-  bytes.chop(c.cutBytes);
-  const QString path = dir.filePath(QStringLiteral("tempyy.bmp"));
-  test::WriteFileBytes(path, bytes);
-  const std::string fsPath = QFile::encodeName(path).toStdString();
+  const CaseFile file(c);
+  ASSERT_TRUE(file.dir.isValid());
+  const QImage& picture = file.picture;
+  const QByteArray& bytes = file.bytes;
+  const std::string& fsPath = file.fsPath;
 
   if (c.truncated) {
     EXPECT_EQ(ErrorOf([&] { LoadBmpFile(fsPath, QStringLiteral("tempyy.bmp")); }),
@@ -146,14 +158,10 @@ TEST_P(BmpFileTest, FileDecodesAsTheSameBytesInMemory) {
 // the whole is decoded are the rows the whole decodes to.
 TEST_P(BmpFileTest, RowsReadBeforeTheWholeAreItsRows) {
   const FileCase& c = GetParam();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QImage picture = test::MakeTestPicture(c.width, c.height, 7);
-  QByteArray bytes = Encode(picture, c.layout);
-  bytes.chop(c.cutBytes);
-  const QString path = dir.filePath(QStringLiteral("tempyy.bmp"));
-  test::WriteFileBytes(path, bytes);
-  const std::string fsPath = QFile::encodeName(path).toStdString();
+  const CaseFile written(c);
+  ASSERT_TRUE(written.dir.isValid());
+  const QImage& picture = written.picture;
+  const std::string& fsPath = written.fsPath;
   if (c.truncated) {
     // Refused as the headers are read, before any pixel is decoded.
     EXPECT_EQ(ErrorOf([&] { BmpFile::Open(fsPath, QStringLiteral("tempyy.bmp")); }),
