@@ -180,6 +180,7 @@ struct MadeRows {
   const std::function<void(int, uchar*)>* rowAt;
   JSAMPLE* scratch;
   std::exception_ptr error;
+  std::size_t width;
 
   static bool Fill(void* context, JDIMENSION first, JDIMENSION count, JSAMPROW* rows) {
     auto& self = *static_cast<MadeRows*>(context);
@@ -194,7 +195,6 @@ struct MadeRows {
     }
     return true;
   }
-  std::size_t width;
 };
 
 bool CompressRgb(const RowFeed& feed, int quality, std::uint16_t dotsPerInch,

@@ -11,12 +11,17 @@
 
 namespace zubrelt {
 
+bool PreparedPreview::MadeFrom(const QImage& otherPixels, std::uint8_t otherQuality,
+                               std::uint16_t otherDotsPerInch) const {
+  return otherQuality == quality && otherDotsPerInch == dotsPerInch &&
+         otherPixels.cacheKey() == pixels.cacheKey();
+}
+
 bool PreparedPreview::Matches(const QImage& otherPixels, std::uint8_t otherQuality,
                               std::uint16_t otherDotsPerInch) const {
-  if (otherQuality != quality || otherDotsPerInch != dotsPerInch) return false;
-  if (otherPixels.size() != pixels.size()) return false;
-  // The same picture shared, or another one with the same pixels.
-  return otherPixels.cacheKey() == pixels.cacheKey() || otherPixels == pixels;
+  if (MadeFrom(otherPixels, otherQuality, otherDotsPerInch)) return true;
+  return otherQuality == quality && otherDotsPerInch == dotsPerInch &&
+         otherPixels.size() == pixels.size() && otherPixels == pixels;
 }
 
 std::optional<PreparedPreview> PrepareStartupPreview(const QImage& sheet,

@@ -30,6 +30,11 @@ struct PreparedPreview {
   // What the photo box shows of `jpeg` (DecodeJpegIntoBox), drawn ahead.
   QImage box;
 
+  // Made from this very picture (shared, not a copy) at this quality and
+  // density: the bytes are known without reading a pixel.
+  bool MadeFrom(const QImage& otherPixels, std::uint8_t otherQuality,
+                std::uint16_t otherDotsPerInch) const;
+  // MadeFrom, or another picture of the same pixels at them.
   bool Matches(const QImage& otherPixels, std::uint8_t otherQuality,
                std::uint16_t otherDotsPerInch) const;
 };

@@ -65,8 +65,8 @@ QByteArray PreviewMaker::EncodeOrReuse(const QImage& pixels, std::uint8_t qualit
 }
 
 bool PreviewMaker::Reuses(const QImage& cut, const PhotoRules& rules) const {
-  return !rules.size && prepared_ && prepared_->pixels.cacheKey() == cut.cacheKey() &&
-         prepared_->quality == Quality() && prepared_->dotsPerInch == rules.dotsPerInch;
+  return !rules.size && prepared_ &&
+         prepared_->MadeFrom(cut, static_cast<std::uint8_t>(Quality()), rules.dotsPerInch);
 }
 
 void PreviewMaker::Remake(const QImage& cut, const PhotoRules& rules) {
