@@ -26,8 +26,8 @@
 
 #include "bmp_writer.h"
 #include "session/photo_session.h"
+#include "session/preview/sheet_prefetch.h"
 #include "session/prompts.h"
-#include "session/sheet_prefetch.h"
 #include "ui/crop_window.h"
 #include "ui/session_window.h"
 

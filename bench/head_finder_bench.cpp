@@ -44,9 +44,9 @@
 #include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
-#include "session/head_placement.h"
-#include "session/head_rules.h"
-#include "session/placed_cut.h"
+#include "session/found/head_placement.h"
+#include "session/found/placed_cut.h"
+#include "session/rules/head_rules.h"
 #include "statistics.h"
 
 namespace {

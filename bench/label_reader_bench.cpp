@@ -30,7 +30,7 @@
 #include "labelled_sheet_maker.h"
 #include "modules/label_reader/label_reader.h"
 #include "modules/photo_finder/photo_finder.h"
-#include "session/sheet_pairing.h"
+#include "session/board/sheet_pairing.h"
 
 namespace {
 

@@ -33,7 +33,8 @@
 #include "imaging/jpeg_codec.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "photo_sheet_maker.h"
-#include "session/cut_steps.h"
+#include "session/cut/cut_steps.h"
+#include "session/found/found_cut.h"
 #include "statistics.h"
 
 namespace {

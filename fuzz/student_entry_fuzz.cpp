@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "platform/gbk.h"
-#include "session/student_entry.h"
+#include "session/students/student_entry.h"
 
 // The byte cuts of a list entry with any length value: the pieces are always
 // sub-strings of the entry within their limits, and display never fails.

@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "platform/startup_marks.h"
 #include "session/launch.h"
-#include "session/sheet_prefetch.h"
+#include "session/preview/sheet_prefetch.h"
 #include "ui/font_configuration.h"
 #include "ui/qt_prompts.h"
 #include "ui/session_window.h"

@@ -15,8 +15,8 @@
 #include "pass/sheet_pass.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "session/label_reader_module.h"
-#include "session/photo_finder_module.h"
+#include "session/loaders/label_reader_module.h"
+#include "session/loaders/photo_finder_module.h"
 #include "settings/settings_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QList>
 
-#include "session/photo_rules.h"
+#include "session/rules/photo_rules.h"
 #include "settings/startup_settings.h"
 
 namespace zubrelt {

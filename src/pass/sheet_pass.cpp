@@ -7,12 +7,13 @@
 #include "platform/error.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
-#include "session/found_photo_jpeg.h"
-#include "session/placed_cut.h"
-#include "session/roster.h"
-#include "session/sheet_pairing.h"
-#include "session/source_picture.h"
-#include "session/student_entry.h"
+#include "session/board/sheet_pairing.h"
+#include "session/found/found_photo_jpeg.h"
+#include "session/found/placed_cut.h"
+#include "session/preview/source_picture.h"
+#include "session/saving/photo_file.h"
+#include "session/students/roster.h"
+#include "session/students/student_entry.h"
 
 namespace zubrelt {
 

@@ -9,9 +9,9 @@
 #include <QImage>
 #include <QString>
 
+#include "imaging/contracts/head_measure.h"
+#include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
-#include "imaging/head_measure.h"
-#include "imaging/label_read.h"
 #include "pass/pass_settings.h"
 #include "platform/pixel_rect.h"
 

@@ -10,10 +10,10 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/startup_marks.h"
-#include "session/photo_finder_module.h"
+#include "session/loaders/photo_finder_module.h"
+#include "session/preview/sheet_prefetch.h"
+#include "session/preview/source_picture.h"
 #include "session/prompts.h"
-#include "session/sheet_prefetch.h"
-#include "session/source_picture.h"
 
 namespace zubrelt {
 

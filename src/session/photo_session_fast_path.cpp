@@ -7,10 +7,10 @@
 #include "session/photo_session.h"
 
 #include "imaging/jpeg_picture.h"
-#include "session/label_reader_module.h"
-#include "session/placed_cut.h"
-#include "session/sheet_board.h"
-#include "session/sheet_pairing.h"
+#include "session/board/sheet_board.h"
+#include "session/board/sheet_pairing.h"
+#include "session/found/placed_cut.h"
+#include "session/loaders/label_reader_module.h"
 
 namespace zubrelt {
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "imaging/jpeg_codec.h"
-#include "session/sheet_board.h"
+#include "session/board/sheet_board.h"
 #include "ui/crop_window.h"
 #include "ui/window_style.h"
 

@@ -17,7 +17,7 @@
 #include "platform/startup_marks.h"
 #include "session/photo_session.h"
 #include "session/prompts.h"
-#include "session/student_entry.h"
+#include "session/students/student_entry.h"
 #include "ui/fitted_text.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "platform/error.h"
-#include "session/cut_steps.h"
+#include "session/cut/cut_steps.h"
 
 class QComboBox;
 class QFrame;

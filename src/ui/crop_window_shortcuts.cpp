@@ -20,9 +20,9 @@
 #include <QShortcut>
 
 #include "imaging/jpeg_picture.h"
+#include "session/board/sheet_board.h"
 #include "session/photo_session.h"
 #include "session/prompts.h"
-#include "session/sheet_board.h"
 #include "ui/app_icon.h"
 #include "ui/board_window.h"
 #include "ui/crop_window.h"

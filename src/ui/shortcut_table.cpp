@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "session/photo_rules.h"
+#include "session/rules/photo_rules.h"
 #include "ui/crop_window.h"
 
 namespace zubrelt {

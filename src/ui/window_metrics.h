@@ -2,7 +2,7 @@
 
 #include <QSize>
 
-#include "session/sheet_mapping.h"
+#include "session/cut/sheet_mapping.h"
 
 namespace zubrelt {
 

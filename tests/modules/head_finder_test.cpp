@@ -17,7 +17,7 @@
 #include "head_print.h"
 #include "photo_sheet_maker.h"
 #include "platform/error.h"
-#include "session/photo_finder_module.h"
+#include "session/loaders/photo_finder_module.h"
 
 namespace zubrelt {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "labelled_sheet_maker.h"
 #include "platform/error.h"
-#include "session/label_reader_module.h"
-#include "session/sheet_pairing.h"
+#include "session/board/sheet_pairing.h"
+#include "session/loaders/label_reader_module.h"
 #include "support/photo_sheet.h"
 
 namespace zubrelt {

@@ -11,7 +11,7 @@
 #include "pass/pass_settings.h"
 #include "pass/sheet_pass.h"
 #include "platform/error.h"
-#include "session/photo_finder_module.h"
+#include "session/loaders/photo_finder_module.h"
 #include "session/photo_session.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gbk.h"
-#include "session/cut_steps.h"
+#include "session/cut/cut_steps.h"
 #include "session/photo_session.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"

@@ -14,8 +14,8 @@
 #include "imaging/jpeg_picture.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
-#include "session/roster.h"
-#include "session/sheet_prefetch.h"
+#include "session/preview/sheet_prefetch.h"
+#include "session/students/roster.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "modules/label_reader/label_reader.h"
-#include "session/label_reader_module.h"
+#include "session/loaders/label_reader_module.h"
 
 // The label reader's tests draw their labels in real fonts, which takes a
 // QGuiApplication; Qt's offscreen platform needs no display.

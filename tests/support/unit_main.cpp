@@ -4,7 +4,7 @@
 
 #include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
-#include "session/photo_finder_module.h"
+#include "session/loaders/photo_finder_module.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -9,8 +9,8 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "session/label_reader_module.h"
-#include "session/sheet_board.h"
+#include "session/board/sheet_board.h"
+#include "session/loaders/label_reader_module.h"
 #include "support/photo_sheet.h"
 #include "ui/board_window.h"
 #include "ui/qt_chinese.h"

@@ -11,7 +11,8 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "session/cut_steps.h"
+#include "session/cut/cut_steps.h"
+#include "session/found/found_cut.h"
 #include "settings/profile_writer.h"
 #include "support/photo_sheet.h"
 #include "ui/quality_slider.h"

@@ -19,7 +19,7 @@
 #include "imaging/jpeg_picture.h"
 #include "imaging/outline.h"
 #include "platform/gbk.h"
-#include "session/photo_rules.h"
+#include "session/rules/photo_rules.h"
 #include "support/photo_sheet.h"
 #include "ui/photo_view.h"
 #include "ui/qt_prompts.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "imaging/jpeg_picture.h"
-#include "session/sheet_prefetch.h"
+#include "session/preview/sheet_prefetch.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
 #include "ui/sheet_view.h"

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-#include "imaging/label_reader_entry.h"
+#include "imaging/contracts/label_reader_entry.h"
 #include "modules/label_reader/label_reader.h"
 
 extern "C" __attribute__((visibility("default"))) void zubrelt_read_labels(

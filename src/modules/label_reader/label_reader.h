@@ -5,12 +5,12 @@
 #include <QImage>
 #include <QString>
 
+#include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
-#include "imaging/label_read.h"
 
 // Reading labels is built on Tesseract and OpenCV, so it lives in a module of
 // its own (entry.cpp), loaded when labels are first read (see
-// session/label_reader_module.h). The tests and benchmarks link it directly.
+// session/loaders/label_reader_module.h). The tests and benchmarks link it directly.
 
 namespace zubrelt {
 

@@ -7,8 +7,8 @@
 
 #include <QImage>
 
-#include "imaging/head_measure.h"
-#include "imaging/photo_finder_entry.h"
+#include "imaging/contracts/head_measure.h"
+#include "imaging/contracts/photo_finder_entry.h"
 #include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "imaging/head_measure.h"
+#include "imaging/contracts/head_measure.h"
 
 // Finding the head in one photo is built on OpenCV's cascade detectors, so it
 // lives in the finder's module (entry.cpp) and is loaded with it; the tests

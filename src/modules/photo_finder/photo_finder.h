@@ -8,7 +8,7 @@
 
 // Finding photos is built on OpenCV, so it lives in a module of its own
 // (entry.cpp), loaded when the sheet is first searched: the libraries it
-// needs cost a start nothing (see session/photo_finder_module.h). The tests
+// needs cost a start nothing (see session/loaders/photo_finder_module.h). The tests
 // and benchmarks link it directly.
 
 namespace zubrelt {

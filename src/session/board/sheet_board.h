@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include "imaging/contracts/head_measure.h"
+#include "imaging/contracts/label_read.h"
+#include "imaging/found_photo.h"
+#include "session/board/sheet_pairing.h"
+#include "session/cut/cut_steps.h"
+#include "session/rules/photo_rules.h"
+#include "settings/startup_settings.h"
+
+namespace zubrelt {
+
+class Prompts;
+
+// A found photo as the board shows it: the file a save writes and what the
+// clerk must look at that the pairing does not tell.
+struct BoardPhoto {
+  FoundPhoto found;
+  QByteArray jpeg;  // exactly what Ctrl+N and a save would write
+  bool sizeOutsideRange = false;
+  bool touchesEdge = false;  // the print may run off the scan
+  // The head measured in the print, when the head finder could measure it;
+  // and whether the cut meets the office's head rules.
+  std::optional<HeadMeasure> head;
+  bool meetsHeadRules = true;
+  bool saved = false;  // written by a save of this board
+};
+
+// What a save of the board wrote, in reading order.
+struct BoardSaveOutcome {
+  QStringList savedNumbers;
+};
+
+// The whole sheet at once: every found photo, as the photo it would save,
+// paired with its student by its label or by list order, with the reasons
+// and the flags; the clerk's corrections; and saving every pair in one go.
+class SheetBoard {
+ public:
+  using HasPhoto = std::function<bool(const QByteArray& entry)>;
+
+  // `photos` in reading order with one label read each; `ratio` the lock's
+  // ratio when it is on, `quality` the slider's.
+  SheetBoard(const QImage& sheet, const std::vector<FoundPhoto>& photos,
+             const std::vector<LabelRead>& labels, const StartupSettings& settings,
+             const PhotoRules& rules, std::optional<LockRatio> ratio, int quality,
+             HasPhoto hasPhoto, const std::vector<std::optional<HeadMeasure>>& heads = {});
+
+  std::size_t Count() const { return photos_.size(); }
+  const BoardPhoto& Photo(std::size_t i) const { return photos_[i]; }
+  const PhotoPairing& Pairing(std::size_t i) const { return pairing_.Photos()[i]; }
+  // "1003 张三", or "未配对"; "不存" when left out.
+  QString StudentText(std::size_t i) const;
+  // Why it is paired: "读到 1003", "按顺序", "手工配对", or what was read.
+  QString Reason(std::size_t i) const;
+  // Every flag the photo carries, each a short text for the clerk.
+  QStringList Flags(std::size_t i) const;
+  // The numbers and names of the list, for completing what the clerk types.
+  QStringList StudentChoices() const;
+
+  // The clerk pairs the photo with the student whose number is `typed` (its
+  // first word); false when no student of the list has it.
+  bool PairWith(std::size_t i, const QString& typed);
+  void LeaveOut(std::size_t i);
+
+  // Writes every pair that is in and not written yet, in reading order, each
+  // as a save writes it. Photos that would replace a photo on the disk are
+  // asked about once, listing their numbers: Yes replaces them, No saves the
+  // others only, Cancel saves nothing; photos outside the size range are
+  // asked about likewise. `progress(done, total)` is called before each
+  // write and after the last. A failed write stops there and throws its
+  // error; what was written stays written, marked and in `outcome`.
+  void Save(Prompts& prompts, const std::function<void(int, int)>& progress,
+            BoardSaveOutcome& outcome);
+  // After a save: what it wrote, and who of the list still has no photo.
+  QString Summary(const BoardSaveOutcome& outcome) const;
+
+ private:
+  std::vector<std::size_t> ToWrite() const;
+  bool AskLeaveOut(Prompts& prompts, std::vector<std::size_t>& writes, const QString& question,
+                   const std::function<bool(std::size_t)>& concerned) const;
+  QByteArray EntryOf(std::size_t i) const;
+  QByteArray NumberOf(std::size_t i) const;
+
+  const StartupSettings& settings_;
+  const PhotoRules& rules_;
+  HasPhoto hasPhoto_;
+  std::vector<BoardPhoto> photos_;
+  SheetPairing pairing_;
+};
+
+}  // namespace zubrelt

@@ -1,0 +1,100 @@
+#include "session/found/sheet_photos.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "session/found/placed_cut.h"
+#include "session/loaders/photo_finder_module.h"
+
+namespace zubrelt {
+
+namespace {
+
+std::optional<HeadMeasure> MeasureHead(const FoundPhoto& photo, const QImage& sheet) {
+  return MeasureHeadOfPrint(photo, sheet, MeasureHeadWithModule);
+}
+
+}  // namespace
+
+std::function<SheetPhotos::Found()> SheetPhotos::SearchOf(const QImage& sheet) {
+  // The sheet is shared, not copied, and never written while the search reads it.
+  return [sheet] {
+    Found found{FindPhotosWithModule(sheet), {}};
+    found.heads.resize(found.photos.size());
+    try {
+      for (std::size_t i = 0; i < found.photos.size(); ++i) {
+        found.heads[i] = Head{true, MeasureHead(found.photos[i], sheet)};
+      }
+    } catch (const std::exception&) {
+      // The photos stand without their heads; each is cut as one without
+      // a face, and the readout tells why when the clerk looks.
+    }
+    return found;
+  };
+}
+
+void SheetPhotos::Keep(Found found) {
+  Set(std::move(found.photos));
+  heads_ = std::move(found.heads);
+}
+
+void SheetPhotos::Forget() {
+  search_.reset();
+  found_.reset();
+  heads_.clear();
+  taken_.reset();
+}
+
+void SheetPhotos::SearchLater(const QImage& sheet, std::function<void()> finished) {
+  if (search_ || found_ || sheet.isNull()) return;
+  search_ = std::make_unique<Search>(SearchOf(sheet), std::move(finished));
+}
+
+void SheetPhotos::Collect() {
+  if (found_ || !search_ || !search_->Finished() || search_->Failed()) return;
+  Keep(search_->Take());
+  search_.reset();
+}
+
+void SheetPhotos::FinishSearch() {
+  if (search_) search_->Wait();
+}
+
+void SheetPhotos::Set(std::vector<FoundPhoto> photos) {
+  found_ = std::move(photos);
+  heads_.assign(found_->size(), Head{});
+  taken_.reset();
+}
+
+const std::optional<HeadMeasure>& SheetPhotos::HeadOf(std::size_t index, const QImage& sheet) {
+  Head& head = heads_.at(index);
+  if (!head.measured) {
+    head.measured = true;
+    try {
+      head.head = MeasureHead(found_->at(index), sheet);
+    } catch (const std::exception&) {
+      head.head.reset();
+    }
+  }
+  return head.head;
+}
+
+const std::vector<FoundPhoto>& SheetPhotos::All(const QImage& sheet) {
+  if (!found_) {
+    std::unique_ptr<Search> search = std::move(search_);
+    if (!search) search = std::make_unique<Search>(SearchOf(sheet));
+    Keep(search->Take());
+  }
+  return *found_;
+}
+
+std::optional<std::size_t> SheetPhotos::Step(const QImage& sheet, int step) {
+  All(sheet);
+  const auto count = static_cast<std::int64_t>(found_->size());
+  if (count == 0) return std::nullopt;
+  const std::int64_t from = taken_ ? static_cast<std::int64_t>(*taken_) : (step > 0 ? -1 : count);
+  taken_ = static_cast<std::size_t>(((from + step) % count + count) % count);
+  return taken_;
+}
+
+}  // namespace zubrelt

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QImage>
+
+#include "imaging/contracts/head_measure.h"
+#include "imaging/found_photo.h"
+#include "platform/background_job.h"
+
+namespace zubrelt {
+
+// The photos printed on the sheet: the search for them, which runs off the
+// event loop once the window is up; the list it gives, in reading order; and
+// the one the clerk took last. Only ever reads the sheet.
+class SheetPhotos {
+ public:
+  // Another sheet: photos found on the last one are not on it.
+  void Forget();
+
+  // Starts the search, once a sheet; nothing when one ran or is running.
+  // `finished` is called on the search's thread when the photos are there.
+  void SearchLater(const QImage& sheet, std::function<void()> finished);
+  // Takes what the search found, once it has finished; never waits, and a
+  // search that failed is left for Step to tell.
+  void Collect();
+  // Waits for a search under way, so that its `finished` has run.
+  void FinishSearch();
+  // The photos as known from elsewhere.
+  void Set(std::vector<FoundPhoto> photos);
+
+  // The next photo in reading order (step 1) or the previous one (step -1),
+  // round from the last to the first and back; the first step of either
+  // direction starts at its end. Waits for the search, or searches now when
+  // none ran; a failed search throws its error and is dropped, so the next
+  // step tries again. Nothing when the sheet holds no photo.
+  std::optional<std::size_t> Step(const QImage& sheet, int step);
+  // Every photo, once the search is done: waits for it, or searches now,
+  // as Step does.
+  const std::vector<FoundPhoto>& All(const QImage& sheet);
+
+  const std::optional<std::vector<FoundPhoto>>& List() const { return found_; }
+  // The head in photo `index` of List(), measured in its PrintFrame: by the
+  // search, after it found the photos, or now for photos set from elsewhere.
+  // Nothing when the head finder cannot be loaded: the cut is then the one
+  // a photo without a face gets.
+  const std::optional<HeadMeasure>& HeadOf(std::size_t index, const QImage& sheet);
+  // The photo last taken, an index into List().
+  const std::optional<std::size_t>& Taken() const { return taken_; }
+  // Whether the window outlines the photos: once the clerk has taken one (or
+  // tried to). Until then the sheet looks as it always has.
+  bool Shown() const { return shown_; }
+  void Reveal() { shown_ = true; }
+
+ private:
+  struct Head {
+    bool measured = false;
+    std::optional<HeadMeasure> head;
+  };
+  struct Found {
+    std::vector<FoundPhoto> photos;
+    std::vector<Head> heads;
+  };
+  using Search = BackgroundJob<Found>;
+  static std::function<Found()> SearchOf(const QImage& sheet);
+  void Keep(Found found);
+
+  std::unique_ptr<Search> search_;
+  std::optional<std::vector<FoundPhoto>> found_;
+  std::vector<Head> heads_;
+  std::optional<std::size_t> taken_;
+  bool shown_ = false;
+};
+
+}  // namespace zubrelt

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include <QImage>
+#include <QString>
+
+#include "imaging/contracts/label_read.h"
+#include "imaging/found_photo.h"
+
+namespace zubrelt {
+
+// The labels printed by the photos of a sheet, read by the label reader
+// module that lies beside the program's real path
+// (zubrelt_label_reader.so), loaded at the first call: one read for each
+// photo, in their order. `alphabet` holds the characters the list's numbers
+// use (NumberAlphabet); the reader looks for these only. Throws an Error
+// naming the module when it cannot be loaded.
+std::vector<LabelRead> ReadLabelsWithModule(const QImage& sheet,
+                                            const std::vector<FoundPhoto>& photos,
+                                            const QString& alphabet);
+
+// A program linked with the reader itself (the tests) hands it over here, and
+// no module is loaded.
+using LinkedLabelReader = std::vector<LabelRead> (*)(const QImage& sheet,
+                                                     const std::vector<FoundPhoto>& photos,
+                                                     const QString& alphabet);
+void UseLinkedLabelReader(LinkedLabelReader read);
+
+}  // namespace zubrelt

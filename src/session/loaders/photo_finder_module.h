@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include <QImage>
+
+#include "imaging/contracts/head_measure.h"
+#include "imaging/found_photo.h"
+
+namespace zubrelt {
+
+// The photos on a sheet, found by the finder module that lies beside the
+// program's real path (zubrelt_photo_finder.so), loaded at the first call.
+// Throws an Error naming the module when it cannot be loaded.
+std::vector<FoundPhoto> FindPhotosWithModule(const QImage& sheet);
+
+// A program linked with the finder itself (the tests) hands it over here, and
+// no module is loaded.
+using LinkedPhotoFinder = std::vector<FoundPhoto> (*)(const QImage& sheet);
+void UseLinkedPhotoFinder(LinkedPhotoFinder find);
+
+// The head in one upright photo, measured by the same module. Throws an Error
+// naming the module when it cannot be loaded, or naming the cascade file the
+// module could not read: a photo must never pass for faceless because the
+// detector is missing.
+HeadMeasure MeasureHeadWithModule(const QImage& photo);
+
+// As for the finder: a program linked with the module's code hands the
+// measuring over here.
+using LinkedHeadMeasurer = HeadMeasure (*)(const QImage& photo);
+void UseLinkedHeadMeasurer(LinkedHeadMeasurer measure);
+
+}  // namespace zubrelt

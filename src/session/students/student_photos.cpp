@@ -1,0 +1,118 @@
+#include "session/students/student_photos.h"
+
+#include <QString>
+
+#include "imaging/jpeg_picture.h"
+#include "imaging/picture_kind.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/paths.h"
+#include "session/preview/source_picture.h"
+#include "session/prompts.h"
+#include "session/students/roster.h"
+#include "session/students/student_entry.h"
+
+namespace zubrelt {
+
+namespace {
+
+// A photo for a photo box: only JPEG files are ever shown there.
+std::shared_ptr<JpegPicture> LoadPhotoFile(const QByteArray& gbkPath) {
+  if (PictureKindOf(gbkPath) != PictureKind::Jpeg) {
+    throw Error::Format(QStringLiteral("未知的图象文件扩展名 (.%s)"),
+                        FromGbk(gbkPath.mid(gbkPath.lastIndexOf('.') + 1)));
+  }
+  auto photo = std::make_shared<JpegPicture>();
+  photo->LoadFromFile(ToFsPath(gbkPath), FromGbk(gbkPath));
+  return photo;
+}
+
+}  // namespace
+
+void StudentPhotos::Choose(const QByteArray& entry) {
+  chosenEntry_ = entry;
+  const QByteArray number = StudentNumberOf(entry, settings_.numberLength);
+  const QByteArray name = StudentNameOf(entry, settings_.numberLength);
+  const QByteArray path = settings_.photoFolder + number + ".jpg";
+  if (UsableAsPhotoName(number) && FileExists(ToFsPath(path))) {
+    existingPhoto_ = LoadPhotoFile(path);
+  } else {
+    existingPhoto_.reset();
+  }
+  shown_ = ShownStudent{name, number};
+}
+
+void StudentPhotos::Write(const std::shared_ptr<JpegPicture>& preview, const QByteArray& gbkPath) {
+  // Nothing was ever previewed: writing nothing would look like success.
+  if (!preview) throw Error(QStringLiteral("没有可存盘的相片"));
+  preview->SaveToFile(ToFsPath(gbkPath), FromGbk(gbkPath));
+  ++photosWritten_;
+}
+
+AfterSave StudentPhotos::Save(const std::shared_ptr<JpegPicture>& preview,
+                              const PhotoRules& rules) {
+  // Compatibility: the mode is asked of the disk again, as the records
+  // application's tool did: a source that appeared or vanished since
+  // start-up changes what the save does.
+  if (ConversionSourcePresent(settings_)) {
+    // Beside the source under its own name, replacing a JPEG source unasked.
+    Write(preview, settings_.sourceFolder + ConversionStem(settings_.sourceName) + ".jpg");
+    return AfterSave::CloseWindow;
+  }
+
+  const QByteArray number = StudentNumberOf(chosenEntry_, settings_.numberLength);
+  const QByteArray target = settings_.photoFolder + number + ".jpg";
+  if (number.isEmpty()) {
+    prompts_.ShowInformation(QStringLiteral("请在界面中选择某个学生，因为要用学号来保存相片。"));
+    return AfterSave::KeepWindowOpen;
+  }
+  // The settings file is writable by more people than the photo folder is
+  // meant for: a number that would name a file elsewhere writes nothing.
+  if (!UsableAsPhotoName(number)) {
+    prompts_.ShowError(QStringLiteral("学号 %1 不能用作文件名。").arg(FromGbk(number)));
+    return AfterSave::KeepWindowOpen;
+  }
+  if (preview && !ConfirmSizeOutsideRange(*preview, rules)) return AfterSave::KeepWindowOpen;
+  if (FileExists(ToFsPath(target))) {
+    // The clerk sees the photo that would be replaced before answering.
+    existingPhoto_ = LoadPhotoFile(target);
+    if (beforeAsking_) beforeAsking_();
+    const Answer answer = prompts_.AskConfirmation(
+        QStringLiteral("在学籍库中，这个学生原来已有相片，并显示在界面中。是否用新的相片覆盖？"));
+    if (answer != Answer::Yes) return AfterSave::KeepWindowOpen;
+  }
+  Write(preview, target);
+  existingPhoto_ = LoadPhotoFile(target);
+  return AfterSave::KeepWindowOpen;
+}
+
+bool StudentPhotos::ConfirmSizeOutsideRange(const JpegPicture& preview, const PhotoRules& rules) {
+  if (!rules.HasRange() || rules.InRange(preview.Data().size())) return true;
+  const QString text = QStringLiteral("相片文件为 %1，不符合规定的大小（%2）。是否仍然存盘？")
+                           .arg(KilobyteText(preview.Data().size()), RangeText(rules));
+  return prompts_.AskConfirmation(text) == Answer::Yes;
+}
+
+bool StudentPhotos::ChooseNextWithoutPhoto() {
+  const QList<QByteArray>& students = settings_.students;
+  const std::optional<qsizetype> next =
+      NextWithoutPhoto(students, students.indexOf(chosenEntry_),
+                       [this](const QByteArray& entry) { return HasPhoto(entry); });
+  if (!next) return false;
+  Choose(students[*next]);
+  return true;
+}
+
+bool StudentPhotos::HasPhoto(const QByteArray& entry) const {
+  return UsableAsPhotoName(StudentNumberOf(entry, settings_.numberLength)) &&
+         FileExists(ToFsPath(PhotoPathOf(settings_.photoFolder, entry, settings_.numberLength)));
+}
+
+int StudentPhotos::PhotoCount() const {
+  int count = 0;
+  for (const QByteArray& entry : settings_.students) count += HasPhoto(entry) ? 1 : 0;
+  return count;
+}
+
+}  // namespace zubrelt
