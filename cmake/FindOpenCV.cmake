@@ -1,7 +1,10 @@
-# Finds OpenCV's core and imgproc from Debian's narrow packages
-# (libopencv-core-dev, libopencv-imgproc-dev). Those ship the headers and the
-# libraries but not OpenCVConfig.cmake, which only comes with libopencv-dev and
-# its hundred dependencies (video, GUI, codecs) that the tool never uses.
+# Finds the OpenCV modules the run-time modules link, from Debian's package
+# of each (libopencv-core-dev, libopencv-imgproc-dev, libopencv-objdetect-dev):
+# core and imgproc for finding photos and reading labels, objdetect for the
+# head finder's cascade classifiers, whose face and eye cascades it reads at
+# run time from opencv-data (/usr/share/opencv4). Those packages ship the
+# headers and the libraries but not OpenCVConfig.cmake, which only comes with
+# libopencv-dev, the whole of OpenCV with every module's dependencies.
 #
 # Defines the imported targets opencv_<component>, OpenCV_LIBS and
 # OpenCV_INCLUDE_DIRS, as OpenCV's own package file does.
