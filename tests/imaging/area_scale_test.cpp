@@ -81,20 +81,38 @@ TEST_P(ScaleToCoverTest, IsTheAreaAverageOfTheCentredCover) {
   EXPECT_LE(LargestDifference(scaled, AreaAverageOracle(cut, c.width, c.height)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ScaleToCoverTest,
-    ::testing::Values(ScaleCase{"halved", 200, 260, 100, 130},
-                      ScaleCase{"face_to_student_photo", 424, 566, 358, 441},
-                      ScaleCase{"locked_cut_to_its_own_ratio", 318, 392, 358, 441},
-                      ScaleCase{"enlarged", 60, 80, 260, 320},
-                      ScaleCase{"wide_cut_trimmed_at_the_sides", 500, 300, 260, 320},
-                      ScaleCase{"tall_cut_trimmed_at_top_and_bottom", 200, 500, 260, 320},
-                      ScaleCase{"odd_trim", 101, 50, 20, 20},
-                      ScaleCase{"one_pixel_to_many", 1, 1, 3, 5},
-                      ScaleCase{"same_size", 37, 41, 37, 41}),
-    [](const ::testing::TestParamInfo<ScaleCase>& tested) {
-      return std::string(tested.param.name);
-    });
+const ScaleCase kSizes[] = {
+    {.name = "halved", .cutWidth = 200, .cutHeight = 260, .width = 100, .height = 130},
+    {.name = "face_to_student_photo",
+     .cutWidth = 424,
+     .cutHeight = 566,
+     .width = 358,
+     .height = 441},
+    {.name = "locked_cut_to_its_own_ratio",
+     .cutWidth = 318,
+     .cutHeight = 392,
+     .width = 358,
+     .height = 441},
+    {.name = "enlarged", .cutWidth = 60, .cutHeight = 80, .width = 260, .height = 320},
+    {.name = "wide_cut_trimmed_at_the_sides",
+     .cutWidth = 500,
+     .cutHeight = 300,
+     .width = 260,
+     .height = 320},
+    {.name = "tall_cut_trimmed_at_top_and_bottom",
+     .cutWidth = 200,
+     .cutHeight = 500,
+     .width = 260,
+     .height = 320},
+    {.name = "odd_trim", .cutWidth = 101, .cutHeight = 50, .width = 20, .height = 20},
+    {.name = "one_pixel_to_many", .cutWidth = 1, .cutHeight = 1, .width = 3, .height = 5},
+    {.name = "same_size", .cutWidth = 37, .cutHeight = 41, .width = 37, .height = 41},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaleToCoverTest, ::testing::ValuesIn(kSizes),
+                         [](const ::testing::TestParamInfo<ScaleCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 TEST(ScaleToCover, AFinePatternBecomesItsMeanInsteadOfAliasing) {
   // One-pixel stripes of black and white: the nearest pixel gives all black
