@@ -613,7 +613,7 @@ TEST_F(PhotoSessionTest, StartUpRemovesWhatAKilledRunLeftBehind) {
       PhotoDir() + QStringLiteral(".0001.jpg.QwErTy"),
   };
   const QStringList kept = {
-      PhotoDir() + QStringLiteral("0002.jpg"),
+      PhotoFile("0002"),
       PhotoDir() + QStringLiteral(".notes.txt.Ab12Cd"),
       folder_.WorkDir() + QStringLiteral("tempyy.bmp"),
   };
