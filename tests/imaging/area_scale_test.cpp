@@ -1,10 +1,8 @@
 #include "imaging/area_scale.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,43 +12,6 @@ namespace zubrelt {
 namespace {
 
 using test::MakeTestPicture;
-
-// What area averaging must give, worked out in doubles straight from its
-// definition: the picture scaled by the larger of the two factors, centred,
-// each output pixel the mean of the picture over its square.
-QImage AreaAverageOracle(const QImage& source, int width, int height) {
-  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-  const double scale = std::max(static_cast<double>(width) / picture.width(),
-                                static_cast<double>(height) / picture.height());
-  const double side = 1 / scale;  // an output pixel's side in source pixels
-  const double left = (picture.width() - width * side) / 2;
-  const double top = (picture.height() - height * side) / 2;
-  auto overlap = [](double from, double to, int pixel) {
-    return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, static_cast<double>(pixel)));
-  };
-  QImage out(width, height, QImage::Format_RGB888);
-  for (int j = 0; j < height; ++j) {
-    const double y0 = top + j * side, y1 = y0 + side;
-    for (int i = 0; i < width; ++i) {
-      const double x0 = left + i * side, x1 = x0 + side;
-      double sum[3] = {0, 0, 0};
-      for (int y = static_cast<int>(std::floor(y0)); y < std::ceil(y1) && y < picture.height();
-           ++y) {
-        const double wy = overlap(y0, y1, y);
-        for (int x = static_cast<int>(std::floor(x0)); x < std::ceil(x1) && x < picture.width();
-             ++x) {
-          const double w = wy * overlap(x0, x1, x);
-          const uchar* p = picture.constScanLine(y) + 3 * x;
-          for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
-        }
-      }
-      uchar* o = out.scanLine(j) + 3 * i;
-      for (int c = 0; c < 3; ++c)
-        o[c] = static_cast<uchar>(std::floor(sum[c] / (side * side) + 0.5));
-    }
-  }
-  return out;
-}
 
 // The largest difference of any channel of any pixel.
 int LargestDifference(const QImage& a, const QImage& b) {
@@ -78,7 +39,7 @@ TEST_P(ScaleToCoverTest, IsTheAreaAverageOfTheCentredCover) {
   ASSERT_EQ(scaled.size(), QSize(c.width, c.height));
   EXPECT_EQ(scaled.format(), QImage::Format_RGB888);
   // The oracle's doubles may land a half on the other side of a rounding.
-  EXPECT_LE(LargestDifference(scaled, AreaAverageOracle(cut, c.width, c.height)), 1);
+  EXPECT_LE(LargestDifference(scaled, test::ExpectedCover(cut, c.width, c.height)), 1);
 }
 
 const ScaleCase kSizes[] = {

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -352,6 +354,40 @@ bool OnOutline(const QRect& ring, int x, int y) {
                                               y == ring.top() || y == ring.bottom());
   const int phase = (x + y) >= 0 ? (x + y) / 4 : -((-(x + y) + 3) / 4);
   return border && phase % 2 == 0;
+}
+
+QImage ExpectedCover(const QImage& source, int width, int height) {
+  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+  const double scale = std::max(static_cast<double>(width) / picture.width(),
+                                static_cast<double>(height) / picture.height());
+  const double side = 1 / scale;  // an output pixel's side in source pixels
+  const double left = (picture.width() - width * side) / 2;
+  const double top = (picture.height() - height * side) / 2;
+  auto overlap = [](double from, double to, int pixel) {
+    return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, static_cast<double>(pixel)));
+  };
+  QImage out(width, height, QImage::Format_RGB888);
+  for (int j = 0; j < height; ++j) {
+    const double y0 = top + j * side, y1 = y0 + side;
+    for (int i = 0; i < width; ++i) {
+      const double x0 = left + i * side, x1 = x0 + side;
+      double sum[3] = {0, 0, 0};
+      for (int y = static_cast<int>(std::floor(y0)); y < std::ceil(y1) && y < picture.height();
+           ++y) {
+        const double wy = overlap(y0, y1, y);
+        for (int x = static_cast<int>(std::floor(x0)); x < std::ceil(x1) && x < picture.width();
+             ++x) {
+          const double w = wy * overlap(x0, x1, x);
+          const uchar* p = picture.constScanLine(y) + 3 * x;
+          for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
+        }
+      }
+      uchar* o = out.scanLine(j) + 3 * i;
+      for (int c = 0; c < 3; ++c)
+        o[c] = static_cast<uchar>(std::floor(sum[c] / (side * side) + 0.5));
+    }
+  }
+  return out;
 }
 
 }  // namespace zubrelt::test

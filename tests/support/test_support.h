@@ -83,6 +83,12 @@ QImage RgbOf(const Pnm& pnm);
 QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
 QImage ExpectedCut(const QImage& picture, const PixelRect& rect);
 QImage ExpectedTurn(const QImage& picture, int times);
+// What a photo of that size made of the picture must be, worked out in
+// doubles straight from area averaging's definition: the picture scaled by
+// the larger of the two factors, centred, each pixel the mean of the picture
+// over its square. The doubles may land a half on the other side of a
+// rounding, so a pixel may be one off the exact average.
+QImage ExpectedCover(const QImage& picture, int width, int height);
 
 // Which pixels of a sheet of that size the drag frame inverts, row by row:
 // each side walked point by point from its start up to, not including, its
