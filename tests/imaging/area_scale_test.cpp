@@ -1,10 +1,8 @@
 #include "imaging/area_scale.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,43 +12,6 @@ namespace zubrelt {
 namespace {
 
 using test::MakeTestPicture;
-
-// What area averaging must give, worked out in doubles straight from its
-// definition: the picture scaled by the larger of the two factors, centred,
-// each output pixel the mean of the picture over its square.
-QImage AreaAverageOracle(const QImage& source, int width, int height) {
-  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-  const double scale = std::max(static_cast<double>(width) / picture.width(),
-                                static_cast<double>(height) / picture.height());
-  const double side = 1 / scale;  // an output pixel's side in source pixels
-  const double left = (picture.width() - width * side) / 2;
-  const double top = (picture.height() - height * side) / 2;
-  auto overlap = [](double from, double to, int pixel) {
-    return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, static_cast<double>(pixel)));
-  };
-  QImage out(width, height, QImage::Format_RGB888);
-  for (int j = 0; j < height; ++j) {
-    const double y0 = top + j * side, y1 = y0 + side;
-    for (int i = 0; i < width; ++i) {
-      const double x0 = left + i * side, x1 = x0 + side;
-      double sum[3] = {0, 0, 0};
-      for (int y = static_cast<int>(std::floor(y0)); y < std::ceil(y1) && y < picture.height();
-           ++y) {
-        const double wy = overlap(y0, y1, y);
-        for (int x = static_cast<int>(std::floor(x0)); x < std::ceil(x1) && x < picture.width();
-             ++x) {
-          const double w = wy * overlap(x0, x1, x);
-          const uchar* p = picture.constScanLine(y) + 3 * x;
-          for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
-        }
-      }
-      uchar* o = out.scanLine(j) + 3 * i;
-      for (int c = 0; c < 3; ++c)
-        o[c] = static_cast<uchar>(std::floor(sum[c] / (side * side) + 0.5));
-    }
-  }
-  return out;
-}
 
 // The largest difference of any channel of any pixel.
 int LargestDifference(const QImage& a, const QImage& b) {
@@ -78,23 +39,41 @@ TEST_P(ScaleToCoverTest, IsTheAreaAverageOfTheCentredCover) {
   ASSERT_EQ(scaled.size(), QSize(c.width, c.height));
   EXPECT_EQ(scaled.format(), QImage::Format_RGB888);
   // The oracle's doubles may land a half on the other side of a rounding.
-  EXPECT_LE(LargestDifference(scaled, AreaAverageOracle(cut, c.width, c.height)), 1);
+  EXPECT_LE(LargestDifference(scaled, test::ExpectedCover(cut, c.width, c.height)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ScaleToCoverTest,
-    ::testing::Values(ScaleCase{"halved", 200, 260, 100, 130},
-                      ScaleCase{"face_to_student_photo", 424, 566, 358, 441},
-                      ScaleCase{"locked_cut_to_its_own_ratio", 318, 392, 358, 441},
-                      ScaleCase{"enlarged", 60, 80, 260, 320},
-                      ScaleCase{"wide_cut_trimmed_at_the_sides", 500, 300, 260, 320},
-                      ScaleCase{"tall_cut_trimmed_at_top_and_bottom", 200, 500, 260, 320},
-                      ScaleCase{"odd_trim", 101, 50, 20, 20},
-                      ScaleCase{"one_pixel_to_many", 1, 1, 3, 5},
-                      ScaleCase{"same_size", 37, 41, 37, 41}),
-    [](const ::testing::TestParamInfo<ScaleCase>& tested) {
-      return std::string(tested.param.name);
-    });
+const ScaleCase kSizes[] = {
+    {.name = "halved", .cutWidth = 200, .cutHeight = 260, .width = 100, .height = 130},
+    {.name = "face_to_student_photo",
+     .cutWidth = 424,
+     .cutHeight = 566,
+     .width = 358,
+     .height = 441},
+    {.name = "locked_cut_to_its_own_ratio",
+     .cutWidth = 318,
+     .cutHeight = 392,
+     .width = 358,
+     .height = 441},
+    {.name = "enlarged", .cutWidth = 60, .cutHeight = 80, .width = 260, .height = 320},
+    {.name = "wide_cut_trimmed_at_the_sides",
+     .cutWidth = 500,
+     .cutHeight = 300,
+     .width = 260,
+     .height = 320},
+    {.name = "tall_cut_trimmed_at_top_and_bottom",
+     .cutWidth = 200,
+     .cutHeight = 500,
+     .width = 260,
+     .height = 320},
+    {.name = "odd_trim", .cutWidth = 101, .cutHeight = 50, .width = 20, .height = 20},
+    {.name = "one_pixel_to_many", .cutWidth = 1, .cutHeight = 1, .width = 3, .height = 5},
+    {.name = "same_size", .cutWidth = 37, .cutHeight = 41, .width = 37, .height = 41},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaleToCoverTest, ::testing::ValuesIn(kSizes),
+                         [](const ::testing::TestParamInfo<ScaleCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 TEST(ScaleToCover, AFinePatternBecomesItsMeanInsteadOfAliasing) {
   // One-pixel stripes of black and white: the nearest pixel gives all black

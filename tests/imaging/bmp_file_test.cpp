@@ -33,24 +33,53 @@ struct FileCase {
   Layout layout;
   int width;
   int height;
-  int cutBytes;  // taken off the end of the file
-  bool truncated;
+  int cutBytes = 0;  // taken off the end of the file
+  bool truncated = false;
 };
 
 // 24 bits: 1000 pixels make 3000-byte rows, so one block of about 1 MB holds
 // some 350 rows; 8 bits: 2001-pixel rows padded to 2004.
 const FileCase kCases[] = {
-    {"colour24_bottom_up", Layout::kColour24BottomUp, 1000, 1100, 0, false},
-    {"colour24_top_down", Layout::kColour24TopDown, 1000, 1100, 0, false},
-    {"colour32", Layout::kColour32, 700, 900, 0, false},
-    {"grey8_padded_rows", Layout::kGrey8, 2001, 1200, 0, false},
-    {"grey8_last_row_without_padding", Layout::kGrey8, 2001, 1200, 3, false},
-    {"colour24_last_row_without_padding", Layout::kColour24BottomUp, 1001, 1100, 1, false},
-    {"colour24_cut_in_the_middle", Layout::kColour24BottomUp, 1000, 1100, 1500000, true},
-    {"grey8_cut_in_the_last_row", Layout::kGrey8, 2001, 1200, 4, true},
-    {"grey8_top_down", Layout::kGrey8TopDown, 2001, 1200, 0, false},
-    {"grey8_cut_in_the_middle", Layout::kGrey8, 2001, 1200, 1300000, true},
-    {"grey8_unpadded_rows", Layout::kGrey8, 2000, 1200, 0, false},
+    {.name = "colour24_bottom_up",
+     .layout = Layout::kColour24BottomUp,
+     .width = 1000,
+     .height = 1100},
+    {.name = "colour24_top_down",
+     .layout = Layout::kColour24TopDown,
+     .width = 1000,
+     .height = 1100},
+    {.name = "colour32", .layout = Layout::kColour32, .width = 700, .height = 900},
+    {.name = "grey8_padded_rows", .layout = Layout::kGrey8, .width = 2001, .height = 1200},
+    {.name = "grey8_last_row_without_padding",
+     .layout = Layout::kGrey8,
+     .width = 2001,
+     .height = 1200,
+     .cutBytes = 3},
+    {.name = "colour24_last_row_without_padding",
+     .layout = Layout::kColour24BottomUp,
+     .width = 1001,
+     .height = 1100,
+     .cutBytes = 1},
+    {.name = "colour24_cut_in_the_middle",
+     .layout = Layout::kColour24BottomUp,
+     .width = 1000,
+     .height = 1100,
+     .cutBytes = 1500000,
+     .truncated = true},
+    {.name = "grey8_cut_in_the_last_row",
+     .layout = Layout::kGrey8,
+     .width = 2001,
+     .height = 1200,
+     .cutBytes = 4,
+     .truncated = true},
+    {.name = "grey8_top_down", .layout = Layout::kGrey8TopDown, .width = 2001, .height = 1200},
+    {.name = "grey8_cut_in_the_middle",
+     .layout = Layout::kGrey8,
+     .width = 2001,
+     .height = 1200,
+     .cutBytes = 1300000,
+     .truncated = true},
+    {.name = "grey8_unpadded_rows", .layout = Layout::kGrey8, .width = 2000, .height = 1200},
 };
 
 void Put32(QByteArray& b, qsizetype at, std::uint32_t v) {

@@ -251,8 +251,10 @@ TEST(DecodeBmp, KeepsTheScansResolutionOnThePicture) {
     int expectX, expectY;
   };
   for (const Case& c :
-       {Case{40, 11811, 7874, 11811, 7874}, Case{124, 5906, 5906, 5906, 5906},
-        Case{40, 0, 0, qtDefault, qtDefault}, Case{12, 11811, 11811, qtDefault, qtDefault}}) {
+       {Case{.infoSize = 40, .x = 11811, .y = 7874, .expectX = 11811, .expectY = 7874},
+        Case{.infoSize = 124, .x = 5906, .y = 5906, .expectX = 5906, .expectY = 5906},
+        Case{.infoSize = 40, .x = 0, .y = 0, .expectX = qtDefault, .expectY = qtDefault},
+        Case{.infoSize = 12, .x = 11811, .y = 11811, .expectX = qtDefault, .expectY = qtDefault}}) {
     Fixture f;
     f.infoSize = c.infoSize;
     f.width = 1;
@@ -334,12 +336,36 @@ TEST(DecodeBmp, ThirtyTwoBitMasksOfAnyWidthScaleToEightBits) {
     Px expected;
   };
   const Case cases[] = {
-      {0xff0000, 0xff00, 0xff, 0x00123456, {0x12, 0x34, 0x56}},
-      {0xff, 0xff00, 0xff0000, 0x00123456, {0x56, 0x34, 0x12}},  // swapped order
-      {0x3ff00000, 0x000ffc00, 0x000003ff, (1023u << 20) | (512u << 10) | 1u, {255, 128, 0}},
-      {0x1, 0x2, 0x4, 0x5, {255, 0, 255}},                             // one-bit channels
-      {0x7, 0x38, 0x1c0, 3u | (7u << 3) | (1u << 6), {109, 255, 36}},  // three bits
-      {0xffff0000, 0x0000ff00, 0, 0x8000ff00, {128, 255, 0}},          // sixteen bits, no blue
+      {.red = 0xff0000,
+       .green = 0xff00,
+       .blue = 0xff,
+       .pixel = 0x00123456,
+       .expected = {0x12, 0x34, 0x56}},
+      // swapped order
+      {.red = 0xff,
+       .green = 0xff00,
+       .blue = 0xff0000,
+       .pixel = 0x00123456,
+       .expected = {0x56, 0x34, 0x12}},
+      {.red = 0x3ff00000,
+       .green = 0x000ffc00,
+       .blue = 0x000003ff,
+       .pixel = (1023u << 20) | (512u << 10) | 1u,
+       .expected = {255, 128, 0}},
+      // one-bit channels
+      {.red = 0x1, .green = 0x2, .blue = 0x4, .pixel = 0x5, .expected = {255, 0, 255}},
+      // three bits
+      {.red = 0x7,
+       .green = 0x38,
+       .blue = 0x1c0,
+       .pixel = 3u | (7u << 3) | (1u << 6),
+       .expected = {109, 255, 36}},
+      // sixteen bits, no blue
+      {.red = 0xffff0000,
+       .green = 0x0000ff00,
+       .blue = 0,
+       .pixel = 0x8000ff00,
+       .expected = {128, 255, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.red);
@@ -393,9 +419,9 @@ TEST(DecodeBmp, PixelOffsetIsHonouredOrDerived) {
     QByteArray gap;
   };
   const Case cases[] = {
-      {"gap before the pixels", 14 + 40 + 8 + 6, QByteArray(6, '\x11')},
-      {"zero offset", 0u, {}},
-      {"offset inside the headers", 20u, {}},
+      {.name = "gap before the pixels", .offBits = 14 + 40 + 8 + 6, .gap = QByteArray(6, '\x11')},
+      {.name = "zero offset", .offBits = 0u, .gap = {}},
+      {.name = "offset inside the headers", .offBits = 20u, .gap = {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -482,50 +508,50 @@ TEST(DecodeBmp, RleRunsAndDeltasPastThePictureAreCut) {
     std::vector<Px> expected;  // 3 x 2
   };
   const Case cases[] = {
-      {"run longer than the row does not wrap",
-       kRle8,
-       Bytes({200, 1, 1, 2, 0, 1}),
-       {kBlack, kBlack, kBlack, kA, kA, kA}},
-      {"absolute run longer than the row",
-       kRle8,
-       Bytes({0, 5, 1, 1, 1, 1, 1, 0, 1, 2}),
-       {kBlack, kBlack, kBlack, kA, kA, kA}},
-      {"delta past the right edge",
-       kRle8,
-       Bytes({0, 2, 250, 0, 2, 1, 0, 0, 1, 2}),
-       {kB, kBlack, kBlack, kBlack, kBlack, kBlack}},
-      {"delta past the top then more runs",
-       kRle8,
-       Bytes({1, 2, 0, 2, 0, 255, 3, 1, 0, 0, 3, 1}),
-       {kBlack, kBlack, kBlack, kB, kBlack, kBlack}},
-      {"end of line past the top",
-       kRle8,
-       Bytes({0, 0, 0, 0, 0, 0, 3, 1}),
-       {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
-      {"stream ends without its end mark",
-       kRle8,
-       Bytes({2, 1}),
-       {kBlack, kBlack, kBlack, kA, kA, kBlack}},
-      {"stream ends inside an absolute run",
-       kRle8,
-       Bytes({0, 3, 2}),
-       {kBlack, kBlack, kBlack, kB, kBlack, kBlack}},
-      {"stream ends inside a delta",
-       kRle8,
-       Bytes({1, 1, 0, 2, 1}),
-       {kBlack, kBlack, kBlack, kA, kBlack, kBlack}},
-      {"four-bit run past the row",
-       kRle4,
-       Bytes({9, 0x12, 0, 1}),
-       {kBlack, kBlack, kBlack, kA, kB, kA}},
-      {"four-bit absolute run cut by the end",
-       kRle4,
-       Bytes({0, 6, 0x21}),
-       {kBlack, kBlack, kBlack, kB, kA, kBlack}},
-      {"index past the palette",
-       kRle8,
-       Bytes({1, 200, 1, 1, 0, 1}),
-       {kBlack, kBlack, kBlack, kBlack, kA, kBlack}},
+      {.name = "run longer than the row does not wrap",
+       .compression = kRle8,
+       .stream = Bytes({200, 1, 1, 2, 0, 1}),
+       .expected = {kBlack, kBlack, kBlack, kA, kA, kA}},
+      {.name = "absolute run longer than the row",
+       .compression = kRle8,
+       .stream = Bytes({0, 5, 1, 1, 1, 1, 1, 0, 1, 2}),
+       .expected = {kBlack, kBlack, kBlack, kA, kA, kA}},
+      {.name = "delta past the right edge",
+       .compression = kRle8,
+       .stream = Bytes({0, 2, 250, 0, 2, 1, 0, 0, 1, 2}),
+       .expected = {kB, kBlack, kBlack, kBlack, kBlack, kBlack}},
+      {.name = "delta past the top then more runs",
+       .compression = kRle8,
+       .stream = Bytes({1, 2, 0, 2, 0, 255, 3, 1, 0, 0, 3, 1}),
+       .expected = {kBlack, kBlack, kBlack, kB, kBlack, kBlack}},
+      {.name = "end of line past the top",
+       .compression = kRle8,
+       .stream = Bytes({0, 0, 0, 0, 0, 0, 3, 1}),
+       .expected = {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+      {.name = "stream ends without its end mark",
+       .compression = kRle8,
+       .stream = Bytes({2, 1}),
+       .expected = {kBlack, kBlack, kBlack, kA, kA, kBlack}},
+      {.name = "stream ends inside an absolute run",
+       .compression = kRle8,
+       .stream = Bytes({0, 3, 2}),
+       .expected = {kBlack, kBlack, kBlack, kB, kBlack, kBlack}},
+      {.name = "stream ends inside a delta",
+       .compression = kRle8,
+       .stream = Bytes({1, 1, 0, 2, 1}),
+       .expected = {kBlack, kBlack, kBlack, kA, kBlack, kBlack}},
+      {.name = "four-bit run past the row",
+       .compression = kRle4,
+       .stream = Bytes({9, 0x12, 0, 1}),
+       .expected = {kBlack, kBlack, kBlack, kA, kB, kA}},
+      {.name = "four-bit absolute run cut by the end",
+       .compression = kRle4,
+       .stream = Bytes({0, 6, 0x21}),
+       .expected = {kBlack, kBlack, kBlack, kB, kA, kBlack}},
+      {.name = "index past the palette",
+       .compression = kRle8,
+       .stream = Bytes({1, 200, 1, 1, 0, 1}),
+       .expected = {kBlack, kBlack, kBlack, kBlack, kA, kBlack}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -591,56 +617,72 @@ TEST(DecodeBmp, ErrorTexts) {
     QString text;
   };
   const Case cases[] = {
-      {"wrong magic", patched(0, "BA"), kInvalid},
-      {"text file", QByteArray("hello, world, this is no bitmap at all"), kInvalid},
-      {"unknown header size", patched(14, Bytes({64, 0, 0, 0})), kInvalid},
-      {"two planes", with([](Fixture& f) { f.planes = 2; }), kInvalid},
-      {"two bits a pixel", with([](Fixture& f) { f.bpp = 2; }), kInvalid},
-      {"sixteen bits in a core header", with([](Fixture& f) {
+      {.name = "wrong magic", .bytes = patched(0, "BA"), .text = kInvalid},
+      {.name = "text file",
+       .bytes = QByteArray("hello, world, this is no bitmap at all"),
+       .text = kInvalid},
+      {.name = "unknown header size", .bytes = patched(14, Bytes({64, 0, 0, 0})), .text = kInvalid},
+      {.name = "two planes", .bytes = with([](Fixture& f) { f.planes = 2; }), .text = kInvalid},
+      {.name = "two bits a pixel", .bytes = with([](Fixture& f) { f.bpp = 2; }), .text = kInvalid},
+      {.name = "sixteen bits in a core header",
+       .bytes = with([](Fixture& f) {
          f.infoSize = 12;
          f.bpp = 16;
        }),
-       kInvalid},
-      {"embedded JPEG", with([](Fixture& f) { f.compression = 4; }), kInvalid},
-      {"RLE8 on four bits", with([](Fixture& f) {
+       .text = kInvalid},
+      {.name = "embedded JPEG",
+       .bytes = with([](Fixture& f) { f.compression = 4; }),
+       .text = kInvalid},
+      {.name = "RLE8 on four bits",
+       .bytes = with([](Fixture& f) {
          f.compression = kRle8;
          f.bpp = 4;
        }),
-       kInvalid},
-      {"RLE4 on eight bits", with([](Fixture& f) { f.compression = kRle4; }), kInvalid},
-      {"bit fields on 24 bits", with([](Fixture& f) {
+       .text = kInvalid},
+      {.name = "RLE4 on eight bits",
+       .bytes = with([](Fixture& f) { f.compression = kRle4; }),
+       .text = kInvalid},
+      {.name = "bit fields on 24 bits",
+       .bytes = with([](Fixture& f) {
          f.compression = kBitfields;
          f.bpp = 24;
          f.masks = {1, 2, 4};
        }),
-       kInvalid},
-      {"zero width", with([](Fixture& f) { f.width = 0; }), kInvalid},
-      {"negative width", with([](Fixture& f) { f.width = -2; }), kInvalid},
-      {"top-down RLE", with([](Fixture& f) {
+       .text = kInvalid},
+      {.name = "zero width", .bytes = with([](Fixture& f) { f.width = 0; }), .text = kInvalid},
+      {.name = "negative width", .bytes = with([](Fixture& f) { f.width = -2; }), .text = kInvalid},
+      {.name = "top-down RLE",
+       .bytes = with([](Fixture& f) {
          f.compression = kRle8;
          f.height = -2;
          f.pixels = Bytes({0, 1});
        }),
-       kInvalid},
-      {"one byte", QByteArray("B"), kReadError},
-      {"file header only", goodFile.left(14), kReadError},
-      {"header cut", goodFile.left(14 + 20), kReadError},
-      {"palette cut", goodFile.left(paletteAt + 5), kReadError},
-      {"pixels cut by one byte", goodFile.left(pixelsAt + 4 + 1), kReadError},
-      {"no pixels", goodFile.left(pixelsAt), kReadError},
-      {"bit field masks missing", with([](Fixture& f) {
-                                    f.bpp = 16;
-                                    f.compression = kBitfields;
-                                    f.palette.clear();
-                                    f.pixels.clear();
-                                  }).left(14 + 40 + 8),
-       kReadError},
-      {"pixel offset past the end", patched(10, Bytes({0, 1, 0, 0})), kReadError},
-      {"palette claims four billion entries", with([](Fixture& f) {
+       .text = kInvalid},
+      {.name = "one byte", .bytes = QByteArray("B"), .text = kReadError},
+      {.name = "file header only", .bytes = goodFile.left(14), .text = kReadError},
+      {.name = "header cut", .bytes = goodFile.left(14 + 20), .text = kReadError},
+      {.name = "palette cut", .bytes = goodFile.left(paletteAt + 5), .text = kReadError},
+      {.name = "pixels cut by one byte",
+       .bytes = goodFile.left(pixelsAt + 4 + 1),
+       .text = kReadError},
+      {.name = "no pixels", .bytes = goodFile.left(pixelsAt), .text = kReadError},
+      {.name = "bit field masks missing",
+       .bytes = with([](Fixture& f) {
+                  f.bpp = 16;
+                  f.compression = kBitfields;
+                  f.palette.clear();
+                  f.pixels.clear();
+                }).left(14 + 40 + 8),
+       .text = kReadError},
+      {.name = "pixel offset past the end",
+       .bytes = patched(10, Bytes({0, 1, 0, 0})),
+       .text = kReadError},
+      {.name = "palette claims four billion entries",
+       .bytes = with([](Fixture& f) {
          f.colorsUsed = 0xffffffffu;
          f.offBits = 0;
        }),
-       kReadError},
+       .text = kReadError},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeError(c.bytes), c.text) << c.name;
@@ -655,16 +697,17 @@ TEST(DecodeBmp, HugeHeadersAreRefusedBeforeAllocating) {
     QString text;
   };
   const Case cases[] = {
-      {60000, 60000, 24, kRgb, kInvalid},
-      {60000, 60000, 8, kRle8, kInvalid},
-      {16384, 16385, 4, kRle4, kInvalid},  // one row past the budget
-      {2147483647, 1, 1, kRgb, kInvalid},
+      {.width = 60000, .height = 60000, .bpp = 24, .compression = kRgb, .text = kInvalid},
+      {.width = 60000, .height = 60000, .bpp = 8, .compression = kRle8, .text = kInvalid},
+      // one row past the budget
+      {.width = 16384, .height = 16385, .bpp = 4, .compression = kRle4, .text = kInvalid},
+      {.width = 2147483647, .height = 1, .bpp = 1, .compression = kRgb, .text = kInvalid},
       // Within the pixel budget, but a row wider than a picture can hold.
-      {134217727, 2, 8, kRle8, kInvalid},
-      {1, -2147483647 - 1, 24, kRgb, kInvalid},
+      {.width = 134217727, .height = 2, .bpp = 8, .compression = kRle8, .text = kInvalid},
+      {.width = 1, .height = -2147483647 - 1, .bpp = 24, .compression = kRgb, .text = kInvalid},
       // Within the budget, but the pixel rows are missing: refused before allocating too.
-      {16384, 16384, 32, kRgb, kReadError},
-      {16384, -16384, 1, kRgb, kReadError},
+      {.width = 16384, .height = 16384, .bpp = 32, .compression = kRgb, .text = kReadError},
+      {.width = 16384, .height = -16384, .bpp = 1, .compression = kRgb, .text = kReadError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

@@ -26,22 +26,13 @@ std::string Describe(const PixelRect& r) {
          std::to_string(r.Right) + ", " + std::to_string(r.Bottom) + ")";
 }
 
-// Checks every pixel of a cut against the source: the same pixel where the
-// place lies on the source, white elsewhere. reference is the source in RGB.
+// Checks a cut against the source: the same pixel where the place lies on
+// the source, white elsewhere. reference is the source in RGB.
 void ExpectCutOf(const QImage& cut, const QImage& reference, const PixelRect& rect) {
   ASSERT_EQ(cut.format(), QImage::Format_RGB888);
   ASSERT_EQ(cut.width(), rect.Width());
   ASSERT_EQ(cut.height(), rect.Height());
-  for (int y = 0; y < cut.height(); ++y) {
-    for (int x = 0; x < cut.width(); ++x) {
-      const std::int64_t sx = std::int64_t{rect.Left} + x;
-      const std::int64_t sy = std::int64_t{rect.Top} + y;
-      const bool onSource = sx >= 0 && sy >= 0 && sx < reference.width() && sy < reference.height();
-      const QRgb expected = onSource ? reference.pixel(static_cast<int>(sx), static_cast<int>(sy))
-                                     : qRgb(255, 255, 255);
-      ASSERT_EQ(cut.pixel(x, y), expected) << "at " << x << "," << y;
-    }
-  }
+  EXPECT_EQ(cut, test::ExpectedCut(reference, rect));
 }
 
 TEST(CutRect, CopiesPixelForPixelAndMakesPlacesOffThePictureWhite) {
@@ -223,15 +214,30 @@ TEST(SharedCutRect, IsCutRectsPixelsReadInPlaceAndOutlivesTheSheet) {
     PixelRect rect;
     bool shared;
   } cases[] = {
-      {"24-bit, inside", test::MakeTestPicture(60, 40, 3), {7, 5, 37, 33}, true},
-      {"grey, inside", test::MakeGreyPicture(60, 40, 4), {0, 0, 60, 40}, true},
-      {"24-bit, off the right edge", test::MakeTestPicture(60, 40, 3), {30, 5, 61, 33}, false},
-      {"24-bit, above the top", test::MakeTestPicture(60, 40, 3), {7, -1, 37, 33}, false},
-      {"32-bit, needs converting",
-       test::MakeTestPicture(60, 40, 3).convertToFormat(QImage::Format_RGB32),
-       {7, 5, 37, 33},
-       false},
-      {"empty", test::MakeTestPicture(60, 40, 3), {7, 5, 7, 33}, false},
+      {.name = "24-bit, inside",
+       .sheet = test::MakeTestPicture(60, 40, 3),
+       .rect = {7, 5, 37, 33},
+       .shared = true},
+      {.name = "grey, inside",
+       .sheet = test::MakeGreyPicture(60, 40, 4),
+       .rect = {0, 0, 60, 40},
+       .shared = true},
+      {.name = "24-bit, off the right edge",
+       .sheet = test::MakeTestPicture(60, 40, 3),
+       .rect = {30, 5, 61, 33},
+       .shared = false},
+      {.name = "24-bit, above the top",
+       .sheet = test::MakeTestPicture(60, 40, 3),
+       .rect = {7, -1, 37, 33},
+       .shared = false},
+      {.name = "32-bit, needs converting",
+       .sheet = test::MakeTestPicture(60, 40, 3).convertToFormat(QImage::Format_RGB32),
+       .rect = {7, 5, 37, 33},
+       .shared = false},
+      {.name = "empty",
+       .sheet = test::MakeTestPicture(60, 40, 3),
+       .rect = {7, 5, 7, 33},
+       .shared = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,10 +267,10 @@ TEST(CutTurnedRectShared, ReadsInPlaceOnlyWhatLiesUprightOnTheSheet) {
     TurnedCut cut;
     bool inPlace;
   } cases[] = {
-      {"upright, inside", {{7, 5, 37, 33}, 0}, true},
-      {"upright, the whole sheet", {{0, 0, 60, 40}, 0}, true},
-      {"upright, off the left edge", {{-3, 5, 37, 33}, 0}, false},
-      {"turned", {{7, 5, 37, 33}, 1.5}, false},
+      {.name = "upright, inside", .cut = {{7, 5, 37, 33}, 0}, .inPlace = true},
+      {.name = "upright, the whole sheet", .cut = {{0, 0, 60, 40}, 0}, .inPlace = true},
+      {.name = "upright, off the left edge", .cut = {{-3, 5, 37, 33}, 0}, .inPlace = false},
+      {.name = "turned", .cut = {{7, 5, 37, 33}, 1.5}, .inPlace = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

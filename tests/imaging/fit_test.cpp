@@ -23,15 +23,24 @@ struct RectCase {
 
 TEST(PreviewRect, FitsAndCentresThePicture) {
   const RectCase cases[] = {
-      {144, 192, 140, 188, QRect(0, 1, 140, 186)},   // 3:4, the default crop
-      {400, 300, 140, 188, QRect(0, 41, 140, 105)},  // landscape
-      {1, 1, 140, 188, QRect(0, 24, 140, 140)},      // enlarged
-      {140, 188, 140, 188, QRect(0, 0, 140, 188)},   // exactly the box: 140 wide in doubles
-      {100, 1000, 140, 188, QRect(61, 0, 18, 188)},  // tall and narrow
-      {1000, 100, 140, 188, QRect(0, 87, 140, 14)},  // wide and flat
-      {5000, 1, 140, 188, QRect(0, 94, 140, 0)},     // too flat to show a row
-      {300, 200, 300, 100, QRect(75, 0, 150, 100)},  // wide box: height limits
-      {100, 120, 50, 188, QRect(0, 64, 50, 60)},     // narrow box: width limits
+      // 3:4, the default crop
+      {.w = 144, .h = 192, .cw = 140, .ch = 188, .expected = QRect(0, 1, 140, 186)},
+      // landscape
+      {.w = 400, .h = 300, .cw = 140, .ch = 188, .expected = QRect(0, 41, 140, 105)},
+      // enlarged
+      {.w = 1, .h = 1, .cw = 140, .ch = 188, .expected = QRect(0, 24, 140, 140)},
+      // exactly the box: 140 wide in doubles
+      {.w = 140, .h = 188, .cw = 140, .ch = 188, .expected = QRect(0, 0, 140, 188)},
+      // tall and narrow
+      {.w = 100, .h = 1000, .cw = 140, .ch = 188, .expected = QRect(61, 0, 18, 188)},
+      // wide and flat
+      {.w = 1000, .h = 100, .cw = 140, .ch = 188, .expected = QRect(0, 87, 140, 14)},
+      // too flat to show a row
+      {.w = 5000, .h = 1, .cw = 140, .ch = 188, .expected = QRect(0, 94, 140, 0)},
+      // wide box: height limits
+      {.w = 300, .h = 200, .cw = 300, .ch = 100, .expected = QRect(75, 0, 150, 100)},
+      // narrow box: width limits
+      {.w = 100, .h = 120, .cw = 50, .ch = 188, .expected = QRect(0, 64, 50, 60)},
   };
   for (const auto& c : cases) {
     const QRect r = PreviewRect(c.w, c.h, c.cw, c.ch);
@@ -182,10 +191,10 @@ TEST(FittedViewOfRows, IsTheFittedViewOfThePictureTheRowsMake) {
     const char* name;
     QImage picture;
   } cases[] = {
-      {"a colour sheet reduced", test::MakeTestPicture(1240, 1754, 3)},
-      {"a grey sheet reduced", test::MakeGreyPicture(1240, 1754, 4)},
-      {"a small picture enlarged", test::MakeTestPicture(90, 50, 5)},
-      {"a wide picture", test::MakeTestPicture(2000, 300, 6)},
+      {.name = "a colour sheet reduced", .picture = test::MakeTestPicture(1240, 1754, 3)},
+      {.name = "a grey sheet reduced", .picture = test::MakeGreyPicture(1240, 1754, 4)},
+      {.name = "a small picture enlarged", .picture = test::MakeTestPicture(90, 50, 5)},
+      {.name = "a wide picture", .picture = test::MakeTestPicture(2000, 300, 6)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,33 +41,38 @@ TEST_P(ReadingOrder, PutsRowsFromTheTopEachLeftToRight) {
   EXPECT_EQ(order, GetParam().order);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ReadingOrder,
-    ::testing::Values(
-        ReadingOrderCase{"None", {}, {}}, ReadingOrderCase{"One", {{10, 10, 110, 140}}, {0}},
-        // Two rows of two, found in no order.
-        ReadingOrderCase{
-            "Grid",
-            {{300, 400, 400, 530}, {10, 10, 110, 140}, {10, 400, 110, 530}, {300, 12, 400, 142}},
-            {1, 3, 2, 0}},
-        // The second photo sits lower by less than half its height: same row,
-        // although it starts below the first one's top.
-        ReadingOrderCase{"UnevenRow", {{300, 60, 400, 190}, {10, 10, 110, 140}}, {1, 0}},
-        // Lower by more than half the height: a row of its own, even though
-        // it lies to the left.
-        ReadingOrderCase{"SteppedRows", {{300, 10, 400, 140}, {10, 80, 110, 210}}, {0, 1}},
-        // Exactly half the smaller height shared still joins the row.
-        ReadingOrderCase{"HalfSharedJoins", {{300, 75, 400, 205}, {10, 10, 110, 140}}, {1, 0}},
-        // A small photo beside a tall one is judged by the smaller height.
-        ReadingOrderCase{"SmallBesideTall", {{300, 10, 400, 400}, {10, 340, 70, 420}}, {1, 0}},
-        // A row is joined by its first photo's box only: a third photo that
-        // shares enough with the second but not with the first starts a row.
-        ReadingOrderCase{"RowKeptByItsFirstPhoto",
-                         {{10, 10, 110, 140}, {400, 70, 500, 200}, {200, 100, 300, 230}},
-                         {0, 1, 2}}),
-    [](const ::testing::TestParamInfo<ReadingOrderCase>& layout) {
-      return std::string(layout.param.name);
-    });
+const ReadingOrderCase kLayouts[] = {
+    {.name = "None", .boxes = {}, .order = {}},
+    {.name = "One", .boxes = {{10, 10, 110, 140}}, .order = {0}},
+    // Two rows of two, found in no order.
+    {.name = "Grid",
+     .boxes = {{300, 400, 400, 530}, {10, 10, 110, 140}, {10, 400, 110, 530}, {300, 12, 400, 142}},
+     .order = {1, 3, 2, 0}},
+    // The second photo sits lower by less than half its height: same row,
+    // although it starts below the first one's top.
+    {.name = "UnevenRow", .boxes = {{300, 60, 400, 190}, {10, 10, 110, 140}}, .order = {1, 0}},
+    // Lower by more than half the height: a row of its own, even though
+    // it lies to the left.
+    {.name = "SteppedRows", .boxes = {{300, 10, 400, 140}, {10, 80, 110, 210}}, .order = {0, 1}},
+    // Exactly half the smaller height shared still joins the row.
+    {.name = "HalfSharedJoins",
+     .boxes = {{300, 75, 400, 205}, {10, 10, 110, 140}},
+     .order = {1, 0}},
+    // A small photo beside a tall one is judged by the smaller height.
+    {.name = "SmallBesideTall",
+     .boxes = {{300, 10, 400, 400}, {10, 340, 70, 420}},
+     .order = {1, 0}},
+    // A row is joined by its first photo's box only: a third photo that
+    // shares enough with the second but not with the first starts a row.
+    {.name = "RowKeptByItsFirstPhoto",
+     .boxes = {{10, 10, 110, 140}, {400, 70, 500, 200}, {200, 100, 300, 230}},
+     .order = {0, 1, 2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReadingOrder, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<ReadingOrderCase>& layout) {
+                           return std::string(layout.param.name);
+                         });
 
 TEST(PutInReadingOrder, KeepsEachPhotoWhole) {
   std::vector<FoundPhoto> photos = {PhotoAt(300, 10, 400, 140), PhotoAt(10, 12, 110, 142)};

@@ -18,43 +18,9 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-struct Frame {
-  std::int32_t a, b, c, d;
-  int pen;
-};
-
-std::string Describe(const Frame& f) {
+std::string Describe(const SelectionFrame& f) {
   return "(" + std::to_string(f.a) + ", " + std::to_string(f.b) + ")-(" + std::to_string(f.c) +
-         ", " + std::to_string(f.d) + ") pen " + std::to_string(f.pen);
-}
-
-// Which pixels the frame should invert: walks each segment point by point from
-// its start up to, not including, its end, stamps the pen's square on every
-// point, and toggles each pixel of the segment's stamp once. Only for frames
-// near the picture, where walking is cheap.
-std::vector<bool> ExpectedInversions(const QSize& size, const Frame& f) {
-  std::vector<bool> odd(static_cast<std::size_t>(size.width() * size.height()), false);
-  const int half = f.pen / 2;
-  const int corners[5][2] = {{f.a, f.b}, {f.c, f.b}, {f.c, f.d}, {f.a, f.d}, {f.a, f.b}};
-  for (int s = 0; s < 4; ++s) {
-    std::vector<bool> stamp(odd.size(), false);
-    int x = corners[s][0], y = corners[s][1];
-    const int ex = corners[s + 1][0], ey = corners[s + 1][1];
-    const int sx = ex > x ? 1 : ex < x ? -1 : 0;
-    const int sy = ey > y ? 1 : ey < y ? -1 : 0;
-    for (; x != ex || y != ey; x += sx, y += sy) {
-      for (int dy = -half; dy <= half; ++dy) {
-        for (int dx = -half; dx <= half; ++dx) {
-          const int px = x + dx, py = y + dy;
-          if (px >= 0 && py >= 0 && px < size.width() && py < size.height()) {
-            stamp[static_cast<std::size_t>(py * size.width() + px)] = true;
-          }
-        }
-      }
-    }
-    for (std::size_t i = 0; i < odd.size(); ++i) odd[i] = odd[i] != stamp[i];
-  }
-  return odd;
+         ", " + std::to_string(f.d) + ") pen " + std::to_string(f.penWidth);
 }
 
 QRgb Inverted(QRgb c) { return qRgb(255 - qRed(c), 255 - qGreen(c), qBlue(c)); }
@@ -70,10 +36,10 @@ QVector<QRect> DrawFrame(QImage& picture, std::int32_t a, std::int32_t b, std::i
 // Draws the frame once and checks each pixel against the walked expectation,
 // that every changed pixel lies in the returned rectangles, and that a second
 // drawing gives every pixel back.
-void CheckFrame(const QImage& original, const Frame& f, bool walk) {
+void CheckFrame(const QImage& original, const SelectionFrame& f, bool walk) {
   QImage picture = original;
   picture.detach();
-  const QVector<QRect> rects = DrawFrame(picture, f.a, f.b, f.c, f.d, f.pen);
+  const QVector<QRect> rects = DrawFrame(picture, f.a, f.b, f.c, f.d, f.penWidth);
   EXPECT_LE(rects.size(), 4);
   QRegion covered;
   for (const QRect& r : rects) {
@@ -83,7 +49,7 @@ void CheckFrame(const QImage& original, const Frame& f, bool walk) {
     covered += r;
   }
   const std::vector<bool> expected =
-      walk ? ExpectedInversions(original.size(), f) : std::vector<bool>();
+      walk ? test::FrameInversions(original.size(), f) : std::vector<bool>();
   for (int y = 0; y < original.height(); ++y) {
     for (int x = 0; x < original.width(); ++x) {
       const QRgb before = original.pixel(x, y);
@@ -98,29 +64,55 @@ void CheckFrame(const QImage& original, const Frame& f, bool walk) {
       }
     }
   }
-  DrawFrame(picture, f.a, f.b, f.c, f.d, f.pen);
+  DrawFrame(picture, f.a, f.b, f.c, f.d, f.penWidth);
   EXPECT_EQ(picture, original);
 }
 
 TEST(DrawFrame, InvertsTheFramesPixelsAndADrawingAgainRestoresThem) {
   // Pixels whose red and green are never 128 on both, so every inversion shows.
   const QImage original = test::MakeTestPicture(40, 30, 3);
-  const Frame frames[] = {
-      {5, 6, 20, 25, 1},     {5, 6, 20, 25, 3},    // inside
-      {20, 25, 5, 6, 1},     {20, 25, 5, 6, 3},    // reversed corners
-      {30, 4, 8, 22, 3},     {8, 22, 30, 4, 1},    // reversed in one axis
-      {0, 0, 39, 29, 1},     {0, 0, 39, 29, 3},    // on the edges
-      {-5, -4, 10, 12, 1},   {-5, -4, 10, 12, 3},  // partly outside
-      {30, 20, 55, 45, 3},   {-10, 5, 50, 25, 3},  // across the picture
-      {-1, -1, 40, 30, 3},   {-2, -2, 41, 31, 3},  // just around it
-      {-20, -20, -5, -8, 3}, {45, 35, 60, 50, 1},  // wholly outside
-      {7, 7, 7, 7, 1},       {7, 7, 7, 7, 3},      // no size
-      {7, 3, 7, 20, 1},      {7, 3, 7, 20, 3},     // no width
-      {3, 9, 25, 9, 1},      {25, 9, 3, 9, 3},     // no height
-      {0, 0, 1, 1, 1},       {0, 0, 1, 1, 3},      // the smallest
-      {38, 28, 39, 29, 3},   {39, 29, 38, 28, 1},
+  const SelectionFrame frames[] = {
+      // inside
+      {.a = 5, .b = 6, .c = 20, .d = 25, .penWidth = 1},
+      {.a = 5, .b = 6, .c = 20, .d = 25, .penWidth = 3},
+      // reversed corners
+      {.a = 20, .b = 25, .c = 5, .d = 6, .penWidth = 1},
+      {.a = 20, .b = 25, .c = 5, .d = 6, .penWidth = 3},
+      // reversed in one axis
+      {.a = 30, .b = 4, .c = 8, .d = 22, .penWidth = 3},
+      {.a = 8, .b = 22, .c = 30, .d = 4, .penWidth = 1},
+      // on the edges
+      {.a = 0, .b = 0, .c = 39, .d = 29, .penWidth = 1},
+      {.a = 0, .b = 0, .c = 39, .d = 29, .penWidth = 3},
+      // partly outside
+      {.a = -5, .b = -4, .c = 10, .d = 12, .penWidth = 1},
+      {.a = -5, .b = -4, .c = 10, .d = 12, .penWidth = 3},
+      // across the picture
+      {.a = 30, .b = 20, .c = 55, .d = 45, .penWidth = 3},
+      {.a = -10, .b = 5, .c = 50, .d = 25, .penWidth = 3},
+      // just around it
+      {.a = -1, .b = -1, .c = 40, .d = 30, .penWidth = 3},
+      {.a = -2, .b = -2, .c = 41, .d = 31, .penWidth = 3},
+      // wholly outside
+      {.a = -20, .b = -20, .c = -5, .d = -8, .penWidth = 3},
+      {.a = 45, .b = 35, .c = 60, .d = 50, .penWidth = 1},
+      // no size
+      {.a = 7, .b = 7, .c = 7, .d = 7, .penWidth = 1},
+      {.a = 7, .b = 7, .c = 7, .d = 7, .penWidth = 3},
+      // no width
+      {.a = 7, .b = 3, .c = 7, .d = 20, .penWidth = 1},
+      {.a = 7, .b = 3, .c = 7, .d = 20, .penWidth = 3},
+      // no height
+      {.a = 3, .b = 9, .c = 25, .d = 9, .penWidth = 1},
+      {.a = 25, .b = 9, .c = 3, .d = 9, .penWidth = 3},
+      // the smallest
+      {.a = 0, .b = 0, .c = 1, .d = 1, .penWidth = 1},
+      {.a = 0, .b = 0, .c = 1, .d = 1, .penWidth = 3},
+      // the smallest, in the far corner
+      {.a = 38, .b = 28, .c = 39, .d = 29, .penWidth = 3},
+      {.a = 39, .b = 29, .c = 38, .d = 28, .penWidth = 1},
   };
-  for (const Frame& f : frames) {
+  for (const SelectionFrame& f : frames) {
     SCOPED_TRACE(Describe(f));
     CheckFrame(original, f, true);
   }
@@ -128,12 +120,17 @@ TEST(DrawFrame, InvertsTheFramesPixelsAndADrawingAgainRestoresThem) {
 
 TEST(DrawFrame, CornersAnywhereInTheIntegerPlaneAreClipped) {
   const QImage original = test::MakeTestPicture(25, 20, 6);
-  const Frame frames[] = {
-      {kMin, kMin, kMax, kMax, 1}, {kMin, kMin, kMax, kMax, 3}, {kMax, kMax, kMin, kMin, 3},
-      {kMin, 5, kMax, 12, 3},      {4, kMin, 18, kMax, 1},      {kMax, kMax, kMax, kMax, 3},
-      {kMin, kMin, 10, 10, 3},     {12, 8, kMax, kMin, 1},
+  const SelectionFrame frames[] = {
+      {.a = kMin, .b = kMin, .c = kMax, .d = kMax, .penWidth = 1},
+      {.a = kMin, .b = kMin, .c = kMax, .d = kMax, .penWidth = 3},
+      {.a = kMax, .b = kMax, .c = kMin, .d = kMin, .penWidth = 3},
+      {.a = kMin, .b = 5, .c = kMax, .d = 12, .penWidth = 3},
+      {.a = 4, .b = kMin, .c = 18, .d = kMax, .penWidth = 1},
+      {.a = kMax, .b = kMax, .c = kMax, .d = kMax, .penWidth = 3},
+      {.a = kMin, .b = kMin, .c = 10, .d = 10, .penWidth = 3},
+      {.a = 12, .b = 8, .c = kMax, .d = kMin, .penWidth = 1},
   };
-  for (const Frame& f : frames) {
+  for (const SelectionFrame& f : frames) {
     SCOPED_TRACE(Describe(f));
     CheckFrame(original, f, false);
   }

@@ -59,18 +59,19 @@ TEST(GreySheet, OnlyThePaletteOfTheGreysInOrderStaysGrey) {
     QList<QRgb> palette;
     bool grey;
   } cases[] = {
-      {"the greys in order", GreyRamp(), true},
-      {"one grey tinted", RampWith(200, qRgb(200, 200, 201)), false},
-      {"black not black", RampWith(0, qRgb(0, 1, 0)), false},
-      {"white not white", RampWith(255, qRgb(254, 255, 255)), false},
-      {"one entry short", GreyRamp().mid(0, 255), false},
-      {"the greys reversed",
-       [] {
-         QList<QRgb> reversed;
-         for (int i = 255; i >= 0; --i) reversed.append(qRgb(i, i, i));
-         return reversed;
-       }(),
-       false},
+      {.name = "the greys in order", .palette = GreyRamp(), .grey = true},
+      {.name = "one grey tinted", .palette = RampWith(200, qRgb(200, 200, 201)), .grey = false},
+      {.name = "black not black", .palette = RampWith(0, qRgb(0, 1, 0)), .grey = false},
+      {.name = "white not white", .palette = RampWith(255, qRgb(254, 255, 255)), .grey = false},
+      {.name = "one entry short", .palette = GreyRamp().mid(0, 255), .grey = false},
+      {.name = "the greys reversed",
+       .palette =
+           [] {
+             QList<QRgb> reversed;
+             for (int i = 255; i >= 0; --i) reversed.append(qRgb(i, i, i));
+             return reversed;
+           }(),
+       .grey = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,16 +176,24 @@ TEST(CutRectInto, WritesOverOnlyAPictureOfItsSizeAndFormatThatNobodyShares) {
   const struct {
     const char* name;
     const QImage* source;
-    PixelRect first, second;
-    bool held;
+    PixelRect first = {1, 2, 31, 42};  // the cut written over
+    PixelRect second;
+    bool held = false;
     bool reused;
   } cases[] = {
-      {"same size", &sheet, {1, 2, 31, 42}, {2, 2, 32, 42}, false, true},
-      {"same size, grey", &grey, {1, 2, 31, 42}, {0, 9, 30, 49}, false, true},
-      {"same size, off the edge", &sheet, {1, 2, 31, 42}, {-4, 30, 26, 70}, false, true},
-      {"same size, still held", &sheet, {1, 2, 31, 42}, {2, 2, 32, 42}, true, false},
-      {"another size", &sheet, {1, 2, 31, 42}, {1, 2, 31, 43}, false, false},
-      {"turned size", &sheet, {1, 2, 31, 42}, {1, 2, 41, 32}, false, false},
+      {.name = "same size", .source = &sheet, .second = {2, 2, 32, 42}, .reused = true},
+      {.name = "same size, grey", .source = &grey, .second = {0, 9, 30, 49}, .reused = true},
+      {.name = "same size, off the edge",
+       .source = &sheet,
+       .second = {-4, 30, 26, 70},
+       .reused = true},
+      {.name = "same size, still held",
+       .source = &sheet,
+       .second = {2, 2, 32, 42},
+       .held = true,
+       .reused = false},
+      {.name = "another size", .source = &sheet, .second = {1, 2, 31, 43}, .reused = false},
+      {.name = "turned size", .source = &sheet, .second = {1, 2, 41, 32}, .reused = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

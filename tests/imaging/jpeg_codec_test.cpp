@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -24,76 +21,14 @@
 namespace zubrelt {
 namespace {
 
+using test::Cjpeg;
 using test::CjpegOracle;
+using test::Djpeg;
 using test::MakeTestPicture;
+using test::Pnm;
+using test::RgbOf;
 
 // ---- helpers -------------------------------------------------------------
-
-// Exit code 2 is libjpeg's tools' "finished, with warnings" (a cut-off file).
-QByteArray RunTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-      (process.exitCode() != 0 && process.exitCode() != 2)) {
-    throw std::runtime_error(program.toStdString() + " failed");
-  }
-  return process.readAllStandardOutput();
-}
-
-QByteArray Ppm(const QImage& source) {
-  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-  QByteArray ppm = QByteArray("P6\n") + QByteArray::number(picture.width()) + ' ' +
-                   QByteArray::number(picture.height()) + "\n255\n";
-  for (int y = 0; y < picture.height(); ++y) {
-    ppm.append(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 3);
-  }
-  return ppm;
-}
-
-// cjpeg with arbitrary switches, for files the system itself never writes
-// (progressive, grey, other sampling).
-QByteArray Cjpeg(const QImage& picture, QStringList args) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("in.ppm"));
-  test::WriteFileBytes(path, Ppm(picture));
-  args << path;
-  return RunTool(QStringLiteral("cjpeg"), args);
-}
-
-// djpeg's raw PNM output: header fields and the sample bytes.
-struct Pnm {
-  QByteArray magic;
-  int width = 0;
-  int height = 0;
-  QByteArray samples;
-};
-
-Pnm Djpeg(const QByteArray& jpeg, QStringList args) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("in.jpg"));
-  test::WriteFileBytes(path, jpeg);
-  args << QStringLiteral("-pnm") << path;
-  const QByteArray out = RunTool(QStringLiteral("djpeg"), args);
-  QList<QByteArray> fields;
-  int at = 0;
-  while (fields.size() < 4) {
-    while (QChar::isSpace(static_cast<uchar>(out[at]))) ++at;
-    int end = at;
-    while (!QChar::isSpace(static_cast<uchar>(out[end]))) ++end;
-    fields.append(out.mid(at, end - at));
-    at = end;
-  }
-  return {fields[0], fields[1].toInt(), fields[2].toInt(), out.mid(at + 1)};
-}
-
-QImage RgbOf(const Pnm& pnm) {
-  QImage picture(pnm.width, pnm.height, QImage::Format_RGB888);
-  for (int y = 0; y < pnm.height; ++y) {
-    std::memcpy(picture.scanLine(y), pnm.samples.constData() + y * pnm.width * 3,
-                static_cast<std::size_t>(pnm.width) * 3);
-  }
-  return picture;
-}
 
 // One marker segment; for a scan, `bytes` runs to the next marker after the
 // entropy-coded data.
@@ -220,7 +155,9 @@ std::vector<EncodeCase> AllEncodeCases() {
   std::vector<EncodeCase> cases;
   for (const auto& [w, h] :
        std::vector<std::pair<int, int>>{{1, 1}, {3, 5}, {17, 9}, {144, 192}, {145, 193}}) {
-    for (const int q : {0, 1, 50, 99, 100}) cases.push_back({w, h, q});
+    for (const int q : {0, 1, 50, 99, 100}) {
+      cases.push_back({.width = w, .height = h, .quality = q});
+    }
   }
   return cases;
 }
@@ -301,10 +238,10 @@ TEST(EncodeJpeg, QuantisationStepsFollowTheQuality) {
   const struct {
     int quality;
     std::vector<std::vector<int>> tables;
-  } cases[] = {{100, {ones, ones}},
-               {0, {coarsest, coarsest}},
-               {1, {coarsest, coarsest}},
-               {50, {lum, chrom}}};
+  } cases[] = {{.quality = 100, .tables = {ones, ones}},
+               {.quality = 0, .tables = {coarsest, coarsest}},
+               {.quality = 1, .tables = {coarsest, coarsest}},
+               {.quality = 50, .tables = {lum, chrom}}};
   for (const auto& c : cases) {
     EXPECT_EQ(QuantisationTables(EncodeJpeg(picture, static_cast<std::uint8_t>(c.quality))),
               c.tables)
@@ -402,9 +339,13 @@ TEST(ReadJpegHeader, ReportsSizeChannelsAndProgression) {
     int components;
     bool progressive;
   } cases[] = {
-      {EncodeJpeg(picture, 75), 3, false},
-      {Cjpeg(picture, {QStringLiteral("-progressive")}), 3, true},
-      {Cjpeg(picture, {QStringLiteral("-grayscale")}), 1, false},
+      {.jpeg = EncodeJpeg(picture, 75), .components = 3, .progressive = false},
+      {.jpeg = Cjpeg(picture, {QStringLiteral("-progressive")}),
+       .components = 3,
+       .progressive = true},
+      {.jpeg = Cjpeg(picture, {QStringLiteral("-grayscale")}),
+       .components = 1,
+       .progressive = false},
   };
   for (const auto& c : cases) {
     const JpegHeader header = ReadJpegHeader(c.jpeg);
@@ -429,11 +370,13 @@ TEST(DecodeJpeg, ColourFilesEqualLibjpegsOwnDecoder) {
     const char* name;
     QByteArray jpeg;
   } cases[] = {
-      {"baseline 2x2", EncodeJpeg(picture, 75)},
-      {"baseline 1x1", Cjpeg(picture, {QStringLiteral("-sample"), QStringLiteral("1x1")})},
-      {"baseline 2x1", Cjpeg(picture, {QStringLiteral("-sample"), QStringLiteral("2x1")})},
-      {"progressive", progressive},
-      {"progressive cut off", progressive.left(progressive.size() * 2 / 5)},
+      {.name = "baseline 2x2", .jpeg = EncodeJpeg(picture, 75)},
+      {.name = "baseline 1x1",
+       .jpeg = Cjpeg(picture, {QStringLiteral("-sample"), QStringLiteral("1x1")})},
+      {.name = "baseline 2x1",
+       .jpeg = Cjpeg(picture, {QStringLiteral("-sample"), QStringLiteral("2x1")})},
+      {.name = "progressive", .jpeg = progressive},
+      {.name = "progressive cut off", .jpeg = progressive.left(progressive.size() * 2 / 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -521,10 +464,10 @@ TEST(DecodeJpeg, BrokenStartsGiveTheLibrarysError) {
     QByteArray data;
     int code;  // 0: any code
   } cases[] = {
-      {"empty", QByteArray(), JERR_INPUT_EMPTY},
-      {"bmp", bmp, JERR_NO_SOI},
-      {"garbage", garbage, JERR_NO_SOI},
-      {"soi then garbage", soiThenGarbage, 0},
+      {.name = "empty", .data = QByteArray(), .code = JERR_INPUT_EMPTY},
+      {.name = "bmp", .data = bmp, .code = JERR_NO_SOI},
+      {.name = "garbage", .data = garbage, .code = JERR_NO_SOI},
+      {.name = "soi then garbage", .data = soiThenGarbage, .code = 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -625,13 +568,13 @@ TEST(DecodeJpegIntoBox, DrawsWhatDrawPreviewDrawsOfTheDecodedPicture) {
     const char* name;
     QByteArray jpeg;
   } cases[] = {
-      {"a face, reduced", whole},
-      {"a small picture, enlarged", EncodeJpeg(MakeTestPicture(31, 45, 5), 80)},
-      {"wide", EncodeJpeg(MakeTestPicture(900, 120, 6), 75)},
-      {"tall", EncodeJpeg(MakeTestPicture(50, 1000, 7), 75)},
-      {"one pixel", EncodeJpeg(MakeTestPicture(1, 1, 8), 75)},
-      {"grey", Cjpeg(MakeTestPicture(61, 47, 9), {QStringLiteral("-grayscale")})},
-      {"cut off", whole.left(whole.size() / 2)},
+      {.name = "a face, reduced", .jpeg = whole},
+      {.name = "a small picture, enlarged", .jpeg = EncodeJpeg(MakeTestPicture(31, 45, 5), 80)},
+      {.name = "wide", .jpeg = EncodeJpeg(MakeTestPicture(900, 120, 6), 75)},
+      {.name = "tall", .jpeg = EncodeJpeg(MakeTestPicture(50, 1000, 7), 75)},
+      {.name = "one pixel", .jpeg = EncodeJpeg(MakeTestPicture(1, 1, 8), 75)},
+      {.name = "grey", .jpeg = Cjpeg(MakeTestPicture(61, 47, 9), {QStringLiteral("-grayscale")})},
+      {.name = "cut off", .jpeg = whole.left(whole.size() / 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,22 +11,19 @@
 #include <QImage>
 
 #include "imaging/cut_and_turn.h"
+#include "support/test_support.h"
 
 namespace zubrelt {
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-// The outline's pixels from its definition: every border pixel of the ring
-// inside the clip whose (x + y) / 4, rounded down, is even.
+// The outline's pixels from its definition, inside the clip.
 Pixels Expected(const QRect& ring, const QRect& clip) {
   Pixels pixels;
   for (int y = ring.top(); y <= ring.bottom(); ++y) {
     for (int x = ring.left(); x <= ring.right(); ++x) {
-      const bool border =
-          x == ring.left() || x == ring.right() || y == ring.top() || y == ring.bottom();
-      const int phase = (x + y) >= 0 ? (x + y) / 4 : -((-(x + y) + 3) / 4);
-      if (border && phase % 2 == 0 && clip.contains(x, y)) pixels.insert({x, y});
+      if (test::OnOutline(ring, x, y) && clip.contains(x, y)) pixels.insert({x, y});
     }
   }
   return pixels;
@@ -50,14 +47,21 @@ TEST(OutlineDashes, FollowTheBorderInDashesOfFourWithinTheClip) {
     QRect ring;
     QRect clip;
   } cases[] = {
-      {QRect(QPoint(19, 29), QPoint(170, 200)), QRect(0, 0, 300, 400)},
-      {QRect(QPoint(-1, -1), QPoint(144, 192)), QRect(0, 0, 300, 400)},    // off the top-left
-      {QRect(QPoint(250, 350), QPoint(320, 420)), QRect(0, 0, 300, 400)},  // off the bottom-right
-      {QRect(QPoint(5, 5), QPoint(5, 5)), QRect(0, 0, 10, 10)},            // one pixel
-      {QRect(QPoint(3, 4), QPoint(4, 9)), QRect(0, 0, 10, 10)},            // two columns
-      {QRect(QPoint(3, 4), QPoint(30, 4)), QRect(0, 0, 40, 10)},           // one row
-      {QRect(QPoint(-7, -9), QPoint(2, 3)), QRect(-20, -20, 40, 40)},      // negative places
-      {QRect(QPoint(10, 10), QPoint(20, 20)), QRect(40, 40, 5, 5)},        // all clipped away
+      {.ring = QRect(QPoint(19, 29), QPoint(170, 200)), .clip = QRect(0, 0, 300, 400)},
+      // off the top-left
+      {.ring = QRect(QPoint(-1, -1), QPoint(144, 192)), .clip = QRect(0, 0, 300, 400)},
+      // off the bottom-right
+      {.ring = QRect(QPoint(250, 350), QPoint(320, 420)), .clip = QRect(0, 0, 300, 400)},
+      // one pixel
+      {.ring = QRect(QPoint(5, 5), QPoint(5, 5)), .clip = QRect(0, 0, 10, 10)},
+      // two columns
+      {.ring = QRect(QPoint(3, 4), QPoint(4, 9)), .clip = QRect(0, 0, 10, 10)},
+      // one row
+      {.ring = QRect(QPoint(3, 4), QPoint(30, 4)), .clip = QRect(0, 0, 40, 10)},
+      // negative places
+      {.ring = QRect(QPoint(-7, -9), QPoint(2, 3)), .clip = QRect(-20, -20, 40, 40)},
+      // all clipped away
+      {.ring = QRect(QPoint(10, 10), QPoint(20, 20)), .clip = QRect(40, 40, 5, 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ring.left() * 1000 + c.ring.top());

@@ -16,34 +16,38 @@ TEST(PictureKindOf, KindByTheTextAfterTheLastPoint) {
   struct Case {
     QByteArray name;
     std::optional<PictureKind> kind;  // none: refused
-    QString error;
+    QString error = {};               // the refusal's text
   };
   const QString unknown = QStringLiteral("未知的图象文件扩展名 (.%1)");
   const Case cases[] = {
-      {"a.jpg", PictureKind::Jpeg, {}},
-      {"a.JPG", PictureKind::Jpeg, {}},
-      {"a.Jpeg", PictureKind::Jpeg, {}},
-      {"b.bmp", PictureKind::Bitmap, {}},
-      {"/tmp/x.y/B.BmP", PictureKind::Bitmap, {}},
-      {"tempyy.jpg.bmp", PictureKind::Bitmap, {}},
-      {"icon.ico", PictureKind::Icon, {}},
-      {"m.WMF", PictureKind::Metafile, {}},
-      {"m.emf", PictureKind::Metafile, {}},
-      {"x.png", std::nullopt, unknown.arg(QStringLiteral("png"))},
-      {"x.PnG", std::nullopt, unknown.arg(QStringLiteral("PnG"))},  // as written
-      {"x.jpg ", std::nullopt, unknown.arg(QStringLiteral("jpg "))},
-      {"dir.v2/file", std::nullopt, unknown.arg(QString())},
-      {"namebmp", std::nullopt, unknown.arg(QString())},
-      {"C:\\a.b\\c", std::nullopt, unknown.arg(QString())},
-      {"trailing.", std::nullopt, unknown.arg(QString())},
-      {"", std::nullopt, unknown.arg(QString())},
+      {.name = "a.jpg", .kind = PictureKind::Jpeg},
+      {.name = "a.JPG", .kind = PictureKind::Jpeg},
+      {.name = "a.Jpeg", .kind = PictureKind::Jpeg},
+      {.name = "b.bmp", .kind = PictureKind::Bitmap},
+      {.name = "/tmp/x.y/B.BmP", .kind = PictureKind::Bitmap},
+      {.name = "tempyy.jpg.bmp", .kind = PictureKind::Bitmap},
+      {.name = "icon.ico", .kind = PictureKind::Icon},
+      {.name = "m.WMF", .kind = PictureKind::Metafile},
+      {.name = "m.emf", .kind = PictureKind::Metafile},
+      {.name = "x.png", .kind = std::nullopt, .error = unknown.arg(QStringLiteral("png"))},
+      // The extension shown as it is written.
+      {.name = "x.PnG", .kind = std::nullopt, .error = unknown.arg(QStringLiteral("PnG"))},
+      {.name = "x.jpg ", .kind = std::nullopt, .error = unknown.arg(QStringLiteral("jpg "))},
+      {.name = "dir.v2/file", .kind = std::nullopt, .error = unknown.arg(QString())},
+      {.name = "namebmp", .kind = std::nullopt, .error = unknown.arg(QString())},
+      {.name = "C:\\a.b\\c", .kind = std::nullopt, .error = unknown.arg(QString())},
+      {.name = "trailing.", .kind = std::nullopt, .error = unknown.arg(QString())},
+      {.name = "", .kind = std::nullopt, .error = unknown.arg(QString())},
       // GBK: "照片.图" — the extension is shown as Chinese text.
-      {QByteArray("\xd5\xd5\xc6\xac.\xcd\xbc"), std::nullopt, unknown.arg(QStringLiteral("图"))},
+      {.name = QByteArray("\xd5\xd5\xc6\xac.\xcd\xbc"),
+       .kind = std::nullopt,
+       .error = unknown.arg(QStringLiteral("图"))},
       // "\x95\x5c" is one character (U+661E) whose second byte has the code of "\".
-      {QByteArray("a.b\x95\x5c"
-                  "c"),
-       std::nullopt, unknown.arg(QStringLiteral("b") + QChar(0x661e) + QStringLiteral("c"))},
-      {QByteArray("\x95\x5c.jpg"), PictureKind::Jpeg, {}},
+      {.name = QByteArray("a.b\x95\x5c"
+                          "c"),
+       .kind = std::nullopt,
+       .error = unknown.arg(QStringLiteral("b") + QChar(0x661e) + QStringLiteral("c"))},
+      {.name = QByteArray("\x95\x5c.jpg"), .kind = PictureKind::Jpeg},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());

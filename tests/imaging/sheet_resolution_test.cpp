@@ -10,7 +10,7 @@ namespace {
 struct ResolutionCase {
   const char* name;
   int width, height;
-  int perMetre;
+  int perMetre = 0;  // the header's pixels per metre; none by default
   double dpi;
 };
 
@@ -21,37 +21,55 @@ TEST_P(SheetResolution, IsThePictureOwnOrThePageSizeOrThreeHundred) {
   EXPECT_NEAR(SheetDpi(c.width, c.height, c.perMetre), c.dpi, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sheets, SheetResolution,
-    ::testing::Values(
-        // The picture's own resolution wins when it is a plausible scan's...
-        ResolutionCase{"OwnAtTwoHundred", 1000, 1100, 7874, 200.0},
-        ResolutionCase{"OwnOverAFourSize", 1240, 1754, 11811, 300.0},
-        ResolutionCase{"OwnJustAboveOneHundred", 500, 500, 3938, 100.03},
-        ResolutionCase{"OwnAtTwelveHundred", 500, 500, 47244, 1200.0},
-        // ...and not otherwise: Qt's 96 dpi of a fresh picture, none, absurd.
-        ResolutionCase{"ScreenDefaultIgnored", 1240, 1754, 3780, 150.0},
-        ResolutionCase{"DefaultWithoutAScreenIgnored", 1000, 1100, 3937, 300.0},
-        ResolutionCase{"BelowOneHundredIgnored", 1000, 1100, 3900, 300.0},
-        ResolutionCase{"AboveTwelveHundredIgnored", 1000, 1100, 47300, 300.0},
-        ResolutionCase{"NegativeIgnored", 1000, 1100, -11811, 300.0},
-        // The size of an A4 or a Letter page, either way up.
-        ResolutionCase{"AFourAtOneHundredFifty", 1240, 1754, 0, 150.0},
-        ResolutionCase{"AFourAtTwoHundred", 1654, 2339, 0, 200.0},
-        ResolutionCase{"AFourAtThreeHundred", 2480, 3508, 0, 300.0},
-        ResolutionCase{"AFourAtSixHundredLyingDown", 7016, 4960, 0, 600.0},
-        ResolutionCase{"AFourLosingARow", 2480, 3507, 0, 299.9},
-        ResolutionCase{"LetterAtTwoHundred", 1700, 2200, 0, 200.0},
-        ResolutionCase{"LetterAtThreeHundred", 2550, 3300, 0, 300.0},
-        // A page's shape but no plausible scan of one: the usual 300.
-        ResolutionCase{"AFourShapedButTiny", 124, 175, 0, 300.0},
-        ResolutionCase{"AFourShapedButHuge", 24800, 35080, 0, 300.0},
-        // Anything else: the usual 300.
-        ResolutionCase{"Square", 2000, 2000, 0, 300.0}, ResolutionCase{"Strip", 4, 30000, 0, 300.0},
-        ResolutionCase{"Empty", 0, 0, 0, 300.0}),
-    [](const ::testing::TestParamInfo<ResolutionCase>& each) {
-      return std::string(each.param.name);
-    });
+const ResolutionCase kSheets[] = {
+    // The picture's own resolution wins when it is a plausible scan's...
+    {.name = "OwnAtTwoHundred", .width = 1000, .height = 1100, .perMetre = 7874, .dpi = 200.0},
+    {.name = "OwnOverAFourSize", .width = 1240, .height = 1754, .perMetre = 11811, .dpi = 300.0},
+    {.name = "OwnJustAboveOneHundred",
+     .width = 500,
+     .height = 500,
+     .perMetre = 3938,
+     .dpi = 100.03},
+    {.name = "OwnAtTwelveHundred", .width = 500, .height = 500, .perMetre = 47244, .dpi = 1200.0},
+    // ...and not otherwise: Qt's 96 dpi of a fresh picture, none, absurd.
+    {.name = "ScreenDefaultIgnored", .width = 1240, .height = 1754, .perMetre = 3780, .dpi = 150.0},
+    {.name = "DefaultWithoutAScreenIgnored",
+     .width = 1000,
+     .height = 1100,
+     .perMetre = 3937,
+     .dpi = 300.0},
+    {.name = "BelowOneHundredIgnored",
+     .width = 1000,
+     .height = 1100,
+     .perMetre = 3900,
+     .dpi = 300.0},
+    {.name = "AboveTwelveHundredIgnored",
+     .width = 1000,
+     .height = 1100,
+     .perMetre = 47300,
+     .dpi = 300.0},
+    {.name = "NegativeIgnored", .width = 1000, .height = 1100, .perMetre = -11811, .dpi = 300.0},
+    // The size of an A4 or a Letter page, either way up.
+    {.name = "AFourAtOneHundredFifty", .width = 1240, .height = 1754, .dpi = 150.0},
+    {.name = "AFourAtTwoHundred", .width = 1654, .height = 2339, .dpi = 200.0},
+    {.name = "AFourAtThreeHundred", .width = 2480, .height = 3508, .dpi = 300.0},
+    {.name = "AFourAtSixHundredLyingDown", .width = 7016, .height = 4960, .dpi = 600.0},
+    {.name = "AFourLosingARow", .width = 2480, .height = 3507, .dpi = 299.9},
+    {.name = "LetterAtTwoHundred", .width = 1700, .height = 2200, .dpi = 200.0},
+    {.name = "LetterAtThreeHundred", .width = 2550, .height = 3300, .dpi = 300.0},
+    // A page's shape but no plausible scan of one: the usual 300.
+    {.name = "AFourShapedButTiny", .width = 124, .height = 175, .dpi = 300.0},
+    {.name = "AFourShapedButHuge", .width = 24800, .height = 35080, .dpi = 300.0},
+    // Anything else: the usual 300.
+    {.name = "Square", .width = 2000, .height = 2000, .dpi = 300.0},
+    {.name = "Strip", .width = 4, .height = 30000, .dpi = 300.0},
+    {.name = "Empty", .width = 0, .height = 0, .dpi = 300.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetResolution, ::testing::ValuesIn(kSheets),
+                         [](const ::testing::TestParamInfo<ResolutionCase>& each) {
+                           return std::string(each.param.name);
+                         });
 
 }  // namespace
 }  // namespace zubrelt

@@ -11,6 +11,7 @@
 
 #include "imaging/cut_and_turn.h"
 #include "photo_sheet_maker.h"
+#include "support/test_support.h"
 
 namespace zubrelt {
 namespace {
@@ -38,9 +39,7 @@ QImage TurnedBands(int width, int height, double cx, double cy, double angle) {
 
 QImage GreyRampIndexed(const QImage& grey) {
   QImage indexed(grey.size(), QImage::Format_Indexed8);
-  QList<QRgb> table;
-  for (int i = 0; i < 256; ++i) table.push_back(qRgb(i, i, i));
-  indexed.setColorTable(table);
+  indexed.setColorTable(test::GreyRamp());
   for (int y = 0; y < grey.height(); ++y) {
     std::copy_n(grey.constScanLine(y), grey.width(), indexed.scanLine(y));
   }
@@ -115,14 +114,7 @@ TEST(SampleTurnedCut, AtZeroDegreesIsAPlainCopyWithWhiteOffTheSheet) {
       const QImage cut = SampleTurnedCut(sheet, TurnedCut{r, 0});
       ASSERT_EQ(cut.format(), format);
       ASSERT_EQ(cut.size(), QSize(int(r.Width()), int(r.Height())));
-      for (int y = 0; y < cut.height(); ++y) {
-        for (int x = 0; x < cut.width(); ++x) {
-          const int sx = r.Left + x, sy = r.Top + y;
-          const bool on = sx >= 0 && sy >= 0 && sx < sheet.width() && sy < sheet.height();
-          ASSERT_EQ(cut.pixel(x, y), on ? sheet.pixel(sx, sy) : qRgb(255, 255, 255))
-              << x << "," << y;
-        }
-      }
+      EXPECT_EQ(cut.convertToFormat(QImage::Format_RGB888), test::ExpectedCut(sheet, r));
     }
   }
 }

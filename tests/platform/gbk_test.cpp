@@ -22,9 +22,12 @@ struct ByteCase {
 
 TEST(Gbk, LeadAndTrailBytesAtTheirBounds) {
   const ByteCase cases[] = {
-      {0x3f, false, false}, {0x40, false, true},  {0x5c, false, true},  // "\" as a trail byte
-      {0x7e, false, true},  {0x7f, false, false}, {0x80, false, true},  {0x81, true, true},
-      {0xa1, true, true},   {0xfe, true, true},   {0xff, false, false}, {0x00, false, false},
+      {.byte = 0x3f, .lead = false, .trail = false}, {.byte = 0x40, .lead = false, .trail = true},
+      {.byte = 0x5c, .lead = false, .trail = true},  // "\" as a trail byte
+      {.byte = 0x7e, .lead = false, .trail = true},  {.byte = 0x7f, .lead = false, .trail = false},
+      {.byte = 0x80, .lead = false, .trail = true},  {.byte = 0x81, .lead = true, .trail = true},
+      {.byte = 0xa1, .lead = true, .trail = true},   {.byte = 0xfe, .lead = true, .trail = true},
+      {.byte = 0xff, .lead = false, .trail = false}, {.byte = 0x00, .lead = false, .trail = false},
   };
   for (const ByteCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
@@ -67,20 +70,26 @@ TEST(Gbk, BrokenBytesShowAsReplacementAndTheRestSurvives) {
   const QChar bad(QChar::ReplacementCharacter);
   const BrokenCase cases[] = {
       // A name cut after the first byte of its last character.
-      {"cut at end", QByteArray("1001") + kWangGbk.left(5), QStringLiteral("1001王小") + bad},
+      {.name = "cut at end",
+       .bytes = QByteArray("1001") + kWangGbk.left(5),
+       .expected = QStringLiteral("1001王小") + bad},
       // A first byte followed by a byte that cannot be a second one: the
       // following ASCII is kept.
-      {"lead then digit", QByteArray("\xcd\x31x"), bad + QStringLiteral("1x")},
-      {"lead then space", QByteArray("\xcd z"), bad + QStringLiteral(" z")},
-      {"0xFF",
-       QByteArray("a\xff"
-                  "b"),
-       QStringLiteral("a") + bad + QStringLiteral("b")},
-      {"unassigned pair",
-       QByteArray("\xa2\xa0"
-                  "z"),
-       bad + QStringLiteral("z")},
-      {"only a lead byte", QByteArray("\xd5"), QString(bad)},
+      {.name = "lead then digit",
+       .bytes = QByteArray("\xcd\x31x"),
+       .expected = bad + QStringLiteral("1x")},
+      {.name = "lead then space",
+       .bytes = QByteArray("\xcd z"),
+       .expected = bad + QStringLiteral(" z")},
+      {.name = "0xFF",
+       .bytes = QByteArray("a\xff"
+                           "b"),
+       .expected = QStringLiteral("a") + bad + QStringLiteral("b")},
+      {.name = "unassigned pair",
+       .bytes = QByteArray("\xa2\xa0"
+                           "z"),
+       .expected = bad + QStringLiteral("z")},
+      {.name = "only a lead byte", .bytes = QByteArray("\xd5"), .expected = QString(bad)},
   };
   for (const BrokenCase& c : cases) {
     EXPECT_EQ(FromGbk(c.bytes), c.expected) << c.name;

@@ -22,32 +22,62 @@ TEST_P(ParseSettingIntTest, ReadsLikeTheSettingsReader) {
   EXPECT_EQ(ParseSettingInt(QByteArray(c.text)), c.expected) << "value \"" << c.text << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ParseSettingIntTest,
-    ::testing::Values(
-        // Plain decimal, with leading spaces and signs.
-        IntCase{"144", 144}, IntCase{"  144", 144}, IntCase{"0", 0}, IntCase{"-30", -30},
-        IntCase{"+5", 5}, IntCase{"007", 7}, IntCase{"-0", 0}, IntCase{"2147483647", 2147483647},
-        IntCase{"-2147483648", INT32_MIN}, IntCase{"2147483648", std::nullopt},
-        IntCase{"-2147483649", std::nullopt}, IntCase{"99999999999999999999", std::nullopt},
-        // Hexadecimal forms.
-        IntCase{"$90", 144}, IntCase{"0x90", 144}, IntCase{"0X90", 144}, IntCase{"x10", 16},
-        IntCase{"X1f", 31}, IntCase{"$aBcD", 0xabcd}, IntCase{"  $90", 144},
-        IntCase{"$7FFFFFFF", 2147483647}, IntCase{"$FFFFFFFF", -1}, IntCase{"$80000000", INT32_MIN},
-        IntCase{"0xFFFFFFFE", -2}, IntCase{"$100000000", std::nullopt},
-        IntCase{"$000000001", std::nullopt},
-        // The 0x prefix is only rewritten on values longer than two bytes.
-        IntCase{"0x", std::nullopt}, IntCase{"0X", std::nullopt},
-        // A sign belongs to decimal numbers only; "$" needs digits.
-        IntCase{"-$5", std::nullopt}, IntCase{"+$5", std::nullopt}, IntCase{"$", std::nullopt},
-        IntCase{"x", std::nullopt}, IntCase{"-0x5", std::nullopt}, IntCase{"$-5", std::nullopt},
-        // Anything left over makes the value unparsable.
-        IntCase{"144px", std::nullopt}, IntCase{"1.5", std::nullopt}, IntCase{"90.0", std::nullopt},
-        IntCase{"true", std::nullopt}, IntCase{"false", std::nullopt}, IntCase{"", std::nullopt},
-        IntCase{"   ", std::nullopt}, IntCase{"-", std::nullopt}, IntCase{"+", std::nullopt},
-        IntCase{"144 ", std::nullopt}, IntCase{"1 44", std::nullopt},
-        IntCase{"\t144", std::nullopt}, IntCase{"$9G", std::nullopt},
-        IntCase{"  0x90", std::nullopt}));
+const IntCase kValues[] = {
+    // Plain decimal, with leading spaces and signs.
+    {.text = "144", .expected = 144},
+    {.text = "  144", .expected = 144},
+    {.text = "0", .expected = 0},
+    {.text = "-30", .expected = -30},
+    {.text = "+5", .expected = 5},
+    {.text = "007", .expected = 7},
+    {.text = "-0", .expected = 0},
+    {.text = "2147483647", .expected = 2147483647},
+    {.text = "-2147483648", .expected = INT32_MIN},
+    {.text = "2147483648", .expected = std::nullopt},
+    {.text = "-2147483649", .expected = std::nullopt},
+    {.text = "99999999999999999999", .expected = std::nullopt},
+    // Hexadecimal forms.
+    {.text = "$90", .expected = 144},
+    {.text = "0x90", .expected = 144},
+    {.text = "0X90", .expected = 144},
+    {.text = "x10", .expected = 16},
+    {.text = "X1f", .expected = 31},
+    {.text = "$aBcD", .expected = 0xabcd},
+    {.text = "  $90", .expected = 144},
+    {.text = "$7FFFFFFF", .expected = 2147483647},
+    {.text = "$FFFFFFFF", .expected = -1},
+    {.text = "$80000000", .expected = INT32_MIN},
+    {.text = "0xFFFFFFFE", .expected = -2},
+    {.text = "$100000000", .expected = std::nullopt},
+    {.text = "$000000001", .expected = std::nullopt},
+    // The 0x prefix is only rewritten on values longer than two bytes.
+    {.text = "0x", .expected = std::nullopt},
+    {.text = "0X", .expected = std::nullopt},
+    // A sign belongs to decimal numbers only; "$" needs digits.
+    {.text = "-$5", .expected = std::nullopt},
+    {.text = "+$5", .expected = std::nullopt},
+    {.text = "$", .expected = std::nullopt},
+    {.text = "x", .expected = std::nullopt},
+    {.text = "-0x5", .expected = std::nullopt},
+    {.text = "$-5", .expected = std::nullopt},
+    // Anything left over makes the value unparsable.
+    {.text = "144px", .expected = std::nullopt},
+    {.text = "1.5", .expected = std::nullopt},
+    {.text = "90.0", .expected = std::nullopt},
+    {.text = "true", .expected = std::nullopt},
+    {.text = "false", .expected = std::nullopt},
+    {.text = "", .expected = std::nullopt},
+    {.text = "   ", .expected = std::nullopt},
+    {.text = "-", .expected = std::nullopt},
+    {.text = "+", .expected = std::nullopt},
+    {.text = "144 ", .expected = std::nullopt},
+    {.text = "1 44", .expected = std::nullopt},
+    {.text = "\t144", .expected = std::nullopt},
+    {.text = "$9G", .expected = std::nullopt},
+    {.text = "  0x90", .expected = std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, ParseSettingIntTest, ::testing::ValuesIn(kValues));
 
 TEST(ParseSettingIntBytes, EmbeddedNulIsATrailingCharacter) {
   EXPECT_EQ(ParseSettingInt(QByteArray("12\0"

@@ -1,7 +1,6 @@
 #include "platform/paths.h"
 
 #include <string>
-#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -48,35 +47,42 @@ struct FsCase {
 };
 
 TEST(Paths, FolderOfKeepsEverythingUpToTheLastSeparator) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/opt/zubrelt/sysx/xjpara.ini", "/opt/zubrelt/sysx/"},
-      {"photos/1001.jpg", "photos/"},
-      {"/zubrelt", "/"},
-      {"/opt/zubrelt/", "/opt/zubrelt/"},
-      {"tempyy.jpg", ""},
-      {"", ""},
+  const struct {
+    std::string path;
+    std::string folder;
+  } cases[] = {
+      {.path = "/opt/zubrelt/sysx/xjpara.ini", .folder = "/opt/zubrelt/sysx/"},
+      {.path = "photos/1001.jpg", .folder = "photos/"},
+      {.path = "/zubrelt", .folder = "/"},
+      {.path = "/opt/zubrelt/", .folder = "/opt/zubrelt/"},
+      {.path = "tempyy.jpg", .folder = ""},
+      {.path = "", .folder = ""},
   };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(FolderOf(path), folder) << path;
+  for (const auto& c : cases) EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
 }
 
 TEST(Paths, ToFsPathMapsSeparatorsAndGbk) {
   // The test process runs in a UTF-8 (or plain C) locale.
   const FsCase cases[] = {
-      {"separators", QByteArray("D:\\photos\\1001.jpg"), "D:/photos/1001.jpg"},
-      {"chinese", QByteArray("\\\xd5\xd5\xc6\xac\\\xcd\xf5.jpg"), "/照片/王.jpg"},
+      {.name = "separators",
+       .gbk = QByteArray("D:\\photos\\1001.jpg"),
+       .expected = "D:/photos/1001.jpg"},
+      {.name = "chinese",
+       .gbk = QByteArray("\\\xd5\xd5\xc6\xac\\\xcd\xf5.jpg"),
+       .expected = "/照片/王.jpg"},
       // 0x81 0x5C is one character whose second byte is a backslash.
-      {"trail byte 0x5C",
-       QByteArray("a\x81\x5c"
-                  "b\\c"),
-       "a乗b/c"},
+      {.name = "trail byte 0x5C",
+       .gbk = QByteArray("a\x81\x5c"
+                         "b\\c"),
+       .expected = "a乗b/c"},
       // Bytes that are no GBK pass through as they are.
-      {"stray byte",
-       QByteArray("x\xff"
-                  "y\\z"),
-       "x\xff"
-       "y/z"},
-      {"cut character", QByteArray("/tmp/\xcd\xf5\xd0"), "/tmp/王\xd0"},
-      {"empty", QByteArray(), ""},
+      {.name = "stray byte",
+       .gbk = QByteArray("x\xff"
+                         "y\\z"),
+       .expected = "x\xff"
+                   "y/z"},
+      {.name = "cut character", .gbk = QByteArray("/tmp/\xcd\xf5\xd0"), .expected = "/tmp/王\xd0"},
+      {.name = "empty", .gbk = QByteArray(), .expected = ""},
   };
   for (const FsCase& c : cases) {
     EXPECT_EQ(ToFsPath(c.gbk), c.expected) << c.name;

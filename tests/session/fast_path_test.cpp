@@ -64,7 +64,7 @@ class FastPathTest : public ::testing::Test {
 
   // What the cut must be: the rectangle from the sheet, turned.
   QImage ExpectedCutOut(const PixelRect& r, int turns) const {
-    return ExpectedTurn(ExpectedCut(sheet_, r.Left, r.Top, r.Right, r.Bottom), turns);
+    return ExpectedTurn(ExpectedCut(sheet_, r), turns);
   }
 
   ProgramFolder folder_;
@@ -101,8 +101,7 @@ TEST_F(FastPathTest, WithoutRulesOrShortcutsEveryFileIsByteForByteAsBefore) {
         QStringLiteral("[photo]\nwidth=358\n"), QStringLiteral("[photo]\nminkb=50\nmaxkb=20\n")}) {
     SCOPED_TRACE(photo.toStdString());
     std::vector<QByteArray> expected = plain;
-    QString crlf = photo;
-    expected[3] += ToGbk(crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    expected[3] += SettingsFileBytes(photo);
     EXPECT_EQ(run(photo), expected);
   }
 }
@@ -113,15 +112,15 @@ TEST_F(FastPathTest, TheFastPathShowsOnceARuleHoldsOrAShortcutIsUsed) {
     std::function<void(PhotoSession&)> use;
     bool shown;
   } cases[] = {
-      {"", [](PhotoSession&) {}, false},
-      {"[photo]\ndpi=300\n", [](PhotoSession&) {}, true},
-      {"[photo]\nminkb=20\n", [](PhotoSession&) {}, true},
-      {"", [](PhotoSession& s) { s.NudgeCut(1, 0); }, true},
-      {"", [](PhotoSession& s) { s.ResizeCut(CutResize::Grow); }, true},
-      {"", [](PhotoSession& s) { s.FitQualityToRange(); }, true},
-      {"", [](PhotoSession& s) { s.SaveAndMoveOn(); }, true},
-      {"", [](PhotoSession& s) { s.NoteShortcutUsed(); }, true},
-      {"", [](PhotoSession& s) { s.TakeFoundPhoto(1); }, true},
+      {.photo = "", .use = [](PhotoSession&) {}, .shown = false},
+      {.photo = "[photo]\ndpi=300\n", .use = [](PhotoSession&) {}, .shown = true},
+      {.photo = "[photo]\nminkb=20\n", .use = [](PhotoSession&) {}, .shown = true},
+      {.photo = "", .use = [](PhotoSession& s) { s.NudgeCut(1, 0); }, .shown = true},
+      {.photo = "", .use = [](PhotoSession& s) { s.ResizeCut(CutResize::Grow); }, .shown = true},
+      {.photo = "", .use = [](PhotoSession& s) { s.FitQualityToRange(); }, .shown = true},
+      {.photo = "", .use = [](PhotoSession& s) { s.SaveAndMoveOn(); }, .shown = true},
+      {.photo = "", .use = [](PhotoSession& s) { s.NoteShortcutUsed(); }, .shown = true},
+      {.photo = "", .use = [](PhotoSession& s) { s.TakeFoundPhoto(1); }, .shown = true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.photo);
@@ -144,12 +143,12 @@ TEST_F(FastPathTest, EachStepCutsAgainKeepsTheTurnsAndStoresTheRectangle) {
     std::function<void()> step;
     PixelRect rect;
   } steps[] = {
-      {[&] { session_.NudgeCut(1, 0); }, {21, 30, 171, 230}},
-      {[&] { session_.NudgeCut(0, -10); }, {21, 20, 171, 220}},
-      {[&] { session_.NudgeCut(-10, 10); }, {11, 30, 161, 230}},
+      {.step = [&] { session_.NudgeCut(1, 0); }, .rect = {21, 30, 171, 230}},
+      {.step = [&] { session_.NudgeCut(0, -10); }, .rect = {21, 20, 171, 220}},
+      {.step = [&] { session_.NudgeCut(-10, 10); }, .rect = {11, 30, 161, 230}},
       // Locked 3:4, about the centre: 208 high, 156 wide.
-      {[&] { session_.ResizeCut(CutResize::Grow); }, {8, 26, 164, 234}},
-      {[&] { session_.ResizeCut(CutResize::Shrink); }, {11, 30, 161, 230}},
+      {.step = [&] { session_.ResizeCut(CutResize::Grow); }, .rect = {8, 26, 164, 234}},
+      {.step = [&] { session_.ResizeCut(CutResize::Shrink); }, .rect = {11, 30, 161, 230}},
   };
   for (const auto& s : steps) {
     const int encodes = session_.Preview().EncodeCount();
@@ -197,9 +196,9 @@ TEST_F(FastPathTest, AStepWritesTheCornersAsOneVersionAndStopsWhereItAlwaysDid) 
     int versions;
     bool previewMade;
   } cases[] = {
-      {"the disk takes both", 0, 2, true},
-      {"the slider's version refused", 1, 1, false},
-      {"the corners' version refused", 2, 2, true},
+      {.name = "the disk takes both", .failing = 0, .versions = 2, .previewMade = true},
+      {.name = "the slider's version refused", .failing = 1, .versions = 1, .previewMade = false},
+      {.name = "the corners' version refused", .failing = 2, .versions = 2, .previewMade = true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,12 +346,18 @@ TEST_F(FastPathTest, APhotoOutsideTheSizeRangeIsSavedOnlyAfterTheClerkConfirms) 
     int questions;
     bool written;
   } cases[] = {
-      {"1001 张三", {Answer::No}, 1, false},
-      {"1001 张三", {Answer::Dismissed}, 1, false},
-      {"1001 张三", {Answer::Yes}, 1, true},
+      {.entry = "1001 张三", .answers = {Answer::No}, .questions = 1, .written = false},
+      {.entry = "1001 张三", .answers = {Answer::Dismissed}, .questions = 1, .written = false},
+      {.entry = "1001 张三", .answers = {Answer::Yes}, .questions = 1, .written = true},
       // The range is asked about first, the photo it replaces next.
-      {"1002 李四", {Answer::Yes, Answer::No}, 2, false},
-      {"1002 李四", {Answer::Yes, Answer::Yes}, 2, true},
+      {.entry = "1002 李四",
+       .answers = {Answer::Yes, Answer::No},
+       .questions = 2,
+       .written = false},
+      {.entry = "1002 李四",
+       .answers = {Answer::Yes, Answer::Yes},
+       .questions = 2,
+       .written = true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(c.answers.size()));
@@ -418,9 +423,10 @@ TEST_F(FastPathTest, TheSearchSaysSoWhenNoQualityFitsOrNoRangeIsSet) {
     const char* photo;
     QString notice;
   } cases[] = {
-      {"[photo]\nminkb=100000\n",
-       QStringLiteral("没有一种质量能使相片文件符合规定的大小（至少 100000 KB）。")},
-      {"", QStringLiteral("设置文件的 [photo] 节没有规定相片文件的大小（minkb、maxkb）。")},
+      {.photo = "[photo]\nminkb=100000\n",
+       .notice = QStringLiteral("没有一种质量能使相片文件符合规定的大小（至少 100000 KB）。")},
+      {.photo = "",
+       .notice = QStringLiteral("设置文件的 [photo] 节没有规定相片文件的大小（minkb、maxkb）。")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.photo);
@@ -451,9 +457,11 @@ TEST_F(FastPathTest, SaveAndMoveOnChoosesTheNextStudentInListOrderWithoutAPhoto)
     const char* next;
     int count;
   } rounds[] = {
-      {"1003", "1004 赵六", 2},
-      {"1004", "1001 张三", 3},  // round to the top, past nobody
-      {"1001", "1001 张三", 4},  // everyone has a photo: the list stays
+      {.saved = "1003", .next = "1004 赵六", .count = 2},
+      // round to the top, past nobody
+      {.saved = "1004", .next = "1001 张三", .count = 3},
+      // everyone has a photo: the list stays
+      {.saved = "1001", .next = "1001 张三", .count = 4},
   };
   for (const auto& r : rounds) {
     SCOPED_TRACE(r.saved);

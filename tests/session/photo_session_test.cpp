@@ -51,28 +51,6 @@ class PhotoSessionTest : public ::testing::Test {
   const QImage sheet_ = MakeTestPicture(300, 400, 11);
 };
 
-QImage Cut(const QImage& sheet, const PixelRect& r) {
-  QImage cut(static_cast<int>(r.Width()), static_cast<int>(r.Height()), QImage::Format_RGB888);
-  cut.fill(Qt::white);
-  for (int y = 0; y < cut.height(); ++y) {
-    for (int x = 0; x < cut.width(); ++x) {
-      const QPoint at(r.Left + x, r.Top + y);
-      if (sheet.rect().contains(at)) cut.setPixelColor(x, y, sheet.pixelColor(at));
-    }
-  }
-  return cut;
-}
-
-QImage TurnedOnce(const QImage& picture) {
-  QImage turned(picture.height(), picture.width(), QImage::Format_RGB888);
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) {
-      turned.setPixelColor(picture.height() - 1 - y, x, picture.pixelColor(x, y));
-    }
-  }
-  return turned;
-}
-
 TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   WriteStudentMode(QStringLiteral("[rotat]\nis3to4=0\n"));
   session_.Start();
@@ -81,7 +59,7 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   EXPECT_EQ(session_.Settings().students,
             (QList<QByteArray>{ToGbk(U("0001 张三")), ToGbk(U("0002 李四"))}));
   // Start-up cut the default rectangle and previewed it at the top quality.
-  EXPECT_EQ(session_.Cut().Pixels(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(session_.Cut().Pixels(), ExpectedCut(sheet_, PixelRect{0, 0, 144, 192}));
   EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 100));
 
   // A drag from right to left in the actual-size view.
@@ -93,10 +71,7 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   EXPECT_FALSE(session_.Drag().Frame());
   const PixelRect chosen{20, 30, 170, 200};
   EXPECT_EQ(session_.Cut().Rect(), chosen);
-  EXPECT_EQ(folder_.SettingInt("position", "mex1", -1), 20);
-  EXPECT_EQ(folder_.SettingInt("position", "mey1", -1), 30);
-  EXPECT_EQ(folder_.SettingInt("position", "mex2", -1), 170);
-  EXPECT_EQ(folder_.SettingInt("position", "mey2", -1), 200);
+  EXPECT_EQ(folder_.StoredRect(), chosen);
 
   session_.TurnByUser();
   EXPECT_EQ(session_.Cut().Turns().stored, 1);
@@ -106,7 +81,7 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   session_.StepQuality(35);
   EXPECT_EQ(session_.Preview().EncodeCount(), encodes + 1);
   EXPECT_EQ(folder_.SettingInt("compres", "comprerate", -1), 35);
-  const QImage expected = TurnedOnce(Cut(sheet_, chosen));
+  const QImage expected = ExpectedTurn(ExpectedCut(sheet_, chosen), 1);
   EXPECT_EQ(session_.Cut().Pixels(), expected);
   EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(expected, 65));
   ASSERT_TRUE(session_.Preview().Picture());
@@ -129,10 +104,13 @@ TEST_F(PhotoSessionTest, StartUpSwallowsOnlyItsFirstPreviewRequest) {
     const char* settings;
     int encodesAtStart;
   } cases[] = {
-      {"[compres]\ncomprerate=0\n", 1},                        // the first final request
-      {"[compres]\ncomprerate=40\n", 2},                       // the slider's own report
-      {"[compres]\ncomprerate=0\n[rotat]\nrotatenum=2\n", 3},  // the first turn's
-      {"[compres]\ncomprerate=40\n[rotat]\nrotatenum=2\n", 4},
+      // the first final request
+      {.settings = "[compres]\ncomprerate=0\n", .encodesAtStart = 1},
+      // the slider's own report
+      {.settings = "[compres]\ncomprerate=40\n", .encodesAtStart = 2},
+      // the first turn's
+      {.settings = "[compres]\ncomprerate=0\n[rotat]\nrotatenum=2\n", .encodesAtStart = 3},
+      {.settings = "[compres]\ncomprerate=40\n[rotat]\nrotatenum=2\n", .encodesAtStart = 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -162,7 +140,9 @@ TEST_F(PhotoSessionTest, AConversionSourceIsJudgedByItsLastThreeBytesExactly) {
   const struct {
     const char* name;
     bool accepted;
-  } cases[] = {{"face.JPG", false}, {"ab", false}, {"scan.bmp", true}};
+  } cases[] = {{.name = "face.JPG", .accepted = false},
+               {.name = "ab", .accepted = false},
+               {.name = "scan.bmp", .accepted = true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     prompts_.shown.clear();
@@ -251,7 +231,8 @@ TEST_F(PhotoSessionTest, ANumberThatWouldNameAFileOutsideThePhotoFolderWritesNot
   struct Case {
     QByteArray number;
   };
-  for (const Case& c : {Case{"../e"}, Case{"..\\e"}, Case{absolute}, Case{"a:b"}, Case{"."}}) {
+  for (const Case& c : {Case{.number = "../e"}, Case{.number = "..\\e"}, Case{.number = absolute},
+                        Case{.number = "a:b"}, Case{.number = "."}}) {
     SCOPED_TRACE(c.number.toStdString());
     folder_.WriteSheet(sheet_);
     const QByteArray entry = c.number + ToGbk(U(" 张伟"));
@@ -291,26 +272,26 @@ TEST(UsablePhotoNameTest, OnlyANameThatStaysInTheFolderIsUsable) {
     bool usable;
   };
   const Case cases[] = {
-      {"1001", true},
-      {"a..b", true},
-      {"...", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"../e", false},
-      {"..\\e", false},
-      {"/tmp/e", false},
-      {"c:e", false},
-      {"1\t01", false},
-      {QByteArray("10\x00"
-                  "1",
-                  4),
-       false},
-      {"10\x7f", false},
+      {.number = "1001", .usable = true},
+      {.number = "a..b", .usable = true},
+      {.number = "...", .usable = true},
+      {.number = "", .usable = false},
+      {.number = ".", .usable = false},
+      {.number = "..", .usable = false},
+      {.number = "../e", .usable = false},
+      {.number = "..\\e", .usable = false},
+      {.number = "/tmp/e", .usable = false},
+      {.number = "c:e", .usable = false},
+      {.number = "1\t01", .usable = false},
+      {.number = QByteArray("10\x00"
+                            "1",
+                            4),
+       .usable = false},
+      {.number = "10\x7f", .usable = false},
       // GBK 0x95 0x5C is one character: its second byte is no separator.
-      {"\x95\x5c"
-       "1",
-       true},
+      {.number = "\x95\x5c"
+                 "1",
+       .usable = true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UsableAsPhotoName(c.number), c.usable) << c.number.toHex().toStdString();
@@ -403,10 +384,10 @@ TEST_F(PhotoSessionTest, APrefetchedStartInFitViewHandsOverTheSheetsFitView) {
     QSize sheet;
     bool fitted;
   } cases[] = {
-      {0, QSize(600, 800), true},
-      {0, QSize(900, 500), true},
-      {1, QSize(600, 800), false},
-      {0, QSize(300, 400), false},
+      {.iscut = 0, .sheet = QSize(600, 800), .fitted = true},
+      {.iscut = 0, .sheet = QSize(900, 500), .fitted = true},
+      {.iscut = 1, .sheet = QSize(600, 800), .fitted = false},
+      {.iscut = 0, .sheet = QSize(300, 400), .fitted = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -438,7 +419,7 @@ TEST_F(PhotoSessionTest, AnUprightStartUpCutReadsTheSheetInPlaceAndLeavesItWhole
     }
     session.Start();
     const PixelRect rect{30, 40, 180, 240};
-    ASSERT_EQ(session.Cut().Pixels(), Cut(sheet_, rect));
+    ASSERT_EQ(session.Cut().Pixels(), ExpectedCut(sheet_, rect));
     EXPECT_TRUE(PointsInto(session.Cut().Pixels(), session.Sheet()));
     session.TurnByUser();
     session.TurnByUser();
@@ -448,9 +429,9 @@ TEST_F(PhotoSessionTest, AnUprightStartUpCutReadsTheSheetInPlaceAndLeavesItWhole
     session.ReleaseSheet(QPoint(210, 250));
     session.PressSheet(QPoint(30, 40));
     session.ReleaseSheet(QPoint(180, 240));
-    EXPECT_EQ(session.Cut().Pixels(), Cut(sheet_, rect));
+    EXPECT_EQ(session.Cut().Pixels(), ExpectedCut(sheet_, rect));
     EXPECT_EQ(session.Sheet(), sheet_);
-    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(Cut(sheet_, rect), 100));
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(ExpectedCut(sheet_, rect), 100));
   }
 }
 
@@ -468,7 +449,8 @@ struct DeferredCase {
 std::vector<DeferredCase> DeferredCases() {
   const QImage colour = MakeTestPicture(700, 900, 21);
   const QImage grey = MakeGreyPicture(760, 940, 22);
-  return {{"24-bit", MakeBmp24(colour), colour}, {"grey", MakeBmp8(grey), grey}};
+  return {{.name = "24-bit", .sheetFile = MakeBmp24(colour), .sheet = colour},
+          {.name = "grey", .sheetFile = MakeBmp8(grey), .sheet = grey}};
 }
 
 TEST_F(PhotoSessionTest, AStartShownFromTheSheetsRowsWritesAndShowsWhatAPlainOneDoes) {
@@ -545,14 +527,19 @@ TEST_F(PhotoSessionTest, AStartThatNeedsTheWholeSheetLeavesNoPixelsToWrite) {
     const char* name;
     QString settings;
   } cases[] = {
-      {"actual size", cut + QStringLiteral("[rotat]\niscut=1\n")},
-      {"the whole sheet", QStringLiteral("[position]\nmex1=0\nmey1=0\nmex2=0\nmey2=0\n") + fitted},
-      {"a turned cut",
-       QStringLiteral("[position]\nmex1=10\nmey1=10\nmex2=110\nmey2=140\nmeangle=1.5\n") + fitted},
-      {"quarter turns", cut + QStringLiteral("[rotat]\niscut=0\nrotatenum=1\n")},
-      {"a cut off the sheet",
-       QStringLiteral("[position]\nmex1=600\nmey1=10\nmex2=760\nmey2=140\n") + fitted},
-      {"a photo rule", cut + fitted + QStringLiteral("[photo]\nwidth=60\nheight=80\n")},
+      {.name = "actual size", .settings = cut + QStringLiteral("[rotat]\niscut=1\n")},
+      {.name = "the whole sheet",
+       .settings = QStringLiteral("[position]\nmex1=0\nmey1=0\nmex2=0\nmey2=0\n") + fitted},
+      {.name = "a turned cut",
+       .settings =
+           QStringLiteral("[position]\nmex1=10\nmey1=10\nmex2=110\nmey2=140\nmeangle=1.5\n") +
+           fitted},
+      {.name = "quarter turns",
+       .settings = cut + QStringLiteral("[rotat]\niscut=0\nrotatenum=1\n")},
+      {.name = "a cut off the sheet",
+       .settings = QStringLiteral("[position]\nmex1=600\nmey1=10\nmex2=760\nmey2=140\n") + fitted},
+      {.name = "a photo rule",
+       .settings = cut + fitted + QStringLiteral("[photo]\nwidth=60\nheight=80\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -580,7 +567,7 @@ TEST_F(PhotoSessionTest, ASheetFileCutShortBeforeItsPixelsAreWrittenLeavesAWhite
   session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
   session.Start();
   const QByteArray startPreview = folder_.PreviewBytes();
-  EXPECT_EQ(startPreview, CjpegOracle(Cut(sheet, PixelRect{120, 200, 420, 600}), 100));
+  EXPECT_EQ(startPreview, CjpegOracle(ExpectedCut(sheet, PixelRect{120, 200, 420, 600}), 100));
   ASSERT_TRUE(QFile::resize(folder_.WorkFile("tempyy.bmp"), 1000));
   QString told;
   try {
@@ -594,7 +581,8 @@ TEST_F(PhotoSessionTest, ASheetFileCutShortBeforeItsPixelsAreWrittenLeavesAWhite
   EXPECT_EQ(session.Sheet(), white);
   // Told once: the clerk can go on with the white sheet.
   session.StepQuality(10);
-  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(Cut(white, PixelRect{120, 200, 420, 600}), 90));
+  EXPECT_EQ(folder_.PreviewBytes(),
+            CjpegOracle(ExpectedCut(white, PixelRect{120, 200, 420, 600}), 90));
 }
 
 // The prefetch loaded the conversion source; by start-up's own look the
@@ -612,7 +600,7 @@ TEST_F(PhotoSessionTest, APrefetchOfAnotherSourceIsNotTaken) {
   session_.Start();
   EXPECT_EQ(session_.Mode(), SessionMode::Student);
   EXPECT_EQ(session_.Sheet(), sheet_);
-  EXPECT_EQ(session_.Cut().Pixels(), Cut(sheet_, PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(session_.Cut().Pixels(), ExpectedCut(sheet_, PixelRect{0, 0, 144, 192}));
 }
 
 // A process killed while replacing a file leaves its temporary file behind;
@@ -625,7 +613,7 @@ TEST_F(PhotoSessionTest, StartUpRemovesWhatAKilledRunLeftBehind) {
       PhotoDir() + QStringLiteral(".0001.jpg.QwErTy"),
   };
   const QStringList kept = {
-      PhotoDir() + QStringLiteral("0002.jpg"),
+      PhotoFile("0002"),
       PhotoDir() + QStringLiteral(".notes.txt.Ab12Cd"),
       folder_.WorkDir() + QStringLiteral("tempyy.bmp"),
   };

@@ -79,29 +79,43 @@ struct ReadCase {
 TEST_F(ProfileFileTest, ReadsValuesLikeTheClassicReaderWithAnyLineEnd) {
   const QByteArray dflt("<default>");
   const ReadCase cases[] = {
-      {"position", "mex1", "12"},         // first section wins, case-insensitive, trimmed
-      {"POSITION", "mex2", "156"},        // quotes and tabs removed
-      {"position", "mey1", "30"},         // single quotes too
-      {"position", "mey2", "\"7"},        // an unmatched quote stays
-      {"position", "SPACED KEY", "a b"},  // inner blanks stay
-      {"position", "key;x", "1"},         // ";" inside a key is no comment
-      {"position", ";mex3", dflt},        // a comment is no key
-      {"position", "mex3", dflt},
-      {"position", "bare name", dflt},  // a name without "=" has no value
-      {"position", "empty", ""},        // an empty value is a value
-      {"position", "quoted", ""},
-      {"position", "mixed", "\"a'"},
-      {"position", "eq", "a=b"},     // the first "=" splits
-      {"position", "newkey", dflt},  // a repeated section does not count
-      {"rotat", "rotatenum", "3"},   // the first of repeated keys wins
-      {"missing", "mex1", dflt},
-      {"", "mex1", dflt},  // the lines before any section belong to none
+      // first section wins, case-insensitive, trimmed
+      {.section = "position", .key = "mex1", .expected = "12"},
+      // quotes and tabs removed
+      {.section = "POSITION", .key = "mex2", .expected = "156"},
+      // single quotes too
+      {.section = "position", .key = "mey1", .expected = "30"},
+      // an unmatched quote stays
+      {.section = "position", .key = "mey2", .expected = "\"7"},
+      // inner blanks stay
+      {.section = "position", .key = "SPACED KEY", .expected = "a b"},
+      // ";" inside a key is no comment
+      {.section = "position", .key = "key;x", .expected = "1"},
+      // a comment is no key
+      {.section = "position", .key = ";mex3", .expected = dflt},
+      {.section = "position", .key = "mex3", .expected = dflt},
+      // a name without "=" has no value
+      {.section = "position", .key = "bare name", .expected = dflt},
+      // an empty value is a value
+      {.section = "position", .key = "empty", .expected = ""},
+      {.section = "position", .key = "quoted", .expected = ""},
+      {.section = "position", .key = "mixed", .expected = "\"a'"},
+      // the first "=" splits
+      {.section = "position", .key = "eq", .expected = "a=b"},
+      // a repeated section does not count
+      {.section = "position", .key = "newkey", .expected = dflt},
+      // the first of repeated keys wins
+      {.section = "rotat", .key = "rotatenum", .expected = "3"},
+      {.section = "missing", .key = "mex1", .expected = dflt},
+      // the lines before any section belong to none
+      {.section = "", .key = "mex1", .expected = dflt},
       // The second byte of a double-byte character is compared exactly.
-      {"\xcd\x41", "k", "upper"},
-      {"\xcd\x61", "K", "lower"},
-      {"\x81\x5d"
-       "a",
-       "k", "bracket"},
+      {.section = "\xcd\x41", .key = "k", .expected = "upper"},
+      {.section = "\xcd\x61", .key = "K", .expected = "lower"},
+      {.section = "\x81\x5d"
+                  "a",
+       .key = "k",
+       .expected = "bracket"},
   };
   for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
     const std::string path = Write(ReadFixture(lineEnd));
@@ -161,12 +175,14 @@ TEST_F(ProfileFileTest, KeyListingKeepsTo16384ByteBuffer) {
   const BufferCase cases[] = {
       // 16 names of 1,000 bytes take 16,016; the 17th gets the 366 bytes left
       // before the list's last terminator; the rest are dropped.
-      {"many long names", QList<int>(20, 1000), QList<int>(16, 1000) + QList<int>{366}},
-      {"a name that fills the buffer exactly", {16382, 5}, {16382}},
-      {"a name one byte too long", {16383, 5}, {16382}},
-      {"a huge first name", {20000}, {16382}},
-      {"room for nothing after", {16381, 1}, {16381}},
-      {"room for one byte after", {16380, 3}, {16380, 1}},
+      {.name = "many long names",
+       .lengths = QList<int>(20, 1000),
+       .listed = QList<int>(16, 1000) + QList<int>{366}},
+      {.name = "a name that fills the buffer exactly", .lengths = {16382, 5}, .listed = {16382}},
+      {.name = "a name one byte too long", .lengths = {16383, 5}, .listed = {16382}},
+      {.name = "a huge first name", .lengths = {20000}, .listed = {16382}},
+      {.name = "room for nothing after", .lengths = {16381, 1}, .listed = {16381}},
+      {.name = "room for one byte after", .lengths = {16380, 3}, .listed = {16380, 1}},
   };
   for (const BufferCase& c : cases) {
     QByteArray content("[student]\n");
@@ -197,32 +213,126 @@ struct EditCase {
 
 TEST(SetProfileValue, ChangesOnlyWhatTheWriteNeeds) {
   const EditCase cases[] = {
-      {"replace in place", "; top\r\n[a]\r\nx = 1 ; c\r\ny=2\r\n", "a", "X", "5",
-       "; top\r\n[a]\r\nx =5\r\ny=2\r\n"},
-      {"replace keeps the key's spelling", "[Rotat]\nIsCut=0\n", "rotat", "iscut", "1",
-       "[Rotat]\nIsCut=1\n"},
-      {"replace on the last line without line end", "[a]\nx=1", "a", "x", "22", "[a]\nx=22"},
-      {"append after the last filled line", "[a]\nx=1\n\n[b]\ny=2\n", "a", "z", "3",
-       "[a]\nx=1\nz=3\n\n[b]\ny=2\n"},
-      {"append after a blank-separated key", "[a]\n\nx=1\n\n\n[b]\n", "a", "y", "2",
-       "[a]\n\nx=1\ny=2\n\n\n[b]\n"},
-      {"append to an empty section", "[a]\n\n", "a", "y", "2", "[a]\ny=2\n\n"},
-      {"a comment is no key", "[a]\n;x=1\n", "a", "x", "2", "[a]\n;x=1\nx=2\n"},
-      {"new section at the end", "[a]\r\nx=1\r\n", "b", "k", "v", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
-      {"new file gets CRLF", "", "compres", "comprerate", "0", "[compres]\r\ncomprerate=0\r\n"},
-      {"LF file stays LF", "[a]\nx=1\n", "b", "k", "v", "[a]\nx=1\n[b]\nk=v\n"},
-      {"CR file stays CR", "[a]\rx=1\r", "a", "y", "2", "[a]\rx=1\ry=2\r"},
-      {"first line end decides", "[a]\nx=1\r\n", "b", "k", "v", "[a]\nx=1\r\n[b]\nk=v\n"},
-      {"no trailing line end, new section", "[a]\nx=1", "b", "k", "v", "[a]\nx=1\n[b]\nk=v\n"},
-      {"no trailing line end, same section", "[a]\nx=1", "a", "y", "2", "[a]\nx=1\ny=2\n"},
-      {"no line end at all", "[a]", "a", "y", "2", "[a]\r\ny=2\r\n"},
-      {"the first of repeated sections", "[a]\nx=1\n[A]\ny=1\n", "a", "y", "2",
-       "[a]\nx=1\ny=2\n[A]\ny=1\n"},
-      {"the first of repeated keys", "[a]\nx=1\nx=2\n", "a", "x", "3", "[a]\nx=3\nx=2\n"},
-      {"a bare name gets its value", "[a]\nfoo  \nbar=1\n", "a", "FOO", "2", "[a]\nfoo=2\nbar=1\n"},
-      {"lines before any section are not the section", "x=1\n", "a", "x", "2", "x=1\n[a]\nx=2\n"},
-      {"GBK bytes elsewhere stay", "[student]\r\n1001 \xcd\xf5=\r\n[rotat]\r\n", "rotat", "iscut",
-       "0", "[student]\r\n1001 \xcd\xf5=\r\n[rotat]\r\niscut=0\r\n"},
+      {.name = "replace in place",
+       .before = "; top\r\n[a]\r\nx = 1 ; c\r\ny=2\r\n",
+       .section = "a",
+       .key = "X",
+       .value = "5",
+       .after = "; top\r\n[a]\r\nx =5\r\ny=2\r\n"},
+      {.name = "replace keeps the key's spelling",
+       .before = "[Rotat]\nIsCut=0\n",
+       .section = "rotat",
+       .key = "iscut",
+       .value = "1",
+       .after = "[Rotat]\nIsCut=1\n"},
+      {.name = "replace on the last line without line end",
+       .before = "[a]\nx=1",
+       .section = "a",
+       .key = "x",
+       .value = "22",
+       .after = "[a]\nx=22"},
+      {.name = "append after the last filled line",
+       .before = "[a]\nx=1\n\n[b]\ny=2\n",
+       .section = "a",
+       .key = "z",
+       .value = "3",
+       .after = "[a]\nx=1\nz=3\n\n[b]\ny=2\n"},
+      {.name = "append after a blank-separated key",
+       .before = "[a]\n\nx=1\n\n\n[b]\n",
+       .section = "a",
+       .key = "y",
+       .value = "2",
+       .after = "[a]\n\nx=1\ny=2\n\n\n[b]\n"},
+      {.name = "append to an empty section",
+       .before = "[a]\n\n",
+       .section = "a",
+       .key = "y",
+       .value = "2",
+       .after = "[a]\ny=2\n\n"},
+      {.name = "a comment is no key",
+       .before = "[a]\n;x=1\n",
+       .section = "a",
+       .key = "x",
+       .value = "2",
+       .after = "[a]\n;x=1\nx=2\n"},
+      {.name = "new section at the end",
+       .before = "[a]\r\nx=1\r\n",
+       .section = "b",
+       .key = "k",
+       .value = "v",
+       .after = "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
+      {.name = "new file gets CRLF",
+       .before = "",
+       .section = "compres",
+       .key = "comprerate",
+       .value = "0",
+       .after = "[compres]\r\ncomprerate=0\r\n"},
+      {.name = "LF file stays LF",
+       .before = "[a]\nx=1\n",
+       .section = "b",
+       .key = "k",
+       .value = "v",
+       .after = "[a]\nx=1\n[b]\nk=v\n"},
+      {.name = "CR file stays CR",
+       .before = "[a]\rx=1\r",
+       .section = "a",
+       .key = "y",
+       .value = "2",
+       .after = "[a]\rx=1\ry=2\r"},
+      {.name = "first line end decides",
+       .before = "[a]\nx=1\r\n",
+       .section = "b",
+       .key = "k",
+       .value = "v",
+       .after = "[a]\nx=1\r\n[b]\nk=v\n"},
+      {.name = "no trailing line end, new section",
+       .before = "[a]\nx=1",
+       .section = "b",
+       .key = "k",
+       .value = "v",
+       .after = "[a]\nx=1\n[b]\nk=v\n"},
+      {.name = "no trailing line end, same section",
+       .before = "[a]\nx=1",
+       .section = "a",
+       .key = "y",
+       .value = "2",
+       .after = "[a]\nx=1\ny=2\n"},
+      {.name = "no line end at all",
+       .before = "[a]",
+       .section = "a",
+       .key = "y",
+       .value = "2",
+       .after = "[a]\r\ny=2\r\n"},
+      {.name = "the first of repeated sections",
+       .before = "[a]\nx=1\n[A]\ny=1\n",
+       .section = "a",
+       .key = "y",
+       .value = "2",
+       .after = "[a]\nx=1\ny=2\n[A]\ny=1\n"},
+      {.name = "the first of repeated keys",
+       .before = "[a]\nx=1\nx=2\n",
+       .section = "a",
+       .key = "x",
+       .value = "3",
+       .after = "[a]\nx=3\nx=2\n"},
+      {.name = "a bare name gets its value",
+       .before = "[a]\nfoo  \nbar=1\n",
+       .section = "a",
+       .key = "FOO",
+       .value = "2",
+       .after = "[a]\nfoo=2\nbar=1\n"},
+      {.name = "lines before any section are not the section",
+       .before = "x=1\n",
+       .section = "a",
+       .key = "x",
+       .value = "2",
+       .after = "x=1\n[a]\nx=2\n"},
+      {.name = "GBK bytes elsewhere stay",
+       .before = "[student]\r\n1001 \xcd\xf5=\r\n[rotat]\r\n",
+       .section = "rotat",
+       .key = "iscut",
+       .value = "0",
+       .after = "[student]\r\n1001 \xcd\xf5=\r\n[rotat]\r\niscut=0\r\n"},
   };
   for (const EditCase& c : cases) {
     EXPECT_EQ(SetProfileValue(c.before, c.section, c.key, c.value), c.after) << c.name;

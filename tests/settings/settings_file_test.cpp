@@ -57,19 +57,19 @@ struct IntReadCase {
 
 TEST_F(SettingsFileTest, IntegersReadLeniently) {
   const IntReadCase cases[] = {
-      {"$90", 144, 144},
-      {"0x90", 144, 144},
-      {"90.0", 144, 144},
-      {"156", 144, 156},
-      {"-30", 0, -30},
-      {"  7", 0, 7},
-      {"144px", 5, 5},
-      {"", 192, 192},
-      {nullptr, 4, 4},
-      {"\"12\"", 0, 12},
-      {"-2147483648", 0, INT32_MIN},
-      {"2147483648", 9, 9},
-      {"$FFFFFFFF", 0, -1},
+      {.value = "$90", .defaultValue = 144, .expected = 144},
+      {.value = "0x90", .defaultValue = 144, .expected = 144},
+      {.value = "90.0", .defaultValue = 144, .expected = 144},
+      {.value = "156", .defaultValue = 144, .expected = 156},
+      {.value = "-30", .defaultValue = 0, .expected = -30},
+      {.value = "  7", .defaultValue = 0, .expected = 7},
+      {.value = "144px", .defaultValue = 5, .expected = 5},
+      {.value = "", .defaultValue = 192, .expected = 192},
+      {.value = nullptr, .defaultValue = 4, .expected = 4},
+      {.value = "\"12\"", .defaultValue = 0, .expected = 12},
+      {.value = "-2147483648", .defaultValue = 0, .expected = INT32_MIN},
+      {.value = "2147483648", .defaultValue = 9, .expected = 9},
+      {.value = "$FFFFFFFF", .defaultValue = 0, .expected = -1},
   };
   for (const IntReadCase& c : cases) {
     const QByteArray content = c.value == nullptr
@@ -89,9 +89,15 @@ struct BoolReadCase {
 
 TEST_F(SettingsFileTest, BooleansAreIntegers) {
   const BoolReadCase cases[] = {
-      {"false", true, true}, {"true", false, false}, {"0", true, false},
-      {"1", false, true},    {"2", false, true},     {"-1", false, true},
-      {"", true, true},      {"", false, false},     {"$0", true, false},
+      {.value = "false", .defaultValue = true, .expected = true},
+      {.value = "true", .defaultValue = false, .expected = false},
+      {.value = "0", .defaultValue = true, .expected = false},
+      {.value = "1", .defaultValue = false, .expected = true},
+      {.value = "2", .defaultValue = false, .expected = true},
+      {.value = "-1", .defaultValue = false, .expected = true},
+      {.value = "", .defaultValue = true, .expected = true},
+      {.value = "", .defaultValue = false, .expected = false},
+      {.value = "$0", .defaultValue = true, .expected = false},
   };
   for (const BoolReadCase& c : cases) {
     test::WriteSettings(progDir_, QByteArray("[rotat]\r\niscut=") + c.value + "\r\n");
@@ -145,9 +151,15 @@ TEST(SelectionAngle, WhatTheFileCannotMeanIsUpright) {
     const char* text;
     double degrees;
   } cases[] = {
-      {"2.5", 2.5}, {"-45", -45}, {"45", 45},   {"0.31", 0.31}, {"1e1", 10}, {"", 0},
-      {"abc", 0},   {"2.5x", 0},  {" 2.5", 0},  {"45.01", 0},   {"-90", 0},  {"nan", 0},
-      {"inf", 0},   {"-inf", 0},  {"1e400", 0}, {"0x10", 0},    {"+2", 0},
+      {.text = "2.5", .degrees = 2.5}, {.text = "-45", .degrees = -45},
+      {.text = "45", .degrees = 45},   {.text = "0.31", .degrees = 0.31},
+      {.text = "1e1", .degrees = 10},  {.text = "", .degrees = 0},
+      {.text = "abc", .degrees = 0},   {.text = "2.5x", .degrees = 0},
+      {.text = " 2.5", .degrees = 0},  {.text = "45.01", .degrees = 0},
+      {.text = "-90", .degrees = 0},   {.text = "nan", .degrees = 0},
+      {.text = "inf", .degrees = 0},   {.text = "-inf", .degrees = 0},
+      {.text = "1e400", .degrees = 0}, {.text = "0x10", .degrees = 0},
+      {.text = "+2", .degrees = 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SelectionAngleFromText(c.text), c.degrees) << c.text;
 }

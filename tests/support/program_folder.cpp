@@ -18,11 +18,15 @@ ProgramFolder::ProgramFolder() {
 
 ProgramFolder::~ProgramFolder() { QDir::setCurrent(previousDir_); }
 
-void ProgramFolder::WriteSettingsText(const QString& text) const {
+QByteArray SettingsFileBytes(const QString& text) {
   QString crlf = text;
   crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
       .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  WriteFileBytes(SettingsPath(), ToGbk(crlf));
+  return ToGbk(crlf);
+}
+
+void ProgramFolder::WriteSettingsText(const QString& text) const {
+  WriteFileBytes(SettingsPath(), SettingsFileBytes(text));
 }
 
 void ProgramFolder::WriteSheet(const QImage& picture) const {

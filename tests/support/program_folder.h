@@ -58,6 +58,10 @@ class ProgramFolder {
   bool valid_ = false;
 };
 
+// Settings lines given as UTF-8 text as the settings file holds them: GBK
+// bytes with CRLF line ends (a CRLF given stays one).
+QByteArray SettingsFileBytes(const QString& text);
+
 // Works a started session as the clerk always has, for the students
 // "1001 张三" and "1002 李四": a drag from (170, 200) to (20, 30), a turn, the
 // slider to 35, and a save for each.

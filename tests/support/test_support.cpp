@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -101,16 +103,48 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   }
 }
 
-static QByteArray RunTool(const QString& program, const QStringList& args) {
+namespace {
+
+// Exit code 2 is libjpeg's tools' "finished, with warnings" (a cut-off file).
+QByteArray RunTool(const QString& program, const QStringList& args, bool warningsAllowed) {
   QProcess process;
   process.start(program, args);
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
+      (process.exitCode() != 0 && !(warningsAllowed && process.exitCode() == 2))) {
     throw std::runtime_error(program.toStdString() +
                              " failed: " + process.readAllStandardError().toStdString());
   }
   return process.readAllStandardOutput();
 }
+
+QByteArray RunCjpeg(const QImage& picture, QStringList switches, bool warningsAllowed) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.ppm"));
+  WriteFileBytes(path, Ppm(picture));
+  switches << path;
+  return RunTool(QStringLiteral("cjpeg"), switches, warningsAllowed);
+}
+
+Pnm RunDjpeg(const QByteArray& jpeg, QStringList switches, bool warningsAllowed) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.jpg"));
+  WriteFileBytes(path, jpeg);
+  switches << QStringLiteral("-pnm") << path;
+  const QByteArray out = RunTool(QStringLiteral("djpeg"), switches, warningsAllowed);
+  // P6 or P5 header: magic, width, height, maxval, one whitespace byte.
+  QList<QByteArray> fields;
+  int at = 0;
+  while (fields.size() < 4) {
+    while (at < out.size() && QChar::isSpace(static_cast<uchar>(out[at]))) ++at;
+    int end = at;
+    while (end < out.size() && !QChar::isSpace(static_cast<uchar>(out[end]))) ++end;
+    fields.append(out.mid(at, end - at));
+    at = end;
+  }
+  return {fields[0], fields[1].toInt(), fields[2].toInt(), out.mid(at + 1)};
+}
+
+}  // namespace
 
 namespace {
 
@@ -140,54 +174,51 @@ QByteArray WithJfifDensity(QByteArray jpeg, int dotsPerInch) {
   return jpeg;
 }
 
-QByteArray CjpegOracle(const QImage& source, int quality) {
+QByteArray Ppm(const QImage& source) {
   const QImage picture = source.convertToFormat(QImage::Format_RGB888);
-  QTemporaryDir dir;
   QByteArray ppm = QByteArray("P6\n") + QByteArray::number(picture.width()) + ' ' +
                    QByteArray::number(picture.height()) + "\n255\n";
   for (int y = 0; y < picture.height(); ++y) {
     ppm.append(reinterpret_cast<const char*>(picture.constScanLine(y)), picture.width() * 3);
   }
-  const QString path = dir.filePath(QStringLiteral("in.ppm"));
-  WriteFileBytes(path, ppm);
-  return RunTool(QStringLiteral("cjpeg"),
-                 {QStringLiteral("-baseline"), QStringLiteral("-dct"), QStringLiteral("float"),
-                  QStringLiteral("-quality"), QString::number(quality), path});
+  return ppm;
 }
 
-QImage DjpegOracle(const QByteArray& jpeg) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("in.jpg"));
-  WriteFileBytes(path, jpeg);
-  const QByteArray ppm =
-      RunTool(QStringLiteral("djpeg"),
-              {QStringLiteral("-dct"), QStringLiteral("float"), QStringLiteral("-pnm"), path});
-  // P6 or P5 header: magic, width, height, maxval, one whitespace byte.
-  QList<QByteArray> fields;
-  int at = 0;
-  while (fields.size() < 4) {
-    while (at < ppm.size() && QChar::isSpace(static_cast<uchar>(ppm[at]))) ++at;
-    int end = at;
-    while (end < ppm.size() && !QChar::isSpace(static_cast<uchar>(ppm[end]))) ++end;
-    fields.append(ppm.mid(at, end - at));
-    at = end;
+QByteArray CjpegOracle(const QImage& picture, int quality) {
+  return RunCjpeg(picture,
+                  {QStringLiteral("-baseline"), QStringLiteral("-dct"), QStringLiteral("float"),
+                   QStringLiteral("-quality"), QString::number(quality)},
+                  false);
+}
+
+QByteArray Cjpeg(const QImage& picture, const QStringList& switches) {
+  return RunCjpeg(picture, switches, true);
+}
+
+Pnm Djpeg(const QByteArray& jpeg, const QStringList& switches) {
+  return RunDjpeg(jpeg, switches, true);
+}
+
+QImage RgbOf(const Pnm& pnm) {
+  const bool grey = pnm.magic == "P5";
+  const int depth = grey ? 1 : 3;
+  if (pnm.samples.size() < qsizetype{pnm.width} * pnm.height * depth) {
+    throw std::runtime_error("PNM samples cut short");
   }
-  ++at;
-  const int w = fields[1].toInt();
-  const int h = fields[2].toInt();
-  const bool grey = fields[0] == "P5";
-  QImage picture(w, h, QImage::Format_RGB888);
-  for (int y = 0; y < h; ++y) {
+  QImage picture(pnm.width, pnm.height, QImage::Format_RGB888);
+  const char* in = pnm.samples.constData();
+  for (int y = 0; y < pnm.height; ++y) {
     uchar* row = picture.scanLine(y);
-    for (int x = 0; x < w; ++x) {
-      if (grey) {
-        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<uchar>(ppm[at++]);
-      } else {
-        for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uchar>(ppm[at++]);
-      }
+    for (int x = 0; x < pnm.width; ++x) {
+      for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uchar>(in[grey ? 0 : c]);
+      in += depth;
     }
   }
   return picture;
+}
+
+QImage DjpegOracle(const QByteArray& jpeg) {
+  return RgbOf(RunDjpeg(jpeg, {QStringLiteral("-dct"), QStringLiteral("float")}, false));
 }
 
 int OpenDescriptors() {
@@ -260,6 +291,10 @@ QImage ExpectedCut(const QImage& source, int left, int top, int right, int botto
   return cut;
 }
 
+QImage ExpectedCut(const QImage& picture, const PixelRect& rect) {
+  return ExpectedCut(picture, rect.Left, rect.Top, rect.Right, rect.Bottom);
+}
+
 QImage ExpectedTurn(const QImage& picture, int times) {
   QImage result = picture.convertToFormat(QImage::Format_RGB888);
   for (int t = 0; t < times; ++t) {
@@ -272,6 +307,87 @@ QImage ExpectedTurn(const QImage& picture, int times) {
     result = turned;
   }
   return result;
+}
+
+std::vector<bool> FrameInversions(QSize sheet, const SelectionFrame& frame) {
+  std::vector<bool> odd(static_cast<std::size_t>(sheet.width() * sheet.height()), false);
+  const int half = frame.penWidth / 2;
+  const SelectionFrame& f = frame;
+  const int corners[5][2] = {{f.a, f.b}, {f.c, f.b}, {f.c, f.d}, {f.a, f.d}, {f.a, f.b}};
+  for (int s = 0; s < 4; ++s) {
+    std::vector<bool> stamp(odd.size(), false);
+    int x = corners[s][0], y = corners[s][1];
+    const int ex = corners[s + 1][0], ey = corners[s + 1][1];
+    const int sx = ex > x ? 1 : ex < x ? -1 : 0;
+    const int sy = ey > y ? 1 : ey < y ? -1 : 0;
+    for (; x != ex || y != ey; x += sx, y += sy) {
+      for (int dy = -half; dy <= half; ++dy) {
+        for (int dx = -half; dx <= half; ++dx) {
+          const int px = x + dx, py = y + dy;
+          if (px >= 0 && py >= 0 && px < sheet.width() && py < sheet.height()) {
+            stamp[static_cast<std::size_t>(py * sheet.width() + px)] = true;
+          }
+        }
+      }
+    }
+    for (std::size_t i = 0; i < odd.size(); ++i) odd[i] = odd[i] != stamp[i];
+  }
+  return odd;
+}
+
+QImage WithFrame(const QImage& sheet, const SelectionFrame& frame) {
+  QImage framed = sheet.convertToFormat(QImage::Format_RGB888);
+  const std::vector<bool> inverted = FrameInversions(framed.size(), frame);
+  for (int y = 0; y < framed.height(); ++y) {
+    uchar* row = framed.scanLine(y);
+    for (int x = 0; x < framed.width(); ++x) {
+      if (!inverted[static_cast<std::size_t>(y * framed.width() + x)]) continue;
+      row[3 * x] = static_cast<uchar>(255 - row[3 * x]);
+      row[3 * x + 1] = static_cast<uchar>(255 - row[3 * x + 1]);
+    }
+  }
+  return framed;
+}
+
+bool OnOutline(const QRect& ring, int x, int y) {
+  const bool border = ring.contains(x, y) && (x == ring.left() || x == ring.right() ||
+                                              y == ring.top() || y == ring.bottom());
+  const int phase = (x + y) >= 0 ? (x + y) / 4 : -((-(x + y) + 3) / 4);
+  return border && phase % 2 == 0;
+}
+
+QImage ExpectedCover(const QImage& source, int width, int height) {
+  const QImage picture = source.convertToFormat(QImage::Format_RGB888);
+  const double scale = std::max(static_cast<double>(width) / picture.width(),
+                                static_cast<double>(height) / picture.height());
+  const double side = 1 / scale;  // an output pixel's side in source pixels
+  const double left = (picture.width() - width * side) / 2;
+  const double top = (picture.height() - height * side) / 2;
+  auto overlap = [](double from, double to, int pixel) {
+    return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, static_cast<double>(pixel)));
+  };
+  QImage out(width, height, QImage::Format_RGB888);
+  for (int j = 0; j < height; ++j) {
+    const double y0 = top + j * side, y1 = y0 + side;
+    for (int i = 0; i < width; ++i) {
+      const double x0 = left + i * side, x1 = x0 + side;
+      double sum[3] = {0, 0, 0};
+      for (int y = static_cast<int>(std::floor(y0)); y < std::ceil(y1) && y < picture.height();
+           ++y) {
+        const double wy = overlap(y0, y1, y);
+        for (int x = static_cast<int>(std::floor(x0)); x < std::ceil(x1) && x < picture.width();
+             ++x) {
+          const double w = wy * overlap(x0, x1, x);
+          const uchar* p = picture.constScanLine(y) + 3 * x;
+          for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
+        }
+      }
+      uchar* o = out.scanLine(j) + 3 * i;
+      for (int c = 0; c < 3; ++c)
+        o[c] = static_cast<uchar>(std::floor(sum[c] / (side * side) + 0.5));
+    }
+  }
+  return out;
 }
 
 }  // namespace zubrelt::test

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "imaging/frame.h"
+#include "platform/pixel_rect.h"
 #include "session/prompts.h"
 
 namespace zubrelt::test {
@@ -38,9 +40,15 @@ QStringList EntriesOf(const QString& dir);
 void Backdate(const QString& path, int seconds);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
+// The picture as a binary PPM (P6, 8 bits a channel), what libjpeg's tools read.
+QByteArray Ppm(const QImage& picture);
+
 // libjpeg's own encoder on the same pixels: the oracle for every preview.
 // Runs `cjpeg -baseline -dct float -quality Q` on the picture written as PPM.
 QByteArray CjpegOracle(const QImage& picture, int quality);
+// cjpeg with any switches, for files the system itself never writes
+// (progressive, grey, other sampling); its warnings are let through.
+QByteArray Cjpeg(const QImage& picture, const QStringList& switches);
 
 // The JFIF header's density: unit (0 none, 1 dots per inch) and the two
 // densities, read from the bytes of an APP0 "JFIF" right after the SOI.
@@ -58,10 +66,43 @@ QByteArray WithJfifDensity(QByteArray jpeg, int dotsPerInch);
 // libjpeg's own decoder: `djpeg -dct float` to PPM, read back as RGB888.
 QImage DjpegOracle(const QByteArray& jpeg);
 
+// djpeg's raw PNM output with any switches (`-pnm` added): the header's
+// fields and the sample bytes. Its warnings (a file cut off) are let through.
+struct Pnm {
+  QByteArray magic;
+  int width = 0;
+  int height = 0;
+  QByteArray samples;
+};
+Pnm Djpeg(const QByteArray& jpeg, const QStringList& switches);
+// The samples as RGB888; a grey map's (P5) each as three equal channels.
+QImage RgbOf(const Pnm& pnm);
+
 // Independent oracles for what the cut must be: the rectangle taken pixel by
 // pixel, white where it lies off the picture, and the clockwise quarter turns.
 QImage ExpectedCut(const QImage& picture, int left, int top, int right, int bottom);
+QImage ExpectedCut(const QImage& picture, const PixelRect& rect);
 QImage ExpectedTurn(const QImage& picture, int times);
+// What a photo of that size made of the picture must be, worked out in
+// doubles straight from area averaging's definition: the picture scaled by
+// the larger of the two factors, centred, each pixel the mean of the picture
+// over its square. The doubles may land a half on the other side of a
+// rounding, so a pixel may be one off the exact average.
+QImage ExpectedCover(const QImage& picture, int width, int height);
+
+// Which pixels of a sheet of that size the drag frame inverts, row by row:
+// each side walked point by point from its start up to, not including, its
+// end, the pen's square stamped on every point, and the pixels of each side's
+// stamp toggled once (so a pixel that two sides cover shows as it was).
+std::vector<bool> FrameInversions(QSize sheet, const SelectionFrame& frame);
+// The sheet (as RGB888) with those pixels' colours as the frame's pen leaves
+// them: (r, g, b) -> (255 - r, 255 - g, b).
+QImage WithFrame(const QImage& sheet, const SelectionFrame& frame);
+
+// Whether the outline of the cut whose view pixels `ring` surrounds (QRect's
+// inclusive corners) draws pixel (x, y): a pixel of the ring's border whose
+// (x + y) / 4, rounded down, is even.
+bool OnOutline(const QRect& ring, int x, int y);
 
 // The process's open file descriptors, the listing's own included (the same
 // every time), once the toolkit's pool threads are gone; -1 when they cannot

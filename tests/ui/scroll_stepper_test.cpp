@@ -60,17 +60,24 @@ TEST_P(ScrollStepperTest, ScrollsByTheRuleInEqualSteps) {
   for (size_t i = 1; i + 1 < values.size(); ++i) EXPECT_EQ(values[i] - values[i - 1], step) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScrollStepperTest,
-    ::testing::Values(ScrollCase{"page_down", QAbstractSlider::SliderPageStepAdd, 0, 12},
-                      ScrollCase{"page_up", QAbstractSlider::SliderPageStepSub, 1500, 12},
-                      ScrollCase{"arrow_down", QAbstractSlider::SliderSingleStepAdd, 100, 4},
-                      ScrollCase{"arrow_up", QAbstractSlider::SliderSingleStepSub, 100, 4},
-                      ScrollCase{"page_up_near_the_top", QAbstractSlider::SliderPageStepSub, 50,
-                                 12}),
-    [](const ::testing::TestParamInfo<ScrollCase>& tested) {
-      return std::string(tested.param.name);
-    });
+const ScrollCase kScrolls[] = {
+    {.name = "page_down", .action = QAbstractSlider::SliderPageStepAdd, .start = 0, .steps = 12},
+    {.name = "page_up", .action = QAbstractSlider::SliderPageStepSub, .start = 1500, .steps = 12},
+    {.name = "arrow_down",
+     .action = QAbstractSlider::SliderSingleStepAdd,
+     .start = 100,
+     .steps = 4},
+    {.name = "arrow_up", .action = QAbstractSlider::SliderSingleStepSub, .start = 100, .steps = 4},
+    {.name = "page_up_near_the_top",
+     .action = QAbstractSlider::SliderPageStepSub,
+     .start = 50,
+     .steps = 12},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollStepperTest, ::testing::ValuesIn(kScrolls),
+                         [](const ::testing::TestParamInfo<ScrollCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 }  // namespace
 }  // namespace zubrelt::test

@@ -19,24 +19,6 @@
 namespace zubrelt::test {
 namespace {
 
-// The frame a 1-pixel pen leaves: every pixel on the border of the rectangle
-// spanned by the two corners changed once, (r, g, b) -> (255 - r, 255 - g, b).
-QImage WithThinFrame(const QImage& sheet, int a, int b, int c, int d) {
-  QImage framed = sheet.convertToFormat(QImage::Format_RGB888);
-  const int left = std::min(a, c), right = std::max(a, c);
-  const int top = std::min(b, d), bottom = std::max(b, d);
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) {
-      const bool border = x == left || x == right || y == top || y == bottom;
-      if (!border || x < 0 || y < 0 || x >= framed.width() || y >= framed.height()) continue;
-      uchar* p = framed.scanLine(y) + 3 * x;
-      p[0] = static_cast<uchar>(255 - p[0]);
-      p[1] = static_cast<uchar>(255 - p[1]);
-    }
-  }
-  return framed;
-}
-
 QImage OnScreen(CropWindow& form, const QRect& area) {
   return test::OnScreen(form, form.sheetView, area);
 }
@@ -52,16 +34,16 @@ class SelectionTest : public WindowFixture {
 
 struct DragCase {
   const char* name;
-  int width, height;  // the sheet
-  bool isCut;         // the stored view; a sheet that fits the box is shown 1:1 anyway
-  bool lock;
+  int width = 300, height = 400;  // the sheet
+  bool isCut = true;              // the stored view; a sheet that fits the box is shown 1:1 anyway
+  bool lock = false;
   QPoint press;
   std::vector<QPoint> moves;
   QPoint release;
-  Qt::MouseButton button;
-  Qt::KeyboardModifiers modifiers;
-  bool cuts;
-  PixelRect expected;  // the selection after ordering and the lock
+  Qt::MouseButton button = Qt::LeftButton;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  bool cuts = true;
+  PixelRect expected = {};  // the selection after ordering and the lock
 };
 
 class DragTable : public WindowFixture,
@@ -97,7 +79,7 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
   }
   EXPECT_EQ(s.Cut().Rect(), c.expected);
   const PixelRect& e = c.expected;
-  const QImage expectedCrop = ExpectedCut(sheet, e.Left, e.Top, e.Right, e.Bottom);
+  const QImage expectedCrop = ExpectedCut(sheet, e);
   EXPECT_TRUE(s.Cut().Pixels() == expectedCrop);
   EXPECT_EQ(form->Session().Preview().EncodeCount(), encodesBefore + 1);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(expectedCrop, 100));
@@ -120,267 +102,148 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
       << SettingsBytes().toStdString();
 }
 
-const Qt::KeyboardModifiers kNone = Qt::NoModifier;
 const Qt::KeyboardModifiers kAll = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
 const DragCase kDrags[] = {
     // Actual size (300 x 400 fits the box and is shown 1:1 even when stored as fitted).
-    {"reversed",
-     300,
-     400,
-     false,
-     false,
-     {200, 300},
-     {{150, 250}, {50, 100}},
-     {50, 100},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {50, 100, 200, 300}},
-    {"forward",
-     300,
-     400,
-     true,
-     false,
-     {50, 100},
-     {{120, 180}, {200, 300}},
-     {200, 300},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {50, 100, 200, 300}},
-    {"square_locked_is_portrait",
-     300,
-     400,
-     true,
-     true,
-     {10, 10},
-     {{60, 70}, {110, 110}},
-     {110, 110},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {10, 10, 85, 110}},
-    {"landscape_locked",
-     300,
-     400,
-     true,
-     true,
-     {0, 0},
-     {{200, 100}},
-     {200, 100},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {0, 0, 200, 150}},
-    {"portrait_locked",
-     300,
-     400,
-     true,
-     true,
-     {0, 0},
-     {{100, 200}},
-     {100, 200},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {0, 0, 150, 200}},
-    {"tiny_locked",
-     300,
-     400,
-     true,
-     true,
-     {0, 0},
-     {{3, 1}},
-     {3, 1},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {0, 0, 3, 2}},
-    {"flat_locked_is_empty",
-     300,
-     400,
-     true,
-     true,
-     {0, 0},
-     {{1, 0}},
-     {1, 0},
-     Qt::LeftButton,
-     kNone,
-     false,
-     {}},
-    {"thin_locked",
-     300,
-     400,
-     true,
-     true,
-     {0, 0},
-     {{0, 2}},
-     {0, 2},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {0, 0, 1, 2}},
-    {"same_column_is_empty",
-     300,
-     400,
-     true,
-     false,
-     {40, 10},
-     {{90, 200}, {40, 300}},
-     {40, 300},
-     Qt::LeftButton,
-     kNone,
-     false,
-     {}},
-    {"click_without_move",
-     300,
-     400,
-     true,
-     true,
-     {100, 100},
-     {},
-     {100, 100},
-     Qt::LeftButton,
-     kNone,
-     false,
-     {}},
+    {.name = "reversed",
+     .isCut = false,
+     .press = {200, 300},
+     .moves = {{150, 250}, {50, 100}},
+     .release = {50, 100},
+     .expected = {50, 100, 200, 300}},
+    {.name = "forward",
+     .press = {50, 100},
+     .moves = {{120, 180}, {200, 300}},
+     .release = {200, 300},
+     .expected = {50, 100, 200, 300}},
+    {.name = "square_locked_is_portrait",
+     .lock = true,
+     .press = {10, 10},
+     .moves = {{60, 70}, {110, 110}},
+     .release = {110, 110},
+     .expected = {10, 10, 85, 110}},
+    {.name = "landscape_locked",
+     .lock = true,
+     .press = {0, 0},
+     .moves = {{200, 100}},
+     .release = {200, 100},
+     .expected = {0, 0, 200, 150}},
+    {.name = "portrait_locked",
+     .lock = true,
+     .press = {0, 0},
+     .moves = {{100, 200}},
+     .release = {100, 200},
+     .expected = {0, 0, 150, 200}},
+    {.name = "tiny_locked",
+     .lock = true,
+     .press = {0, 0},
+     .moves = {{3, 1}},
+     .release = {3, 1},
+     .expected = {0, 0, 3, 2}},
+    {.name = "flat_locked_is_empty",
+     .lock = true,
+     .press = {0, 0},
+     .moves = {{1, 0}},
+     .release = {1, 0},
+     .cuts = false},
+    {.name = "thin_locked",
+     .lock = true,
+     .press = {0, 0},
+     .moves = {{0, 2}},
+     .release = {0, 2},
+     .expected = {0, 0, 1, 2}},
+    {.name = "same_column_is_empty",
+     .press = {40, 10},
+     .moves = {{90, 200}, {40, 300}},
+     .release = {40, 300},
+     .cuts = false},
+    {.name = "click_without_move",
+     .lock = true,
+     .press = {100, 100},
+     .moves = {},
+     .release = {100, 100},
+     .cuts = false},
     // Released where the release no longer matches the last move.
-    {"release_away_from_last_move",
-     300,
-     400,
-     true,
-     false,
-     {20, 30},
-     {{250, 350}},
-     {120, 140},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {20, 30, 120, 140}},
+    {.name = "release_away_from_last_move",
+     .press = {20, 30},
+     .moves = {{250, 350}},
+     .release = {120, 140},
+     .expected = {20, 30, 120, 140}},
     // The left button holds the pointer: positions beyond the control pass unclipped.
-    {"released_above_the_control",
-     300,
-     400,
-     true,
-     false,
-     {250, 350},
-     {{300, 100}, {320, -20}},
-     {320, -20},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {250, -20, 320, 350}},
-    {"released_top_left_locked",
-     300,
-     400,
-     true,
-     true,
-     {100, 120},
-     {{-30, -40}},
-     {-30, -40},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {-30, -40, 90, 120}},
-    {"released_beyond_bottom_right",
-     300,
-     400,
-     true,
-     false,
-     {280, 390},
-     {{500, 700}},
-     {520, 760},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {280, 390, 520, 760}},
+    {.name = "released_above_the_control",
+     .press = {250, 350},
+     .moves = {{300, 100}, {320, -20}},
+     .release = {320, -20},
+     .expected = {250, -20, 320, 350}},
+    {.name = "released_top_left_locked",
+     .lock = true,
+     .press = {100, 120},
+     .moves = {{-30, -40}},
+     .release = {-30, -40},
+     .expected = {-30, -40, 90, 120}},
+    {.name = "released_beyond_bottom_right",
+     .press = {280, 390},
+     .moves = {{500, 700}},
+     .release = {520, 760},
+     .expected = {280, 390, 520, 760}},
     // Every button and every modifier make the same selection.
-    {"right_with_shift",
-     300,
-     400,
-     true,
-     false,
-     {200, 300},
-     {{50, 100}},
-     {50, 100},
-     Qt::RightButton,
-     Qt::ShiftModifier,
-     true,
-     {50, 100, 200, 300}},
-    {"middle_with_ctrl_alt",
-     300,
-     400,
-     true,
-     true,
-     {10, 10},
-     {{110, 110}},
-     {110, 110},
-     Qt::MiddleButton,
-     Qt::ControlModifier | Qt::AltModifier,
-     true,
-     {10, 10, 85, 110}},
-    {"left_with_all_modifiers",
-     300,
-     400,
-     true,
-     false,
-     {200, 300},
-     {{50, 100}},
-     {50, 100},
-     Qt::LeftButton,
-     kAll,
-     true,
-     {50, 100, 200, 300}},
+    {.name = "right_with_shift",
+     .press = {200, 300},
+     .moves = {{50, 100}},
+     .release = {50, 100},
+     .button = Qt::RightButton,
+     .modifiers = Qt::ShiftModifier,
+     .expected = {50, 100, 200, 300}},
+    {.name = "middle_with_ctrl_alt",
+     .lock = true,
+     .press = {10, 10},
+     .moves = {{110, 110}},
+     .release = {110, 110},
+     .button = Qt::MiddleButton,
+     .modifiers = Qt::ControlModifier | Qt::AltModifier,
+     .expected = {10, 10, 85, 110}},
+    {.name = "left_with_all_modifiers",
+     .press = {200, 300},
+     .moves = {{50, 100}},
+     .release = {50, 100},
+     .modifiers = kAll,
+     .expected = {50, 100, 200, 300}},
     // Fit view: the start-up factors map the corners, truncating toward zero.
-    {"sheet_fitted_locked",
-     2480,
-     3508,
-     false,
-     true,
-     {100, 200},
-     {{150, 260}, {200, 350}},
-     {200, 350},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {756, 1508, 1605, 2640}},
-    {"sheet_fitted_past_the_corner",
-     2480,
-     3508,
-     false,
-     false,
-     {50, 50},
-     {{10, 10}, {-1, -1}},
-     {-1, -1},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {-7, -7, 378, 377}},
-    {"wide_fitted",
-     1600,
-     1200,
-     false,
-     false,
-     {93, 10},
-     {{200, 200}, {367, 275}},
-     {367, 275},
-     Qt::LeftButton,
-     kNone,
-     true,
-     {399, 43, 1578, 1182}},
-    {"nearly_square_fitted",
-     900,
-     1000,
-     false,
-     false,
-     {0, 0},
-     {{367, 407}},
-     {367, 407},
-     Qt::RightButton,
-     kNone,
-     true,
-     {0, 0, 790, 875}},
+    {.name = "sheet_fitted_locked",
+     .width = 2480,
+     .height = 3508,
+     .isCut = false,
+     .lock = true,
+     .press = {100, 200},
+     .moves = {{150, 260}, {200, 350}},
+     .release = {200, 350},
+     .expected = {756, 1508, 1605, 2640}},
+    {.name = "sheet_fitted_past_the_corner",
+     .width = 2480,
+     .height = 3508,
+     .isCut = false,
+     .press = {50, 50},
+     .moves = {{10, 10}, {-1, -1}},
+     .release = {-1, -1},
+     .expected = {-7, -7, 378, 377}},
+    {.name = "wide_fitted",
+     .width = 1600,
+     .height = 1200,
+     .isCut = false,
+     .press = {93, 10},
+     .moves = {{200, 200}, {367, 275}},
+     .release = {367, 275},
+     .expected = {399, 43, 1578, 1182}},
+    {.name = "nearly_square_fitted",
+     .width = 900,
+     .height = 1000,
+     .isCut = false,
+     .press = {0, 0},
+     .moves = {{367, 407}},
+     .release = {367, 407},
+     .button = Qt::RightButton,
+     .expected = {0, 0, 790, 875}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drags, DragTable,
@@ -406,7 +269,7 @@ TEST_F(SelectionTest, ActualSizeFrameIsOnePixelAndFollowsThePointer) {
   for (const QPoint& corner : corners) {
     SCOPED_TRACE(corner.x());
     PointerMove(*form, corner, Route::kControl);
-    const QImage expected = WithThinFrame(small_, 20, 30, corner.x(), corner.y());
+    const QImage expected = WithFrame(small_, {.a = 20, .b = 30, .c = corner.x(), .d = corner.y()});
     EXPECT_TRUE(ShownSheet(view) == expected);
     // The frame is drawn over the sheet, never into its pixels.
     EXPECT_TRUE(view.Picture() == small_);
@@ -459,7 +322,7 @@ TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   // Actual size: 1 pixel.
   PointerPress(*form, {10, 20}, Route::kControl);
   PointerMove(*form, {100, 150}, Route::kControl);
-  EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(sheet, 10, 20, 100, 150));
+  EXPECT_TRUE(ShownSheet(sheetShown) == WithFrame(sheet, {.a = 10, .b = 20, .c = 100, .d = 150}));
   PointerRelease(*form, {100, 150}, Route::kControl);
   form->viewModeButton->click();
   ASSERT_FALSE(form->sheetView->ActualSize());
@@ -571,16 +434,19 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       PointerMove(*form, {120, 150}, route);
       // Beyond the control the pointer is not held: the frame stays put.
       PointerMove(*form, {340, 430}, route);
-      EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, 120, 150));
+      EXPECT_TRUE(ShownSheet(sheetShown) ==
+                  WithFrame(small_, {.a = 50, .b = 60, .c = 120, .d = 150}));
       PointerRelease(*form, {340, 430}, route, button);
       EXPECT_TRUE(s.Drag().Active());
       EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
       EXPECT_EQ(SettingsBytes(), settings);
-      EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, 120, 150));
+      EXPECT_TRUE(ShownSheet(sheetShown) ==
+                  WithFrame(small_, {.a = 50, .b = 60, .c = 120, .d = 150}));
 
       // With no button held the frame follows the pointer over the control.
       PointerMove(*form, follow, route);
-      EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 50, 60, follow.x(), follow.y()));
+      EXPECT_TRUE(ShownSheet(sheetShown) ==
+                  WithFrame(small_, {.a = 50, .b = 60, .c = follow.x(), .d = follow.y()}));
       EXPECT_TRUE(OnScreen(*form, QRect(0, 0, 300, 400)) ==
                   WithOutline(ShownSheet(sheetShown), sheetShown));
 
@@ -624,8 +490,7 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
     PointerRelease(*form, {120, 140}, Route::kControl);
     EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
     const PixelRect r = form->Session().Cut().Rect();
-    EXPECT_EQ(PreviewBytes(),
-              CjpegOracle(ExpectedCut(sheet, r.Left, r.Top, r.Right, r.Bottom), 100));
+    EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, r), 100));
     if (!form->sheetView->ActualSize()) {
       // The fitted view is back to the plain sheet as well.
       const QImage fitted = form->sheetView->FittedImage();
@@ -645,7 +510,7 @@ TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
   PointerPress(*form, {30, 40}, Route::kControl, Qt::RightButton);
   EXPECT_TRUE(ShownSheet(sheetShown) == small_);
   PointerMove(*form, {90, 120}, Route::kControl);
-  EXPECT_TRUE(ShownSheet(sheetShown) == WithThinFrame(small_, 30, 40, 90, 120));
+  EXPECT_TRUE(ShownSheet(sheetShown) == WithFrame(small_, {.a = 30, .b = 40, .c = 90, .d = 120}));
   PointerRelease(*form, {90, 120}, Route::kControl, Qt::RightButton);
   EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{30, 40, 90, 120}));
   const int encodes = form->Session().Preview().EncodeCount();
@@ -662,7 +527,8 @@ TEST_F(SelectionTest, DoublePressCountsAsAPress) {
   PointerRelease(*form, {30, 40}, Route::kControl);
   PointerDoublePress(*form, {60, 70});
   PointerMove(*form, {160, 210}, Route::kControl);
-  EXPECT_TRUE(ShownSheet(*form->sheetView) == WithThinFrame(small_, 60, 70, 160, 210));
+  EXPECT_TRUE(ShownSheet(*form->sheetView) ==
+              WithFrame(small_, {.a = 60, .b = 70, .c = 160, .d = 210}));
   PointerRelease(*form, {160, 210}, Route::kControl);
   EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{60, 70, 160, 210}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 60, 70, 160, 210), 100));

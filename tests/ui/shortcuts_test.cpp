@@ -102,32 +102,49 @@ TEST_P(ShortcutKeyTest, ActsFromWhicheverControlHasTheFocus) {
     EXPECT_EQ(QApplication::focusWidget(), control);
     EXPECT_FALSE(form->Closed());
     EXPECT_TRUE(prompts_.shown.empty());
-    EXPECT_EQ(
-        PreviewBytes(),
-        CjpegOracle(ExpectedCut(sheet_, c.cut.Left, c.cut.Top, c.cut.Right, c.cut.Bottom), 100));
+    EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet_, c.cut), 100));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ShortcutKeyTest,
-    ::testing::Values(KeyCase{"ctrl_right", Qt::Key_Right, Qt::ControlModifier, {21, 30, 171, 230}},
-                      KeyCase{"ctrl_left", Qt::Key_Left, Qt::ControlModifier, {19, 30, 169, 230}},
-                      KeyCase{"ctrl_up", Qt::Key_Up, Qt::ControlModifier, {20, 29, 170, 229}},
-                      KeyCase{"ctrl_shift_down",
-                              Qt::Key_Down,
-                              Qt::ControlModifier | Qt::ShiftModifier,
-                              {20, 40, 170, 240}},
-                      KeyCase{"ctrl_equal", Qt::Key_Equal, Qt::ControlModifier, {16, 26, 174, 234}},
-                      KeyCase{"ctrl_keypad_plus",
-                              Qt::Key_Plus,
-                              Qt::ControlModifier | Qt::KeypadModifier,
-                              {16, 26, 174, 234}},
-                      KeyCase{"ctrl_minus", Qt::Key_Minus, Qt::ControlModifier, {24, 34, 166, 226}},
-                      KeyCase{"ctrl_keypad_minus",
-                              Qt::Key_Minus,
-                              Qt::ControlModifier | Qt::KeypadModifier,
-                              {24, 34, 166, 226}}),
-    [](const ::testing::TestParamInfo<KeyCase>& tested) { return std::string(tested.param.name); });
+const KeyCase kKeys[] = {
+    {.name = "ctrl_right",
+     .key = Qt::Key_Right,
+     .modifiers = Qt::ControlModifier,
+     .cut = {21, 30, 171, 230}},
+    {.name = "ctrl_left",
+     .key = Qt::Key_Left,
+     .modifiers = Qt::ControlModifier,
+     .cut = {19, 30, 169, 230}},
+    {.name = "ctrl_up",
+     .key = Qt::Key_Up,
+     .modifiers = Qt::ControlModifier,
+     .cut = {20, 29, 170, 229}},
+    {.name = "ctrl_shift_down",
+     .key = Qt::Key_Down,
+     .modifiers = Qt::ControlModifier | Qt::ShiftModifier,
+     .cut = {20, 40, 170, 240}},
+    {.name = "ctrl_equal",
+     .key = Qt::Key_Equal,
+     .modifiers = Qt::ControlModifier,
+     .cut = {16, 26, 174, 234}},
+    {.name = "ctrl_keypad_plus",
+     .key = Qt::Key_Plus,
+     .modifiers = Qt::ControlModifier | Qt::KeypadModifier,
+     .cut = {16, 26, 174, 234}},
+    {.name = "ctrl_minus",
+     .key = Qt::Key_Minus,
+     .modifiers = Qt::ControlModifier,
+     .cut = {24, 34, 166, 226}},
+    {.name = "ctrl_keypad_minus",
+     .key = Qt::Key_Minus,
+     .modifiers = Qt::ControlModifier | Qt::KeypadModifier,
+     .cut = {24, 34, 166, 226}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, ShortcutKeyTest, ::testing::ValuesIn(kKeys),
+                         [](const ::testing::TestParamInfo<KeyCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 TEST_F(ShortcutsTest, AHeldKeyStepsAtEachRepeat) {
   auto form = Open();
@@ -226,17 +243,14 @@ TEST_F(ShortcutsTest, EveryKeyOfTheTableIsBoundInTheWindow) {
 // ---------------------------------------------------------------------------
 // The outline of the cut
 
-// Where the outline's pixels must be, from its definition: the ring just
-// outside the cut's view pixels, a pixel drawn where (x + y) / 4 is even.
+// Where the outline's pixels must be, from its definition: on the ring just
+// outside the cut's view pixels.
 void ExpectOutlineOnScreen(CropWindow& form, const QRect& ring, const QImage& under) {
   const QImage screen = OnScreen(form, form.sheetView, QRect(QPoint(0, 0), under.size()));
   int wrong = 0, drawn = 0;
   for (int y = 0; y < under.height(); ++y) {
     for (int x = 0; x < under.width(); ++x) {
-      const bool inside = ring.contains(x, y);
-      const bool onRing = inside && (x == ring.left() || x == ring.right() || y == ring.top() ||
-                                     y == ring.bottom());
-      const bool dash = onRing && ((x + y) / 4) % 2 == 0;
+      const bool dash = OnOutline(ring, x, y);
       drawn += dash;
       const QRgb expected = dash ? kOutlineColour : under.pixel(x, y);
       wrong += (screen.pixel(x, y) & 0xffffff) != (expected & 0xffffff);
@@ -245,6 +259,10 @@ void ExpectOutlineOnScreen(CropWindow& form, const QRect& ring, const QImage& un
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(wrong, 0);
 }
+
+// Fitted, sheet pixel `sheet` of a side `size` long is shown from view pixel
+// ceil(sheet * shown / size) on, `shown` the fitted side.
+int FirstShownPixel(int sheet, int size, int shown) { return (sheet * shown + size - 1) / size; }
 
 TEST_F(ShortcutsTest, TheCutIsOutlinedOverTheSheetInBothViewsAndFollowsIt) {
   auto form = Open();
@@ -258,16 +276,17 @@ TEST_F(ShortcutsTest, TheCutIsOutlinedOverTheSheetInBothViewsAndFollowsIt) {
   ExpectOutlineOnScreen(*form, QRect(QPoint(49, 59), QPoint(150, 190)), sheet_);
   EXPECT_TRUE(view.Picture() == sheet_);
 
-  // Fitted, a sheet pixel x is shown from view pixel ceil(x * dw / w) on.
+  // Fitted, the ring runs through the view pixels where the cut's first
+  // pixels and the first pixels past it begin.
   form->viewModeButton->click();
   ASSERT_FALSE(view.ActualSize());
   const QImage fitted = view.FittedImage();
   const int w = sheet_.width(), h = sheet_.height(), dw = fitted.width(), dh = fitted.height();
-  auto first = [](int sheet, int size, int shown) { return (sheet * shown + size - 1) / size; };
-  ExpectOutlineOnScreen(*form,
-                        QRect(QPoint(first(50, w, dw) - 1, first(60, h, dh) - 1),
-                              QPoint(first(150, w, dw), first(190, h, dh))),
-                        fitted);
+  ExpectOutlineOnScreen(
+      *form,
+      QRect(QPoint(FirstShownPixel(50, w, dw) - 1, FirstShownPixel(60, h, dh) - 1),
+            QPoint(FirstShownPixel(150, w, dw), FirstShownPixel(190, h, dh))),
+      fitted);
 }
 
 TEST_F(ShortcutsTest, TheOutlineIsThereFromStartUpInTheFitView) {
@@ -275,11 +294,11 @@ TEST_F(ShortcutsTest, TheOutlineIsThereFromStartUpInTheFitView) {
   auto form = Open(QString(), false, false);
   const QImage fitted = form->sheetView->FittedImage();
   ASSERT_EQ(fitted.size(), QSize(345, 461));
-  auto first = [](int sheet, int size, int shown) { return (sheet * shown + size - 1) / size; };
-  ExpectOutlineOnScreen(*form,
-                        QRect(QPoint(first(20, 1200, 345) - 1, first(30, 1600, 461) - 1),
-                              QPoint(first(170, 1200, 345), first(230, 1600, 461))),
-                        fitted);
+  ExpectOutlineOnScreen(
+      *form,
+      QRect(QPoint(FirstShownPixel(20, 1200, 345) - 1, FirstShownPixel(30, 1600, 461) - 1),
+            QPoint(FirstShownPixel(170, 1200, 345), FirstShownPixel(230, 1600, 461))),
+      fitted);
 }
 
 // ---------------------------------------------------------------------------

@@ -135,27 +135,28 @@ void ExpectActualViewOnScreen(CropWindow& form, const QImage& picture) {
 
 struct GeometryCase {
   const char* name;
-  int width, height;
-  bool forcedActual;  // fits the box: shown 1:1 although stored as fitted
-  int boxWidth, boxHeight;
-  int drawnWidth, drawnHeight;
+  QSize picture;
+  bool forcedActual = false;  // fits the box: shown 1:1 although stored as fitted
+  QSize box;
+  QSize drawn;
 };
 
 class ViewGeometry : public WindowFixture, public ::testing::WithParamInterface<GeometryCase> {};
 
 TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
   const GeometryCase& c = GetParam();
-  const QImage picture = CodedPicture(c.width, c.height);
+  const int width = c.picture.width(), height = c.picture.height();
+  const QImage picture = CodedPicture(width, height);
   auto form = StartOnSheet(picture, false, false);
   ASSERT_FALSE(form->Session().Refused());
   ASSERT_TRUE(prompts_.shown.empty());
   const PhotoSession& s = form->Session();
   SheetView& view = *form->sheetView;
 
-  EXPECT_EQ(s.Sheet().width(), c.width);
-  EXPECT_EQ(s.Sheet().height(), c.height);
-  EXPECT_EQ(s.Viewport().mapping.scaleX, static_cast<double>(c.width) / c.boxWidth);
-  EXPECT_EQ(s.Viewport().mapping.scaleY, static_cast<double>(c.height) / c.boxHeight);
+  EXPECT_EQ(s.Sheet().width(), width);
+  EXPECT_EQ(s.Sheet().height(), height);
+  EXPECT_EQ(s.Viewport().mapping.scaleX, static_cast<double>(width) / c.box.width());
+  EXPECT_EQ(s.Viewport().mapping.scaleY, static_cast<double>(height) / c.box.height());
   // The forced actual-size view is not stored.
   EXPECT_EQ(SettingInt("rotat", "iscut", -1), 0);
   EXPECT_EQ(s.ActualSizeView(), c.forcedActual);
@@ -179,19 +180,19 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
       // Showing the screen lets the box settle its scroll bars.
       ExpectActualViewOnScreen(*form, picture);
       const QSize client = form->sheetBox->viewport()->size();
-      EXPECT_EQ(form->sheetBox->horizontalScrollBar()->isVisible(), c.width > client.width());
-      EXPECT_EQ(form->sheetBox->verticalScrollBar()->isVisible(), c.height > client.height());
+      EXPECT_EQ(form->sheetBox->horizontalScrollBar()->isVisible(), width > client.width());
+      EXPECT_EQ(form->sheetBox->verticalScrollBar()->isVisible(), height > client.height());
     } else {
       EXPECT_EQ(view.geometry(), QRect(0, 0, 368, 461));
-      EXPECT_EQ(view.FittedRect(), QRect(0, 0, c.drawnWidth, c.drawnHeight));
-      ExpectWholePictureResampled(view.FittedImage(), c.width, c.height);
+      EXPECT_EQ(view.FittedRect(), QRect(QPoint(0, 0), c.drawn));
+      ExpectWholePictureResampled(view.FittedImage(), width, height);
       ExpectFitViewOnScreen(*form);
       EXPECT_FALSE(form->sheetBox->horizontalScrollBar()->isVisible());
       EXPECT_FALSE(form->sheetBox->verticalScrollBar()->isVisible());
     }
     // The factors are the start-up ones, whatever the view.
-    EXPECT_EQ(s.Viewport().mapping.scaleX, static_cast<double>(c.width) / c.boxWidth);
-    EXPECT_EQ(s.Viewport().mapping.scaleY, static_cast<double>(c.height) / c.boxHeight);
+    EXPECT_EQ(s.Viewport().mapping.scaleX, static_cast<double>(width) / c.box.width());
+    EXPECT_EQ(s.Viewport().mapping.scaleY, static_cast<double>(height) / c.box.height());
   }
   // Two presses bring back the first view; the crop and the preview stay.
   EXPECT_EQ(storedAfterPress, c.forcedActual ? (std::vector<int>{0, 1}) : (std::vector<int>{1, 0}));
@@ -201,19 +202,28 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
   EXPECT_TRUE(prompts_.shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, ViewGeometry,
-    ::testing::Values(GeometryCase{"fits_the_box", 300, 400, true, 348, 465, 345, 461},
-                      GeometryCase{"a4_sheet", 2480, 3508, false, 328, 465, 325, 461},
-                      GeometryCase{"landscape", 1600, 1200, false, 372, 279, 368, 276},
-                      GeometryCase{"square", 1000, 1000, false, 372, 372, 368, 368},
-                      GeometryCase{"width_limited_portrait", 900, 1000, false, 418, 465, 368, 408},
-                      GeometryCase{"aspect_four_fifths", 1200, 1500, false, 372, 465, 368, 461},
-                      GeometryCase{"tall_strip", 40, 3000, false, 6, 465, 6, 461},
-                      GeometryCase{"wide_strip", 3000, 40, false, 372, 4, 368, 4}),
-    [](const ::testing::TestParamInfo<GeometryCase>& tested) {
-      return std::string(tested.param.name);
-    });
+const GeometryCase kPictures[] = {
+    {.name = "fits_the_box",
+     .picture = {300, 400},
+     .forcedActual = true,
+     .box = {348, 465},
+     .drawn = {345, 461}},
+    {.name = "a4_sheet", .picture = {2480, 3508}, .box = {328, 465}, .drawn = {325, 461}},
+    {.name = "landscape", .picture = {1600, 1200}, .box = {372, 279}, .drawn = {368, 276}},
+    {.name = "square", .picture = {1000, 1000}, .box = {372, 372}, .drawn = {368, 368}},
+    {.name = "width_limited_portrait",
+     .picture = {900, 1000},
+     .box = {418, 465},
+     .drawn = {368, 408}},
+    {.name = "aspect_four_fifths", .picture = {1200, 1500}, .box = {372, 465}, .drawn = {368, 461}},
+    {.name = "tall_strip", .picture = {40, 3000}, .box = {6, 465}, .drawn = {6, 461}},
+    {.name = "wide_strip", .picture = {3000, 40}, .box = {372, 4}, .drawn = {368, 4}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ViewGeometry, ::testing::ValuesIn(kPictures),
+                         [](const ::testing::TestParamInfo<GeometryCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 class ViewTest : public WindowFixture {};
 
@@ -288,11 +298,13 @@ TEST(MadeFitView, IsTakenOnlyWhenItIsTheViewsOwn) {
     QImage picture;
     QImage made;
   } cases[] = {
-      {"its own", sheet, FittedView(sheet, kSheetFitArea)},
-      {"too small", sheet, FittedView(sheet, QSize(200, 200))},
-      {"grey sheet, colour view", grey, FittedView(WidenGrey(grey), kSheetFitArea)},
-      {"grey, its own", grey, FittedView(grey, kSheetFitArea)},
-      {"none", sheet, QImage()},
+      {.name = "its own", .picture = sheet, .made = FittedView(sheet, kSheetFitArea)},
+      {.name = "too small", .picture = sheet, .made = FittedView(sheet, QSize(200, 200))},
+      {.name = "grey sheet, colour view",
+       .picture = grey,
+       .made = FittedView(WidenGrey(grey), kSheetFitArea)},
+      {.name = "grey, its own", .picture = grey, .made = FittedView(grey, kSheetFitArea)},
+      {.name = "none", .picture = sheet, .made = QImage()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,7 +354,8 @@ TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
   EXPECT_FALSE(ShownSheet(*form->sheetView) == sheet);
   PointerRelease(*form, {2050, 2950}, Route::kWindow);
   EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{1900, 2800, 2050, 2950}));
-  EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 1900, 2800, 2050, 2950), 100));
+  EXPECT_EQ(PreviewBytes(),
+            CjpegOracle(ExpectedCut(sheet, PixelRect{1900, 2800, 2050, 2950}), 100));
   EXPECT_TRUE(ShownSheet(*form->sheetView) == sheet);
   ExpectActualViewOnScreen(*form, sheet);
 

@@ -1,14 +1,15 @@
 // The cut's two counts of turns, and the rectangle a stored cut gives.
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTransform>
 
 #include "session/cut/current_cut.h"
+#include "support/test_support.h"
 
 namespace zubrelt {
 namespace {
@@ -30,13 +31,13 @@ struct TurnCase {
 
 TEST(CurrentCutTest, TheStoredCountKeepsTheRecordsArithmeticWhileThePixelsCountTheirOwn) {
   const TurnCase cases[] = {
-      {0, 1, 1, 1},
-      {0, 4, 0, 0},
-      {3, 1, 0, 1},
+      {.storedAtStart = 0, .clerkTurns = 1, .storedAfter = 1, .givenAfter = 1},
+      {.storedAtStart = 0, .clerkTurns = 4, .storedAfter = 0, .givenAfter = 0},
+      {.storedAtStart = 3, .clerkTurns = 1, .storedAfter = 0, .givenAfter = 1},
       // A negative stored count stays negative, and the pixels still turn.
-      {-3, 1, -2, 1},
-      {-3, 3, 0, 3},
-      {-1, 2, 1, 2},
+      {.storedAtStart = -3, .clerkTurns = 1, .storedAfter = -2, .givenAfter = 1},
+      {.storedAtStart = -3, .clerkTurns = 3, .storedAfter = 0, .givenAfter = 3},
+      {.storedAtStart = -1, .clerkTurns = 2, .storedAfter = 1, .givenAfter = 2},
   };
   const QImage sheet = Sheet();
   for (const TurnCase& c : cases) {
@@ -84,9 +85,9 @@ TEST(CurrentCutTest, StepsOfAQuarterTurnedCutTakeNoFreshPicture) {
     for (int i = 0; i < 12; ++i) {
       const int left = 2 + i % 2;
       cut.Take(sheet, PixelRect{left, 3, left + 10, 23}, turns);
-      QImage expected = sheet.copy(left, 3, 10, 20);
-      for (int t = 0; t < turns; ++t) expected = expected.transformed(QTransform().rotate(90));
-      ASSERT_EQ(cut.Pixels(), expected);
+      ASSERT_EQ(
+          cut.Pixels(),
+          test::ExpectedTurn(test::ExpectedCut(sheet, PixelRect{left, 3, left + 10, 23}), turns));
       if (i >= 2) pictures.insert(cut.Pixels().cacheKey() >> 32);
     }
     EXPECT_LE(pictures.size(), 2u);

@@ -20,23 +20,24 @@ struct LockCase {
 
 TEST(NormalizeSelection, OrdersTheCornersAndHoldsThreeToFour) {
   const LockCase cases[] = {
-      {{200, 300, 50, 100}, false, {50, 100, 200, 300}},
-      {{50, 100, 200, 300}, false, {50, 100, 200, 300}},
-      {{200, 100, 50, 300}, false, {50, 100, 200, 300}},
-      {{10, 10, 110, 110}, true, {10, 10, 85, 110}},  // equal sides: portrait
-      {{0, 0, 200, 100}, true, {0, 0, 200, 150}},
-      {{0, 0, 100, 200}, true, {0, 0, 150, 200}},
-      {{200, 100, 0, 0}, true, {0, 0, 200, 150}},
-      {{0, 0, 3, 1}, true, {0, 0, 3, 2}},
-      {{0, 0, 1, 0}, true, {0, 0, 1, 0}},
-      {{0, 0, 0, 2}, true, {0, 0, 1, 2}},
-      {{5, 5, 5, 5}, true, {5, 5, 5, 5}},
-      {{756, 1508, 1512, 2640}, true, {756, 1508, 1605, 2640}},
-      {{250, 350, 320, -20}, false, {250, -20, 320, 350}},
+      {.in = {200, 300, 50, 100}, .lock = false, .out = {50, 100, 200, 300}},
+      {.in = {50, 100, 200, 300}, .lock = false, .out = {50, 100, 200, 300}},
+      {.in = {200, 100, 50, 300}, .lock = false, .out = {50, 100, 200, 300}},
+      // equal sides: portrait
+      {.in = {10, 10, 110, 110}, .lock = true, .out = {10, 10, 85, 110}},
+      {.in = {0, 0, 200, 100}, .lock = true, .out = {0, 0, 200, 150}},
+      {.in = {0, 0, 100, 200}, .lock = true, .out = {0, 0, 150, 200}},
+      {.in = {200, 100, 0, 0}, .lock = true, .out = {0, 0, 200, 150}},
+      {.in = {0, 0, 3, 1}, .lock = true, .out = {0, 0, 3, 2}},
+      {.in = {0, 0, 1, 0}, .lock = true, .out = {0, 0, 1, 0}},
+      {.in = {0, 0, 0, 2}, .lock = true, .out = {0, 0, 1, 2}},
+      {.in = {5, 5, 5, 5}, .lock = true, .out = {5, 5, 5, 5}},
+      {.in = {756, 1508, 1512, 2640}, .lock = true, .out = {756, 1508, 1605, 2640}},
+      {.in = {250, 350, 320, -20}, .lock = false, .out = {250, -20, 320, 350}},
       // The difference and its triple are formed in 64 bits, the corner stored in 32.
-      {{kMin, 0, kMax, 1},
-       true,
-       {kMin, 0, kMax, static_cast<std::int32_t>((std::int64_t{kMax} - kMin) * 3 / 4)}},
+      {.in = {kMin, 0, kMax, 1},
+       .lock = true,
+       .out = {kMin, 0, kMax, static_cast<std::int32_t>((std::int64_t{kMax} - kMin) * 3 / 4)}},
   };
   for (const LockCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.in.Left) + "," + std::to_string(c.in.Top) + " " +
@@ -56,11 +57,14 @@ TEST(NormalizeSelection, HoldsThePhotoOfficesRatioInstead) {
     PixelRect in;
     PixelRect out;
   } cases[] = {
-      {{0, 0, 100, 441}, {0, 0, 358, 441}},  // portrait: the width follows
-      {{10, 20, 20, 461}, {10, 20, 368, 461}},
-      {{0, 0, 441, 100}, {0, 0, 441, 358}},  // landscape: turned once, it fits
-      {{0, 0, 300, 300}, {0, 0, 243, 300}},  // equal sides: portrait, 300 * 358 / 441
-      {{50, 60, 0, 0}, {0, 0, 48, 60}},
+      // portrait: the width follows
+      {.in = {0, 0, 100, 441}, .out = {0, 0, 358, 441}},
+      {.in = {10, 20, 20, 461}, .out = {10, 20, 368, 461}},
+      // landscape: turned once, it fits
+      {.in = {0, 0, 441, 100}, .out = {0, 0, 441, 358}},
+      // equal sides: portrait, 300 * 358 / 441
+      {.in = {0, 0, 300, 300}, .out = {0, 0, 243, 300}},
+      {.in = {50, 60, 0, 0}, .out = {0, 0, 48, 60}},
   };
   for (const auto& c : cases) {
     const PixelRect s =

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPoint>
+#include <QSize>
+
 #include "imaging/fit.h"
 #include "platform/error.h"
 
@@ -20,34 +23,58 @@ constexpr std::int32_t kClientHeight = 461;
 // Each picture with the mapping's box, its factors, whether it is forced to
 // actual size, and how the fit view draws it into the client area.
 struct GeometryCase {
-  std::int32_t picWidth, picHeight;
-  std::int32_t boxWidth, boxHeight;
+  QSize picture;
+  QSize box;
   double scaleX, scaleY;  // rounded as a person would write them
-  bool fits;
+  bool fits = false;
   FitSize drawn;
 };
 
 const GeometryCase kGeometryCases[] = {
-    {2480, 3508, 328, 465, 7.56098, 7.54409, false, {325, 461}},
-    {1600, 1200, 372, 279, 4.30108, 4.30108, false, {368, 276}},
-    {1000, 1000, 372, 372, 2.68817, 2.68817, false, {368, 368}},
-    {900, 1000, 418, 465, 2.15311, 2.15054, false, {368, 408}},
-    {1200, 1500, 372, 465, 3.22581, 3.22581, false, {368, 461}},
-    {300, 400, 348, 465, 0.86207, 0.86022, true, {345, 461}},
+    {.picture = {2480, 3508},
+     .box = {328, 465},
+     .scaleX = 7.56098,
+     .scaleY = 7.54409,
+     .drawn = {325, 461}},
+    {.picture = {1600, 1200},
+     .box = {372, 279},
+     .scaleX = 4.30108,
+     .scaleY = 4.30108,
+     .drawn = {368, 276}},
+    {.picture = {1000, 1000},
+     .box = {372, 372},
+     .scaleX = 2.68817,
+     .scaleY = 2.68817,
+     .drawn = {368, 368}},
+    {.picture = {900, 1000},
+     .box = {418, 465},
+     .scaleX = 2.15311,
+     .scaleY = 2.15054,
+     .drawn = {368, 408}},
+    {.picture = {1200, 1500},
+     .box = {372, 465},
+     .scaleX = 3.22581,
+     .scaleY = 3.22581,
+     .drawn = {368, 461}},
+    {.picture = {300, 400},
+     .box = {348, 465},
+     .scaleX = 0.86207,
+     .scaleY = 0.86022,
+     .fits = true,
+     .drawn = {345, 461}},
 };
 
 TEST(StartGeometry, WorkedPicturesGiveTheirBoxFactorsAndDrawnSize) {
   for (const GeometryCase& c : kGeometryCases) {
-    SCOPED_TRACE(std::to_string(c.picWidth) + "x" + std::to_string(c.picHeight));
-    const StartGeometry geometry =
-        StartGeometryFor(c.picWidth, c.picHeight, kBoxOuterWidth, kBoxOuterHeight);
+    const int w = c.picture.width(), h = c.picture.height();
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const StartGeometry geometry = StartGeometryFor(w, h, kBoxOuterWidth, kBoxOuterHeight);
     EXPECT_EQ(geometry.fitsBox, c.fits);
-    EXPECT_EQ(geometry.mapping.scaleX, static_cast<double>(c.picWidth) / c.boxWidth);
-    EXPECT_EQ(geometry.mapping.scaleY, static_cast<double>(c.picHeight) / c.boxHeight);
+    EXPECT_EQ(geometry.mapping.scaleX, static_cast<double>(w) / c.box.width());
+    EXPECT_EQ(geometry.mapping.scaleY, static_cast<double>(h) / c.box.height());
     EXPECT_NEAR(geometry.mapping.scaleX, c.scaleX, 5e-6);
     EXPECT_NEAR(geometry.mapping.scaleY, c.scaleY, 5e-6);
-    EXPECT_EQ(FitRule(c.picWidth, c.picHeight, kClientWidth, kClientHeight, FitPrecision::Extended),
-              c.drawn);
+    EXPECT_EQ(FitRule(w, h, kClientWidth, kClientHeight, FitPrecision::Extended), c.drawn);
   }
 }
 
@@ -72,22 +99,22 @@ struct FitCase {
 TEST(FitRule, CutsTheWideProductAndQuotientWithoutRoundingFirst) {
   const FitCase cases[] = {
       // The mapping's worked pictures: both precisions agree.
-      {2480, 3508, 368, 461, {325, 461}, {325, 461}},
-      {1600, 1200, 368, 461, {368, 276}, {368, 276}},
-      {900, 1000, 368, 461, {368, 408}, {368, 408}},
+      {.w = 2480, .h = 3508, .cw = 368, .ch = 461, .extended = {325, 461}, .plain = {325, 461}},
+      {.w = 1600, .h = 1200, .cw = 368, .ch = 461, .extended = {368, 276}, .plain = {368, 276}},
+      {.w = 900, .h = 1000, .cw = 368, .ch = 461, .extended = {368, 408}, .plain = {368, 408}},
       // The preview boxes' worked crops.
-      {144, 192, 140, 188, {140, 186}, {140, 186}},
-      {400, 300, 140, 188, {140, 105}, {140, 105}},
-      {250, 250, 140, 188, {140, 140}, {140, 140}},
-      {1, 1000, 140, 188, {0, 188}, {0, 188}},
+      {.w = 144, .h = 192, .cw = 140, .ch = 188, .extended = {140, 186}, .plain = {140, 186}},
+      {.w = 400, .h = 300, .cw = 140, .ch = 188, .extended = {140, 105}, .plain = {140, 105}},
+      {.w = 250, .h = 250, .cw = 140, .ch = 188, .extended = {140, 140}, .plain = {140, 140}},
+      {.w = 1, .h = 1000, .cw = 140, .ch = 188, .extended = {0, 188}, .plain = {0, 188}},
       // Where the precision decides: 461 * (3 / 461) is just below 3 in the
       // wide format, and 368 / (8 / 5) just below 230.
-      {3, 461, 368, 461, {2, 461}, {3, 461}},
-      {8, 5, 368, 461, {368, 229}, {368, 230}},
-      {2, 188, 140, 188, {1, 188}, {2, 188}},
+      {.w = 3, .h = 461, .cw = 368, .ch = 461, .extended = {2, 461}, .plain = {3, 461}},
+      {.w = 8, .h = 5, .cw = 368, .ch = 461, .extended = {368, 229}, .plain = {368, 230}},
+      {.w = 2, .h = 188, .cw = 140, .ch = 188, .extended = {1, 188}, .plain = {2, 188}},
       // No pixels: nothing to draw.
-      {0, 0, 368, 461, {0, 0}, {0, 0}},
-      {0, 10, 368, 461, {0, 0}, {0, 0}},
+      {.w = 0, .h = 0, .cw = 368, .ch = 461, .extended = {0, 0}, .plain = {0, 0}},
+      {.w = 0, .h = 10, .cw = 368, .ch = 461, .extended = {0, 0}, .plain = {0, 0}},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " in " + std::to_string(c.cw) +
@@ -102,31 +129,32 @@ TEST(FitRule, CutsTheWideProductAndQuotientWithoutRoundingFirst) {
 }
 
 struct MapCase {
-  std::int32_t picWidth, picHeight;
+  QSize picture;
   bool actualSize;
-  std::int32_t viewX, viewY;
-  std::int32_t pictureX, pictureY;
+  QPoint view;
+  QPoint sheet;
 };
 
 TEST(ViewToSheet, MapsThroughTheStartUpFactors) {
   const MapCase cases[] = {
-      {2480, 3508, false, 100, 200, 756, 1508},
-      {1600, 1200, false, 367, 275, 1578, 1182},
-      {900, 1000, false, 367, 407, 790, 875},
+      {.picture = {2480, 3508}, .actualSize = false, .view = {100, 200}, .sheet = {756, 1508}},
+      {.picture = {1600, 1200}, .actualSize = false, .view = {367, 275}, .sheet = {1578, 1182}},
+      {.picture = {900, 1000}, .actualSize = false, .view = {367, 407}, .sheet = {790, 875}},
       // 93 * (1600 / 372) is 400 after rounding to double, 399 exactly.
-      {1600, 1200, false, 93, 0, 399, 0},
+      {.picture = {1600, 1200}, .actualSize = false, .view = {93, 0}, .sheet = {399, 0}},
       // Cut toward zero: -1 * 7.56 gives -7.
-      {2480, 3508, false, -1, -1, -7, -7},
-      {2480, 3508, false, -200, 5000, -1512, 37720},
-      {2480, 3508, true, -5, 700, -5, 700},
-      {300, 400, true, 320, -20, 320, -20},
+      {.picture = {2480, 3508}, .actualSize = false, .view = {-1, -1}, .sheet = {-7, -7}},
+      {.picture = {2480, 3508}, .actualSize = false, .view = {-200, 5000}, .sheet = {-1512, 37720}},
+      {.picture = {2480, 3508}, .actualSize = true, .view = {-5, 700}, .sheet = {-5, 700}},
+      {.picture = {300, 400}, .actualSize = true, .view = {320, -20}, .sheet = {320, -20}},
   };
   for (const MapCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.picWidth) + "x" + std::to_string(c.picHeight) + " view " +
-                 std::to_string(c.viewX) + "," + std::to_string(c.viewY));
+    SCOPED_TRACE(std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()) +
+                 " view " + std::to_string(c.view.x()) + "," + std::to_string(c.view.y()));
     const SheetMapping mapping =
-        StartGeometryFor(c.picWidth, c.picHeight, kBoxOuterWidth, kBoxOuterHeight).mapping;
-    EXPECT_EQ(ViewToSheet(mapping, c.actualSize, c.viewX, c.viewY), QPoint(c.pictureX, c.pictureY));
+        StartGeometryFor(c.picture.width(), c.picture.height(), kBoxOuterWidth, kBoxOuterHeight)
+            .mapping;
+    EXPECT_EQ(ViewToSheet(mapping, c.actualSize, c.view.x(), c.view.y()), c.sheet);
   }
 }
 

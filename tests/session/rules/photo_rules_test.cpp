@@ -10,42 +10,58 @@
 namespace zubrelt {
 namespace {
 
-StartupSettings Stored(std::int32_t width, std::int32_t height, std::int32_t minKb,
-                       std::int32_t maxKb, std::int32_t dpi) {
+// The [photo] keys as the settings reader gives them; 0 for a key missing.
+struct PhotoKeys {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t minKb = 0;
+  std::int32_t maxKb = 0;
+  std::int32_t dpi = 0;
+};
+
+StartupSettings Stored(const PhotoKeys& keys) {
   StartupSettings settings;
-  settings.photoWidth = width;
-  settings.photoHeight = height;
-  settings.photoMinKb = minKb;
-  settings.photoMaxKb = maxKb;
-  settings.photoDpi = dpi;
+  settings.photoWidth = keys.width;
+  settings.photoHeight = keys.height;
+  settings.photoMinKb = keys.minKb;
+  settings.photoMaxKb = keys.maxKb;
+  settings.photoDpi = keys.dpi;
   return settings;
 }
 
 TEST(PhotoRulesFrom, TakesWhatIsValidAndIgnoresTheRestSilently) {
   const struct {
     const char* name;
-    StartupSettings stored;
-    std::optional<QSize> size;
-    std::optional<std::int64_t> minBytes;
-    std::optional<std::int64_t> maxBytes;
-    int dpi;
+    PhotoKeys stored;
+    std::optional<QSize> size = std::nullopt;
+    std::optional<std::int64_t> minBytes = std::nullopt;
+    std::optional<std::int64_t> maxBytes = std::nullopt;
+    int dpi = 0;
   } cases[] = {
-      {"nothing", Stored(0, 0, 0, 0, 0), {}, {}, {}, 0},
-      {"all", Stored(358, 441, 20, 40, 300), QSize(358, 441), 20 * 1024, 40 * 1024, 300},
-      {"width_without_height", Stored(358, 0, 0, 0, 0), {}, {}, {}, 0},
-      {"negative_height", Stored(358, -441, 0, 0, 0), {}, {}, {}, 0},
-      {"side_too_large", Stored(10001, 441, 0, 0, 0), {}, {}, {}, 0},
-      {"largest_side", Stored(10000, 1, 0, 0, 0), QSize(10000, 1), {}, {}, 0},
-      {"under_60_kb", Stored(0, 0, 0, 60, 0), {}, {}, 60 * 1024, 0},
-      {"at_least_20_kb", Stored(0, 0, 20, -5, 0), {}, 20 * 1024, {}, 0},
-      {"equal_bounds", Stored(0, 0, 30, 30, 0), {}, 30 * 1024, 30 * 1024, 0},
-      {"bounds_crossed", Stored(0, 0, 40, 20, 350), {}, {}, {}, 350},
-      {"dpi_too_large", Stored(0, 0, 0, 0, 65536), {}, {}, {}, 0},
-      {"dpi_largest", Stored(0, 0, 0, 0, 65535), {}, {}, {}, 65535},
+      {.name = "nothing", .stored = {}},
+      {.name = "all",
+       .stored = {.width = 358, .height = 441, .minKb = 20, .maxKb = 40, .dpi = 300},
+       .size = QSize(358, 441),
+       .minBytes = 20 * 1024,
+       .maxBytes = 40 * 1024,
+       .dpi = 300},
+      {.name = "width_without_height", .stored = {.width = 358}},
+      {.name = "negative_height", .stored = {.width = 358, .height = -441}},
+      {.name = "side_too_large", .stored = {.width = 10001, .height = 441}},
+      {.name = "largest_side", .stored = {.width = 10000, .height = 1}, .size = QSize(10000, 1)},
+      {.name = "under_60_kb", .stored = {.maxKb = 60}, .maxBytes = 60 * 1024},
+      {.name = "at_least_20_kb", .stored = {.minKb = 20, .maxKb = -5}, .minBytes = 20 * 1024},
+      {.name = "equal_bounds",
+       .stored = {.minKb = 30, .maxKb = 30},
+       .minBytes = 30 * 1024,
+       .maxBytes = 30 * 1024},
+      {.name = "bounds_crossed", .stored = {.minKb = 40, .maxKb = 20, .dpi = 350}, .dpi = 350},
+      {.name = "dpi_too_large", .stored = {.dpi = 65536}},
+      {.name = "dpi_largest", .stored = {.dpi = 65535}, .dpi = 65535},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PhotoRules rules = PhotoRulesFrom(c.stored);
+    const PhotoRules rules = PhotoRulesFrom(Stored(c.stored));
     EXPECT_EQ(rules.size, c.size);
     EXPECT_EQ(rules.minBytes, c.minBytes);
     EXPECT_EQ(rules.maxBytes, c.maxBytes);
@@ -83,18 +99,19 @@ std::int64_t SizeAt(int quality) { return 1000 + 300 * std::min(quality, 80) + 5
 
 TEST(HighestFittingQuality, BisectsToTheHighestQualityInTheRangeWithinEightTries) {
   const struct {
-    std::optional<std::int64_t> minBytes, maxBytes;
+    std::optional<std::int64_t> minBytes = std::nullopt;
+    std::optional<std::int64_t> maxBytes = std::nullopt;
   } ranges[] = {
-      {{}, SizeAt(57)},                  // exactly at a size
-      {{}, SizeAt(57) + 1},              // between two sizes
-      {{}, SizeAt(100)},                 // every quality fits
-      {{}, SizeAt(1)},                   // only the lowest
-      {{}, SizeAt(1) - 1},               // none
-      {SizeAt(30), SizeAt(70)},          // both bounds
-      {SizeAt(70), SizeAt(70)},          // one size exactly
-      {SizeAt(70) + 1, SizeAt(71) - 1},  // between two qualities: none
-      {SizeAt(100), {}},                 // the least size alone: the top quality or none
-      {SizeAt(100) + 1, {}},
+      {.maxBytes = SizeAt(57)},                                  // exactly at a size
+      {.maxBytes = SizeAt(57) + 1},                              // between two sizes
+      {.maxBytes = SizeAt(100)},                                 // every quality fits
+      {.maxBytes = SizeAt(1)},                                   // only the lowest
+      {.maxBytes = SizeAt(1) - 1},                               // none
+      {.minBytes = SizeAt(30), .maxBytes = SizeAt(70)},          // both bounds
+      {.minBytes = SizeAt(70), .maxBytes = SizeAt(70)},          // one size exactly
+      {.minBytes = SizeAt(70) + 1, .maxBytes = SizeAt(71) - 1},  // between two qualities: none
+      {.minBytes = SizeAt(100)},  // the least size alone: the top quality or none
+      {.minBytes = SizeAt(100) + 1},
   };
   for (const auto& r : ranges) {
     PhotoRules rules;

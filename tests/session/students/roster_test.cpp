@@ -14,15 +14,20 @@ TEST(NextWithoutPhoto, GoesOnInListOrderAndRoundToTheTop) {
     qsizetype current;
     std::optional<qsizetype> next;
   } cases[] = {
-      {{"1001 a"}, 0, 1},
-      {{"1001 a", "1002 b"}, 0, 2},  // skips one done before
-      {{"1004 d"}, 3, 0},            // round to the top
-      {{"1002 b", "1004 d"}, 3, 0},
-      {{"1001 a", "1003 c", "1004 d"}, 3, 1},
-      {{}, -1, 0},  // nobody chosen yet
-      {{"1001 a", "1002 b", "1003 c"}, 1, 3},
-      {{"1001 a", "1002 b", "1003 c", "1004 d"}, 2, {}},  // none left
-      {{"1001 a", "1002 b", "1004 d"}, 2, 2},             // the chosen one comes last
+      {.withPhoto = {"1001 a"}, .current = 0, .next = 1},
+      // skips one done before
+      {.withPhoto = {"1001 a", "1002 b"}, .current = 0, .next = 2},
+      // round to the top
+      {.withPhoto = {"1004 d"}, .current = 3, .next = 0},
+      {.withPhoto = {"1002 b", "1004 d"}, .current = 3, .next = 0},
+      {.withPhoto = {"1001 a", "1003 c", "1004 d"}, .current = 3, .next = 1},
+      // nobody chosen yet
+      {.withPhoto = {}, .current = -1, .next = 0},
+      {.withPhoto = {"1001 a", "1002 b", "1003 c"}, .current = 1, .next = 3},
+      // none left
+      {.withPhoto = {"1001 a", "1002 b", "1003 c", "1004 d"}, .current = 2, .next = {}},
+      // the chosen one comes last
+      {.withPhoto = {"1001 a", "1002 b", "1004 d"}, .current = 2, .next = 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(

@@ -22,20 +22,21 @@ TEST(CopyBytes, ClampsTheStartAndTheCount) {
     std::int64_t start, count;
     const char* expected;
   } cases[] = {
-      {1, 3, "abc"},
-      {3, 2, "cd"},
-      {4, 100, "def"},
-      {6, 1, "f"},
-      {7, 1, ""},
-      {1, 0, ""},
-      {1, -1, ""},
-      {0, 2, "ab"},  // from byte 1, count kept
-      {-5, 3, "abc"},
-      {kMin64, 2, "ab"},
-      {2, kMax64, "bcdef"},
-      {kMax64, kMax64, ""},
-      {kMin64, kMax64, "abcdef"},
-      {3, kMin64, ""},
+      {.start = 1, .count = 3, .expected = "abc"},
+      {.start = 3, .count = 2, .expected = "cd"},
+      {.start = 4, .count = 100, .expected = "def"},
+      {.start = 6, .count = 1, .expected = "f"},
+      {.start = 7, .count = 1, .expected = ""},
+      {.start = 1, .count = 0, .expected = ""},
+      {.start = 1, .count = -1, .expected = ""},
+      // from byte 1, count kept
+      {.start = 0, .count = 2, .expected = "ab"},
+      {.start = -5, .count = 3, .expected = "abc"},
+      {.start = kMin64, .count = 2, .expected = "ab"},
+      {.start = 2, .count = kMax64, .expected = "bcdef"},
+      {.start = kMax64, .count = kMax64, .expected = ""},
+      {.start = kMin64, .count = kMax64, .expected = "abcdef"},
+      {.start = 3, .count = kMin64, .expected = ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CopyBytes(s, c.start, c.count), QByteArray(c.expected))
@@ -54,21 +55,24 @@ TEST(StudentEntry, NumberAndNameAreCutByBytes) {
     QByteArray number, name;
   } cases[] = {
       // The name is cut at 8 bytes.
-      {gbk, 4, "0001", "\xD5\xC5\xC8\xFD\xB7\xE1\xC0\xEE"},
+      {.entry = gbk, .numLen = 4, .number = "0001", .name = "\xD5\xC5\xC8\xFD\xB7\xE1\xC0\xEE"},
       // A single-byte letter first: the cut falls inside a character.
-      {"12 X\xD5\xC5\xC8\xFD\xB7\xE1\xC0\xEE", 2, "12", "X\xD5\xC5\xC8\xFD\xB7\xE1\xC0"},
-      {"00012 Ann", 5, "00012", "Ann"},
+      {.entry = "12 X\xD5\xC5\xC8\xFD\xB7\xE1\xC0\xEE",
+       .numLen = 2,
+       .number = "12",
+       .name = "X\xD5\xC5\xC8\xFD\xB7\xE1\xC0"},
+      {.entry = "00012 Ann", .numLen = 5, .number = "00012", .name = "Ann"},
       // Exactly NumLen + 1 bytes, exactly NumLen, shorter than NumLen.
-      {"0001 ", 4, "0001", ""},
-      {"0001", 4, "0001", ""},
-      {"01", 4, "01", ""},
+      {.entry = "0001 ", .numLen = 4, .number = "0001", .name = ""},
+      {.entry = "0001", .numLen = 4, .number = "0001", .name = ""},
+      {.entry = "01", .numLen = 4, .number = "01", .name = ""},
       // No number; with NumLen negative the name starts at byte 1.
-      {"0001 Bob", 0, "", "001 Bob"},
-      {"0001 Bob", -1, "", "0001 Bob"},
-      {"0001 Bob", -7, "", "0001 Bob"},
-      {"0001 Bob", kMin32, "", "0001 Bob"},
-      {"0001 Bob", kMax32, "0001 Bob", ""},
-      {"", 4, "", ""},
+      {.entry = "0001 Bob", .numLen = 0, .number = "", .name = "001 Bob"},
+      {.entry = "0001 Bob", .numLen = -1, .number = "", .name = "0001 Bob"},
+      {.entry = "0001 Bob", .numLen = -7, .number = "", .name = "0001 Bob"},
+      {.entry = "0001 Bob", .numLen = kMin32, .number = "", .name = "0001 Bob"},
+      {.entry = "0001 Bob", .numLen = kMax32, .number = "0001 Bob", .name = ""},
+      {.entry = "", .numLen = 4, .number = "", .name = ""},
   };
   for (const auto& c : cases) {
     const std::string what = c.entry.toStdString() + " / " + std::to_string(c.numLen);
@@ -81,14 +85,14 @@ TEST(ConversionStem, DropsTheLastFourBytesWhateverTheyAre) {
   const struct {
     QByteArray name, stem;
   } cases[] = {
-      {"photo.jpg", "photo"},
-      {"photo.jpeg", "photo."},
-      {"photojpg1", "photo"},
-      {"\xD5\xC5\xC8\xFD.bmp", "\xD5\xC5\xC8\xFD"},
-      {"a.jp", ""},
-      {".jpg", ""},
-      {"abc", ""},
-      {"", ""},
+      {.name = "photo.jpg", .stem = "photo"},
+      {.name = "photo.jpeg", .stem = "photo."},
+      {.name = "photojpg1", .stem = "photo"},
+      {.name = "\xD5\xC5\xC8\xFD.bmp", .stem = "\xD5\xC5\xC8\xFD"},
+      {.name = "a.jp", .stem = ""},
+      {.name = ".jpg", .stem = ""},
+      {.name = "abc", .stem = ""},
+      {.name = "", .stem = ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ConversionStem(c.name), c.stem) << c.name.toStdString();
