@@ -9,10 +9,10 @@ namespace zubrelt {
 // is used. Its layout is plain C and never changes, so that a program of any
 // build can read the stamp of a module of any other and refuse it.
 struct ModuleStamp {
-  std::uint32_t contractVersion = 0;
+  std::uint32_t contractVersion;
   // NUL-terminated; equal on both sides only when built from the same
   // contract by the same compiler against the same Qt.
-  const char* build = "";
+  const char* build;
 };
 
 // Every module exports its stamp as a constant of this name: reading it runs

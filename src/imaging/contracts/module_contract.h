@@ -50,12 +50,13 @@ enum class EntryStatus : std::int32_t {
   Exception = 2,
 };
 
-// What an entry returns; plain C, as the entries are.
+// What an entry returns; plain C, as the entries are (no member
+// initialisers, which would make it a C++ type).
 struct EntryOutcome {
-  EntryStatus status = EntryStatus::Done;
+  EntryStatus status;
   // UTF-8, NUL-terminated; null when done. It lives in the module until the
   // module's next failure on the same thread, so the loader copies it at once.
-  const char* text = nullptr;
+  const char* text;
 };
 
 // For the loader: a failed outcome's text.
@@ -83,7 +84,7 @@ template <typename Work>
 EntryOutcome RunEntry(Work&& work) noexcept {
   try {
     work();
-    return {};
+    return {EntryStatus::Done, nullptr};
   } catch (const Error& error) {
     return contract_detail::Failed(EntryStatus::Error, error.what());
   } catch (const std::exception& exception) {
