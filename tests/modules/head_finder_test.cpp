@@ -15,8 +15,11 @@
 #include <QTemporaryDir>
 
 #include "head_print.h"
+#include "imaging/contracts/module_contract.h"
+#include "imaging/contracts/photo_finder_entry.h"
 #include "photo_sheet_maker.h"
 #include "platform/error.h"
+#include "platform/run_time_module.h"
 #include "session/loaders/photo_finder_module.h"
 
 namespace zubrelt {
@@ -163,6 +166,17 @@ TEST_F(HeadFinderTest, LoaderHandsTheMeasureOver) {
   EXPECT_EQ(loaded.Faces, direct.Faces);
   EXPECT_EQ(loaded.Crown, direct.Crown);
   EXPECT_EQ(loaded.Chin, direct.Chin);
+  // And through the entry of the module this build makes, to the bit.
+  const RunTimeEntry module(std::string(ZUBRELT_MODULES) + "/zubrelt_photo_finder.so",
+                            kMeasureHeadEntryName, kModuleStamp);
+  const HeadMeasure built = MeasureHeadThrough(module, print.image);
+  EXPECT_EQ(direct.Faces, 1);
+  EXPECT_EQ(built.Faces, direct.Faces);
+  EXPECT_EQ(built.FaceLeft, direct.FaceLeft);
+  EXPECT_EQ(built.FaceRight, direct.FaceRight);
+  EXPECT_EQ(built.Crown, direct.Crown);
+  EXPECT_EQ(built.Chin, direct.Chin);
+  EXPECT_EQ(built.EyeLine, direct.EyeLine);
 }
 
 // A cascade file missing is an error naming it, never "no face"; whichever

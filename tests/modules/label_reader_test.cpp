@@ -12,8 +12,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include "imaging/contracts/label_reader_entry.h"
+#include "imaging/contracts/module_contract.h"
 #include "labelled_sheet_maker.h"
 #include "platform/error.h"
+#include "platform/run_time_module.h"
 #include "session/board/sheet_pairing.h"
 #include "session/loaders/label_reader_module.h"
 #include "support/photo_sheet.h"
@@ -313,6 +316,47 @@ TEST(LabelReaderModuleTest, AMissingModuleIsAnErrorNamingIt) {
     EXPECT_TRUE(error.text().contains(QStringLiteral("zubrelt_label_reader.so"))) << error.what();
   }
   UseLinkedLabelReader(&ReadLabels);
+}
+
+// Through the entry of the module this build makes: the reads of the reader
+// linked in, to the bit, and a Tesseract that cannot start comes back from
+// inside the module as the error the clerk reads.
+TEST(LabelReaderModuleTest, TheBuiltModuleReadsAsTheLinkedReader) {
+  std::vector<sheets::LabelPlan> labels = {
+      Label(QStringLiteral("20230158"), QStringLiteral("DejaVuSans"), 12),
+      Label(QStringLiteral("20230159"), QStringLiteral("DejaVuSerif"), 12)};
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, labels), 300);
+  const std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+  const RunTimeEntry module(std::string(ZUBRELT_MODULES) + "/zubrelt_label_reader.so",
+                            kReadLabelsEntryName, kModuleStamp);
+  const std::vector<LabelRead> direct = ReadLabels(sheet.sheet.image, photos, kDigits);
+  const std::vector<LabelRead> built =
+      ReadLabelsThrough(module, sheet.sheet.image, photos, kDigits);
+  ASSERT_EQ(built.size(), direct.size());
+  for (std::size_t i = 0; i < direct.size(); ++i) {
+    EXPECT_EQ(built[i].state, direct[i].state) << i;
+    EXPECT_EQ(built[i].text, direct[i].text) << i;
+    EXPECT_EQ(built[i].confidence, direct[i].confidence) << i;
+  }
+  ExpectReadExactly(built[0], QStringLiteral("20230158"));
+
+  const char* saved = std::getenv("TESSDATA_PREFIX");
+  const std::optional<std::string> before =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("TESSDATA_PREFIX", "/nonexistent-tessdata/", 1);
+  try {
+    ReadLabelsThrough(module, sheet.sheet.image, photos, kDigits);
+    ADD_FAILURE() << "no error without Tesseract's data";
+  } catch (const Error& error) {
+    EXPECT_EQ(
+        error.text(),
+        QStringLiteral("不能读标签：Tesseract cannot load its English data (eng.traineddata)"));
+  }
+  if (before) {
+    setenv("TESSDATA_PREFIX", before->c_str(), 1);
+  } else {
+    unsetenv("TESSDATA_PREFIX");
+  }
 }
 
 }  // namespace

@@ -29,8 +29,4 @@ struct HeadMeasure {
   double HeadHeight() const { return Chin - Crown; }
 };
 
-// The finder module's second entry point: one photo in, its head out.
-using MeasureHeadEntry = void (*)(const QImage* photo, HeadMeasure* measured);
-inline constexpr char kMeasureHeadEntryName[] = "zubrelt_measure_head";
-
 }  // namespace zubrelt

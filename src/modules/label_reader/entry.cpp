@@ -9,12 +9,19 @@
 #include <QString>
 
 #include "imaging/contracts/label_reader_entry.h"
+#include "imaging/contracts/module_contract.h"
 #include "modules/label_reader/label_reader.h"
 
-extern "C" __attribute__((visibility("default"))) void zubrelt_read_labels(
+// Read by the loader before it looks the entry up.
+extern "C" __attribute__((visibility("default"))) const zubrelt::ModuleStamp zubrelt_module_stamp =
+    zubrelt::kModuleStamp;
+
+// Tesseract that cannot start is a standard exception, which comes back as
+// the outcome's text.
+extern "C" __attribute__((visibility("default"))) zubrelt::EntryOutcome zubrelt_read_labels(
     const QImage* sheet, const std::vector<zubrelt::FoundPhoto>* photos, const QString* alphabet,
-    std::vector<zubrelt::LabelRead>* reads) {
-  *reads = zubrelt::ReadLabels(*sheet, *photos, *alphabet);
+    std::vector<zubrelt::LabelRead>* reads) noexcept {
+  return zubrelt::RunEntry([&] { *reads = zubrelt::ReadLabels(*sheet, *photos, *alphabet); });
 }
 
 // The loader looks the entry up by name; its type must be the one it expects.

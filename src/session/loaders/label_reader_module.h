@@ -7,6 +7,7 @@
 
 #include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
+#include "platform/run_time_module.h"
 
 namespace zubrelt {
 
@@ -15,7 +16,8 @@ namespace zubrelt {
 // (zubrelt_label_reader.so), loaded at the first call: one read for each
 // photo, in their order. `alphabet` holds the characters the list's numbers
 // use (NumberAlphabet); the reader looks for these only. Throws an Error
-// naming the module when it cannot be loaded.
+// naming the module when it cannot be loaded or is refused as one of another
+// build, and "不能读标签：" with the reason when the reader fails.
 std::vector<LabelRead> ReadLabelsWithModule(const QImage& sheet,
                                             const std::vector<FoundPhoto>& photos,
                                             const QString& alphabet);
@@ -26,5 +28,11 @@ using LinkedLabelReader = std::vector<LabelRead> (*)(const QImage& sheet,
                                                      const std::vector<FoundPhoto>& photos,
                                                      const QString& alphabet);
 void UseLinkedLabelReader(LinkedLabelReader read);
+
+// The same through the module given (the tests hand in one built apart);
+// never calls a refused module.
+std::vector<LabelRead> ReadLabelsThrough(const RunTimeEntry& module, const QImage& sheet,
+                                         const std::vector<FoundPhoto>& photos,
+                                         const QString& alphabet);
 
 }  // namespace zubrelt
