@@ -14,7 +14,7 @@ namespace zubrelt {
 // The one policy on writing a student's photo: the single save, the board
 // and the pass all ask it, and the board and the pass show its words. It
 // errs towards not writing: a photo saved under another student's number is
-// the worst fault there is, and a photo left for the clerk costs a minute.
+// the worst fault there is, and a photo left for the clerk costs only a look.
 
 // What the policy says of a photo about to be written under a number.
 enum class WriteVerdict {
@@ -29,6 +29,7 @@ enum class WriteVerdict {
 // file, the disk), so a caller may decide on what it knows so far and find
 // the next facts only when nothing before them stops the photo.
 enum class WriteReason {
+  // First: a label beside something that is no photo tells nothing.
   UncertainFind,        // the finder is not sure the print is a photo
   LabelUnreadable,      // a label is there but was not read with confidence
   LabelNotInList,       // read, but no number of the list

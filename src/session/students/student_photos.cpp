@@ -96,6 +96,7 @@ void StudentPhotos::TellRefusal(WriteReason reason, const QByteArray& number) {
   } else if (reason == WriteReason::NumberNotAFileName) {
     prompts_.ShowError(QStringLiteral("学号 %1 不能用作文件名。").arg(FromGbk(number)));
   } else {
+    // No other refusal can hold here; were one to, it still says why.
     prompts_.ShowError(WriteReasonText(reason));
   }
 }
