@@ -5,42 +5,26 @@
 
 #include <QStringList>
 
+#include "session/saving/write_policy.h"
+
 namespace zubrelt {
 
 namespace {
 
 QString ReasonText(PhotoOutcome outcome) {
+  // What the write policy left for the clerk, in the policy's words.
+  if (const auto reason = ReasonOf(outcome)) return WriteReasonText(*reason);
   switch (outcome) {
     case PhotoOutcome::Written:
       return QStringLiteral("已写入");
     case PhotoOutcome::WouldWrite:
       return QStringLiteral("将写入");
-    case PhotoOutcome::Uncertain:
-      return QStringLiteral("找到的不确定");
-    case PhotoOutcome::NoLabel:
-      return QStringLiteral("没有标签");
-    case PhotoOutcome::LabelUnreadable:
-      return QStringLiteral("标签读不清");
-    case PhotoOutcome::LabelNotInList:
-      return QStringLiteral("标签不在名单中");
-    case PhotoOutcome::LabelFitsSeveral:
-      return QStringLiteral("标签可指几个学号");
-    case PhotoOutcome::TwoPhotosOneStudent:
-      return QStringLiteral("两张相片同一学号");
-    case PhotoOutcome::AlreadyHasPhoto:
-      return QStringLiteral("已有相片");
-    case PhotoOutcome::SizeOutOfRange:
-      return QStringLiteral("大小不符");
-    case PhotoOutcome::HeadOutsideRules:
-      return QStringLiteral("头不合规定");
-    case PhotoOutcome::NoCut:
-      return QStringLiteral("切不出相片");
-    case PhotoOutcome::NotPaired:
-      return QStringLiteral("没有配上学生");
     case PhotoOutcome::WriteFailed:
       return QStringLiteral("写入失败");
     case PhotoOutcome::NoPhotos:
       return QStringLiteral("纸上没有找到相片");
+    default:
+      break;
   }
   return {};
 }

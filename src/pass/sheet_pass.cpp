@@ -12,6 +12,7 @@
 #include "session/found/placed_cut.h"
 #include "session/preview/source_picture.h"
 #include "session/saving/photo_file.h"
+#include "session/saving/write_policy.h"
 #include "session/students/roster.h"
 #include "session/students/student_entry.h"
 
@@ -27,23 +28,73 @@ PassTools DiskTools() {
 
 namespace {
 
-// Why a photo may not be written before its file is made, or nothing when
-// its label pairs it with a student and nothing is flagged. The finder's
-// doubt comes first: a label by something that is no photo tells nothing.
-std::optional<PhotoOutcome> RefusalOf(const FoundPhoto& photo, const LabelRead& label,
-                                      const PhotoPairing& pairing) {
-  if (photo.Uncertain) return PhotoOutcome::Uncertain;
+// The pass's outcome for each of the write policy's reasons, and the
+// policy's reason an outcome reports.
+struct ReasonOutcome {
+  WriteReason reason;
+  PhotoOutcome outcome;
+};
+constexpr ReasonOutcome kReasonOutcomes[] = {
+    {WriteReason::UncertainFind, PhotoOutcome::Uncertain},
+    {WriteReason::LabelUnreadable, PhotoOutcome::LabelUnreadable},
+    {WriteReason::LabelNotInList, PhotoOutcome::LabelNotInList},
+    {WriteReason::LabelFitsSeveral, PhotoOutcome::LabelFitsSeveral},
+    {WriteReason::TwoPhotosOneStudent, PhotoOutcome::TwoPhotosOneStudent},
+    {WriteReason::NoLabel, PhotoOutcome::NoLabel},
+    {WriteReason::NoStudent, PhotoOutcome::NotPaired},
+    {WriteReason::HeadOutsideRules, PhotoOutcome::HeadOutsideRules},
+    {WriteReason::NoCut, PhotoOutcome::NoCut},
+    {WriteReason::OutsideSizeRange, PhotoOutcome::SizeOutOfRange},
+    {WriteReason::ExistingPhoto, PhotoOutcome::AlreadyHasPhoto},
+};
+
+PhotoOutcome OutcomeOf(WriteReason reason) {
+  switch (reason) {
+    case WriteReason::HeadNotMeasured:
+    case WriteReason::NoFace:
+    case WriteReason::SeveralFaces:
+      // The report has one word for the head, whatever the rules fail on.
+      return PhotoOutcome::HeadOutsideRules;
+    case WriteReason::NumberNotAFileName:
+      // Never met here: the pairing pairs no such number.
+      return PhotoOutcome::NotPaired;
+    default:
+      break;
+  }
+  for (const ReasonOutcome& row : kReasonOutcomes) {
+    if (row.reason == reason) return row.outcome;
+  }
+  return PhotoOutcome::NotPaired;
+}
+
+// What the pass knows of a photo before its file is made; `number` is that
+// of the student its label names, if any. A photo is written under the
+// number its label names or not at all: the student a photo without a label
+// took by list order is for the board, where the clerk sees each pair
+// before it is saved; here it would be a guess.
+PhotoToWrite FactsOfPairing(const FoundPhoto& photo, const LabelRead& label,
+                            const PhotoPairing& pairing, const QByteArray& number) {
   const PairingFlags& flags = pairing.flags;
-  if (flags.labelUnreadable) return PhotoOutcome::LabelUnreadable;
-  if (flags.labelNotInList) return PhotoOutcome::LabelNotInList;
-  if (flags.labelFitsSeveral) return PhotoOutcome::LabelFitsSeveral;
-  if (flags.twoPhotosOneStudent) return PhotoOutcome::TwoPhotosOneStudent;
-  if (flags.studentAlreadyHasPhoto) return PhotoOutcome::AlreadyHasPhoto;
-  // Pairing by list order is for the board, where the clerk sees each pair
-  // before it is saved; here it would be a guess.
-  if (label.state == LabelRead::State::Absent) return PhotoOutcome::NoLabel;
-  if (pairing.basis != PairingBasis::Label || !pairing.student) return PhotoOutcome::NotPaired;
-  return std::nullopt;
+  return {
+      .number = number,
+      .uncertainFind = photo.Uncertain,
+      .labelUnreadable = flags.labelUnreadable,
+      .labelNotInList = flags.labelNotInList,
+      .labelFitsSeveral = flags.labelFitsSeveral,
+      .twoPhotosOneStudent = flags.twoPhotosOneStudent,
+      .noLabel = label.state == LabelRead::State::Absent,
+      .photoExists = flags.studentAlreadyHasPhoto,
+  };
+}
+
+// Unattended, the pass writes only what the policy lets be written now:
+// what it would ask a clerk about is left to the clerk, the reason in its
+// row. True when the photo is left.
+bool Leaves(PhotoRow& row, const PhotoToWrite& facts) {
+  const WriteDecision decision = DecideWrite(facts);
+  if (decision.verdict == WriteVerdict::Write) return false;
+  row.outcome = OutcomeOf(*decision.reason);
+  return true;
 }
 
 class SheetRun {
@@ -117,20 +168,18 @@ std::optional<HeadMeasure> SheetRun::HeadOf(const FoundPhoto& photo) {
 
 bool SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
                       const PhotoPairing& pairing) {
-  if (const auto refusal = RefusalOf(photo, label, pairing)) {
-    row.outcome = *refusal;
-    return true;
-  }
-  std::optional<HeadMeasure> head;
+  // Each fact is found only when those before it leave the photo in, as the
+  // policy checks them: the pairing, the head, the file, the disk.
+  PhotoToWrite facts =
+      FactsOfPairing(photo, label, pairing, StudentNumberOf(row.entry, settings_.numberLength));
+  if (Leaves(row, facts)) return true;
   QByteArray jpeg;
   try {
-    head = HeadOf(photo);
+    const std::optional<HeadMeasure> head = HeadOf(photo);
     const FoundPhotoCut placed =
         PlacedCutOfFoundPhoto(photo, head, settings_.ratio, image_.size(), settings_.rules);
-    if (!placed.meetsHeadRules) {
-      row.outcome = PhotoOutcome::HeadOutsideRules;
-      return true;
-    }
+    facts.head = {settings_.rules.head.Any(), head, placed.meetsHeadRules};
+    if (Leaves(row, facts)) return true;
     jpeg = FoundPhotoJpeg(image_, placed.cut, settings_.quality, settings_.rules);
   } catch (const Error& error) {
     // Out of memory, or the head finder missing where the rules need it.
@@ -138,27 +187,27 @@ bool SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& l
   }
   const QByteArray path = PathOf(row.entry);
   row.file = FromGbk(path);
-  if (jpeg.isEmpty()) {
-    row.outcome = PhotoOutcome::NoCut;
-  } else if (!settings_.rules.InRange(jpeg.size())) {
-    row.outcome = PhotoOutcome::SizeOutOfRange;
-  } else if (taken_.count(path) > 0 || tools_.photoExists(path)) {
-    // Made since the pairing asked, by another copy or the window.
-    row.outcome = PhotoOutcome::AlreadyHasPhoto;
-  } else if (options_.dryRun) {
+  facts.emptyFile = jpeg.isEmpty();
+  facts.outsideSizeRange = !settings_.rules.InRange(jpeg.size());
+  if (Leaves(row, facts)) return true;
+  // Asked again just before the write: a photo made since the pairing
+  // asked, by another copy or the window, is not replaced.
+  facts.photoExists = taken_.count(path) > 0 || tools_.photoExists(path);
+  if (Leaves(row, facts)) return true;
+  if (options_.dryRun) {
     row.outcome = PhotoOutcome::WouldWrite;
     taken_.insert(path);
-  } else {
-    try {
-      tools_.writePhoto(jpeg, path);
-    } catch (const Error& error) {
-      row.outcome = PhotoOutcome::WriteFailed;
-      row.error = error.text();
-      return Fail(error.text());
-    }
-    row.outcome = PhotoOutcome::Written;
-    taken_.insert(path);
+    return true;
   }
+  try {
+    tools_.writePhoto(jpeg, path);
+  } catch (const Error& error) {
+    row.outcome = PhotoOutcome::WriteFailed;
+    row.error = error.text();
+    return Fail(error.text());
+  }
+  row.outcome = PhotoOutcome::Written;
+  taken_.insert(path);
   return true;
 }
 
@@ -213,6 +262,13 @@ bool SheetRun::Run(std::size_t index) {
 }
 
 }  // namespace
+
+std::optional<WriteReason> ReasonOf(PhotoOutcome outcome) {
+  for (const ReasonOutcome& row : kReasonOutcomes) {
+    if (row.outcome == outcome) return row.reason;
+  }
+  return std::nullopt;
+}
 
 PassResult RunPass(const PassOptions& options, const PassSettings& settings, const PassTools& tools,
                    const std::function<void(const PassProgress&)>& progress) {

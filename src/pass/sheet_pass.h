@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "imaging/found_photo.h"
 #include "pass/pass_settings.h"
 #include "platform/pixel_rect.h"
+#include "session/saving/write_policy.h"
 
 namespace zubrelt {
 
@@ -35,6 +37,10 @@ enum class PhotoOutcome {
   WriteFailed,
   NoPhotos,  // the row of a sheet on which no photo was found
 };
+
+// The write policy's reason an outcome reports, for those that report one:
+// the report reads its words from the policy.
+std::optional<WriteReason> ReasonOf(PhotoOutcome outcome);
 
 // One line of the pass's table.
 struct PhotoRow {
@@ -98,10 +104,11 @@ struct PassOptions {
 
 // The pass over the sheets, in order. Each sheet's photos are found, their
 // labels read, and the photos paired with the list by their labels alone;
-// a photo is written only when its label names one student of the list with
-// confidence, that student has no photo yet, the finder is sure of it and
-// its file fits the size range. Anything else is left to the clerk, with
-// the reason in its row. The first error (a sheet, a module, a write)
+// a photo is written only when the write policy lets it be written now: its
+// label names one student of the list with confidence, that student has no
+// photo yet, the finder is sure of it, its head meets the head rules and its
+// file fits the size range. Anything else is left to the clerk, with the
+// reason in its row. The first error (a sheet, a module, a write)
 // stops the pass; what was written stays written.
 PassResult RunPass(const PassOptions& options, const PassSettings& settings, const PassTools& tools,
                    const std::function<void(const PassProgress&)>& progress = {});

@@ -11,6 +11,7 @@
 #include "session/found/placed_cut.h"
 #include "session/prompts.h"
 #include "session/saving/photo_file.h"
+#include "session/saving/write_policy.h"
 #include "session/students/roster.h"
 #include "session/students/student_entry.h"
 
@@ -31,6 +32,22 @@ bool TouchesEdge(const FoundPhoto& photo, QSize sheet) {
   return photo.Centre.X - halfAcross < kEdgeMargin || photo.Centre.Y - halfDown < kEdgeMargin ||
          photo.Centre.X + halfAcross > sheet.width() - kEdgeMargin ||
          photo.Centre.Y + halfDown > sheet.height() - kEdgeMargin;
+}
+
+// What a save of the board answers for the clerk. The board shows each
+// photo with its student, why it is paired and its flags, so a clerk who
+// presses Enter has seen every doubt about the print and its pairing; a
+// replacement and a size outside the range it asks about, once for all.
+constexpr WriteReasons kAnsweredBySave = {
+    WriteReason::UncertainFind,       WriteReason::LabelUnreadable,
+    WriteReason::LabelNotInList,      WriteReason::LabelFitsSeveral,
+    WriteReason::TwoPhotosOneStudent, WriteReason::NoLabel,
+    WriteReason::HeadNotMeasured,     WriteReason::NoFace,
+    WriteReason::SeveralFaces,        WriteReason::HeadOutsideRules,
+    WriteReason::ExistingPhoto,       WriteReason::OutsideSizeRange};
+
+HeadFacts HeadFactsOf(const BoardPhoto& photo, const PhotoRules& rules) {
+  return {rules.head.Any(), photo.head, photo.meetsHeadRules};
 }
 
 QString StudentLine(const QByteArray& entry, std::int32_t numberLength) {
@@ -90,30 +107,20 @@ QStringList SheetBoard::Flags(std::size_t i) const {
   const BoardPhoto& photo = photos_[i];
   QStringList texts;
   if (photo.saved) texts << QStringLiteral("已存盘");
-  if (flags.labelNotInList) texts << QStringLiteral("标签不在名单中");
-  if (flags.labelUnreadable) texts << QStringLiteral("标签读不清");
-  if (flags.labelFitsSeveral) texts << QStringLiteral("标签可指几个学号");
-  if (flags.twoPhotosOneStudent) texts << QStringLiteral("两张相片同一学号");
+  if (flags.labelNotInList) texts << WriteReasonText(WriteReason::LabelNotInList);
+  if (flags.labelUnreadable) texts << WriteReasonText(WriteReason::LabelUnreadable);
+  if (flags.labelFitsSeveral) texts << WriteReasonText(WriteReason::LabelFitsSeveral);
+  if (flags.twoPhotosOneStudent) texts << WriteReasonText(WriteReason::TwoPhotosOneStudent);
   if (flags.studentAlreadyHasPhoto && !photo.saved) {
-    texts << QStringLiteral("已有相片，存盘将覆盖");
+    texts << WriteReasonText(WriteReason::ExistingPhoto) + QStringLiteral("，存盘将覆盖");
   }
   if (photo.sizeOutsideRange) {
-    texts << QStringLiteral("大小不符（%1）").arg(KilobyteText(photo.jpeg.size()));
+    texts << WriteReasonText(WriteReason::OutsideSizeRange) +
+                 QStringLiteral("（%1）").arg(KilobyteText(photo.jpeg.size()));
   }
   if (photo.touchesEdge) texts << QStringLiteral("碰到纸边");
-  if (photo.found.Uncertain) texts << QStringLiteral("找到的不确定");
-  // The office's head rules judge faces; without them a print is not asked
-  // to show one (the board also serves sheets of other pictures).
-  if (!rules_.head.Any()) return texts;
-  if (!photo.head) {
-    texts << QStringLiteral("量不了头");
-  } else if (photo.head->Faces == 0) {
-    texts << QStringLiteral("没有找到人脸");
-  } else if (photo.head->Faces > 1) {
-    texts << QStringLiteral("不止一张人脸");
-  } else if (!photo.meetsHeadRules) {
-    texts << QStringLiteral("头不合规定");
-  }
+  if (photo.found.Uncertain) texts << WriteReasonText(WriteReason::UncertainFind);
+  if (const auto head = HeadReasonOf(HeadFactsOf(photo, rules_))) texts << WriteReasonText(*head);
   return texts;
 }
 
@@ -133,24 +140,55 @@ bool SheetBoard::PairWith(std::size_t i, const QString& typed) {
 
 void SheetBoard::LeaveOut(std::size_t i) { pairing_.LeaveOut(i); }
 
-std::vector<std::size_t> SheetBoard::ToWrite() const {
-  std::vector<std::size_t> writes;
+// A photo to write, its file, and what the write policy looks at.
+struct SheetBoard::Write {
+  std::size_t photo = 0;
+  QByteArray path;
+  PhotoToWrite facts;
+};
+
+std::vector<SheetBoard::Write> SheetBoard::ToWrite() const {
+  std::vector<Write> writes;
   for (const SheetPair& pair : pairing_.Pairs()) {
-    if (!photos_[pair.photo].saved && !photos_[pair.photo].jpeg.isEmpty()) {
-      writes.push_back(pair.photo);
+    const std::size_t i = pair.photo;
+    if (photos_[i].saved) continue;
+    const PhotoPairing& pairing = Pairing(i);
+    const PairingFlags& flags = pairing.flags;
+    Write write{i, PhotoPathOf(settings_.photoFolder, pair.entry, settings_.numberLength), {}};
+    const QByteArray number = StudentNumberOf(pair.entry, settings_.numberLength);
+    write.facts = {
+        .number = number,
+        .uncertainFind = photos_[i].found.Uncertain,
+        .labelUnreadable = flags.labelUnreadable,
+        .labelNotInList = flags.labelNotInList,
+        .labelFitsSeveral = flags.labelFitsSeveral,
+        .twoPhotosOneStudent = flags.twoPhotosOneStudent,
+        // A label read with confidence leaves its text, one read without
+        // it the flag: a print with neither carries none.
+        .noLabel = pairing.labelText.isEmpty() && !flags.labelUnreadable,
+        .head = HeadFactsOf(photos_[i], rules_),
+        .emptyFile = photos_[i].jpeg.isEmpty(),
+        .outsideSizeRange = photos_[i].sizeOutsideRange,
+        .photoExists = UsableAsPhotoName(number) && FileExists(ToFsPath(write.path)),
+    };
+    if (DecideWrite(write.facts, kAnsweredBySave).verdict != WriteVerdict::Refuse) {
+      writes.push_back(std::move(write));
     }
   }
   return writes;
 }
 
-// Asks once about the writes `concerned` picks, naming their numbers: No
-// drops them, Cancel every write. False after Cancel.
-bool SheetBoard::AskLeaveOut(Prompts& prompts, std::vector<std::size_t>& writes,
-                             const QString& question,
-                             const std::function<bool(std::size_t)>& concerned) const {
+// Asks once about the writes the policy would ask `reason` about, whatever
+// the other question's answer, naming their numbers: No drops them, Cancel
+// every write. False after Cancel.
+bool SheetBoard::AskLeaveOut(Prompts& prompts, std::vector<Write>& writes, WriteReason reason,
+                             const QString& question) const {
+  const auto concerned = [&](const Write& write) {
+    return DecideWrite(write.facts, kAnsweredBySave.Without(reason)).reason == reason;
+  };
   QStringList numbers;
-  for (const std::size_t i : writes) {
-    if (concerned(i)) numbers << FromGbk(NumberOf(i));
+  for (const Write& write : writes) {
+    if (concerned(write)) numbers << FromGbk(write.facts.number);
   }
   if (numbers.isEmpty()) return true;
   const Answer answer = prompts.AskYesNoCancel(question.arg(numbers.join(QStringLiteral("、"))));
@@ -165,27 +203,22 @@ bool SheetBoard::AskLeaveOut(Prompts& prompts, std::vector<std::size_t>& writes,
 
 void SheetBoard::Save(Prompts& prompts, const std::function<void(int, int)>& progress,
                       BoardSaveOutcome& outcome) {
-  std::vector<std::size_t> writes = ToWrite();
-  const auto target = [&](std::size_t i) {
-    return PhotoPathOf(settings_.photoFolder, EntryOf(i), settings_.numberLength);
-  };
-  const bool go = AskLeaveOut(prompts, writes,
+  std::vector<Write> writes = ToWrite();
+  const bool go = AskLeaveOut(prompts, writes, WriteReason::ExistingPhoto,
                               QStringLiteral("这些学生原来已有相片：%1。是否用新的相片覆盖？"
-                                             "（是：覆盖；否：只存其他相片；取消：都不存）"),
-                              [&](std::size_t i) { return FileExists(ToFsPath(target(i))); }) &&
-                  AskLeaveOut(prompts, writes,
+                                             "（是：覆盖；否：只存其他相片；取消：都不存）")) &&
+                  AskLeaveOut(prompts, writes, WriteReason::OutsideSizeRange,
                               QStringLiteral("这些相片文件不符合规定的大小（") + RangeText(rules_) +
                                   QStringLiteral("）：%1。是否仍然存盘？"
-                                                 "（是：存盘；否：只存其他相片；取消：都不存）"),
-                              [&](std::size_t i) { return photos_[i].sizeOutsideRange; });
+                                                 "（是：存盘；否：只存其他相片；取消：都不存）"));
   if (!go) return;
   const int total = static_cast<int>(writes.size());
   for (int done = 0; done < total; ++done) {
     if (progress) progress(done, total);
-    const std::size_t i = writes[static_cast<std::size_t>(done)];
-    WritePhotoFile(photos_[i].jpeg, target(i));
-    photos_[i].saved = true;
-    outcome.savedNumbers << FromGbk(NumberOf(i));
+    const Write& write = writes[static_cast<std::size_t>(done)];
+    WritePhotoFile(photos_[write.photo].jpeg, write.path);
+    photos_[write.photo].saved = true;
+    outcome.savedNumbers << FromGbk(write.facts.number);
   }
   if (progress) progress(total, total);
 }

@@ -21,6 +21,7 @@
 namespace zubrelt {
 
 class Prompts;
+enum class WriteReason;
 
 // A found photo as the board shows it: the file a save writes and what the
 // clerk must look at that the pairing does not tell.
@@ -72,22 +73,24 @@ class SheetBoard {
   bool PairWith(std::size_t i, const QString& typed);
   void LeaveOut(std::size_t i);
 
-  // Writes every pair that is in and not written yet, in reading order, each
-  // as a save writes it. Photos that would replace a photo on the disk are
-  // asked about once, listing their numbers: Yes replaces them, No saves the
-  // others only, Cancel saves nothing; photos outside the size range are
-  // asked about likewise. `progress(done, total)` is called before each
-  // write and after the last. A failed write stops there and throws its
-  // error; what was written stays written, marked and in `outcome`.
+  // Writes every pair that is in, not written yet and not refused by the
+  // write policy, in reading order, each as a save writes it. Photos that
+  // would replace a photo on the disk are asked about once, listing their
+  // numbers: Yes replaces them, No saves the others only, Cancel saves
+  // nothing; photos outside the size range are asked about likewise.
+  // `progress(done, total)` is called before each write and after the last.
+  // A failed write stops there and throws its error; what was written stays
+  // written, marked and in `outcome`.
   void Save(Prompts& prompts, const std::function<void(int, int)>& progress,
             BoardSaveOutcome& outcome);
   // After a save: what it wrote, and who of the list still has no photo.
   QString Summary(const BoardSaveOutcome& outcome) const;
 
  private:
-  std::vector<std::size_t> ToWrite() const;
-  bool AskLeaveOut(Prompts& prompts, std::vector<std::size_t>& writes, const QString& question,
-                   const std::function<bool(std::size_t)>& concerned) const;
+  struct Write;
+  std::vector<Write> ToWrite() const;
+  bool AskLeaveOut(Prompts& prompts, std::vector<Write>& writes, WriteReason reason,
+                   const QString& question) const;
   QByteArray EntryOf(std::size_t i) const;
   QByteArray NumberOf(std::size_t i) const;
 

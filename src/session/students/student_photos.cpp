@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "session/preview/source_picture.h"
 #include "session/prompts.h"
+#include "session/saving/write_policy.h"
 #include "session/students/roster.h"
 #include "session/students/student_entry.h"
 
@@ -63,35 +64,58 @@ AfterSave StudentPhotos::Save(const std::shared_ptr<JpegPicture>& preview,
 
   const QByteArray number = StudentNumberOf(chosenEntry_, settings_.numberLength);
   const QByteArray target = settings_.photoFolder + number + ".jpg";
-  if (number.isEmpty()) {
-    prompts_.ShowInformation(QStringLiteral("请在界面中选择某个学生，因为要用学号来保存相片。"));
-    return AfterSave::KeepWindowOpen;
-  }
-  // The settings file is writable by more people than the photo folder is
-  // meant for: a number that would name a file elsewhere writes nothing.
-  if (!UsableAsPhotoName(number)) {
-    prompts_.ShowError(QStringLiteral("学号 %1 不能用作文件名。").arg(FromGbk(number)));
-    return AfterSave::KeepWindowOpen;
-  }
-  if (preview && !ConfirmSizeOutsideRange(*preview, rules)) return AfterSave::KeepWindowOpen;
-  if (FileExists(ToFsPath(target))) {
-    // The clerk sees the photo that would be replaced before answering.
-    existingPhoto_ = LoadPhotoFile(target);
-    if (beforeAsking_) beforeAsking_();
-    const Answer answer = prompts_.AskConfirmation(
-        QStringLiteral("在学籍库中，这个学生原来已有相片，并显示在界面中。是否用新的相片覆盖？"));
-    if (answer != Answer::Yes) return AfterSave::KeepWindowOpen;
+  // The clerk chose the student with the photo in view: of the policy's
+  // reasons only the number, the size and the photo on the disk can hold.
+  // The disk is asked again after each answer, just before the next question.
+  const auto facts = [&] {
+    return PhotoToWrite{
+        .number = number,
+        .outsideSizeRange = preview && rules.HasRange() && !rules.InRange(preview->Data().size()),
+        .photoExists = UsableAsPhotoName(number) && FileExists(ToFsPath(target)),
+    };
+  };
+  WriteReasons answered;
+  for (WriteDecision decision = DecideWrite(facts()); decision.verdict != WriteVerdict::Write;
+       decision = DecideWrite(facts(), answered)) {
+    const WriteReason reason = *decision.reason;
+    if (decision.verdict == WriteVerdict::Refuse) {
+      TellRefusal(reason, number);
+      return AfterSave::KeepWindowOpen;
+    }
+    if (!Confirm(reason, preview.get(), rules, target)) return AfterSave::KeepWindowOpen;
+    answered.Add(reason);
   }
   Write(preview, target);
   existingPhoto_ = LoadPhotoFile(target);
   return AfterSave::KeepWindowOpen;
 }
 
-bool StudentPhotos::ConfirmSizeOutsideRange(const JpegPicture& preview, const PhotoRules& rules) {
-  if (!rules.HasRange() || rules.InRange(preview.Data().size())) return true;
-  const QString text = QStringLiteral("相片文件为 %1，不符合规定的大小（%2）。是否仍然存盘？")
-                           .arg(KilobyteText(preview.Data().size()), RangeText(rules));
-  return prompts_.AskConfirmation(text) == Answer::Yes;
+void StudentPhotos::TellRefusal(WriteReason reason, const QByteArray& number) {
+  if (reason == WriteReason::NoStudent) {
+    prompts_.ShowInformation(QStringLiteral("请在界面中选择某个学生，因为要用学号来保存相片。"));
+  } else if (reason == WriteReason::NumberNotAFileName) {
+    prompts_.ShowError(QStringLiteral("学号 %1 不能用作文件名。").arg(FromGbk(number)));
+  } else {
+    // No other refusal can hold here; were one to, it still says why.
+    prompts_.ShowError(WriteReasonText(reason));
+  }
+}
+
+bool StudentPhotos::Confirm(WriteReason reason, const JpegPicture* preview, const PhotoRules& rules,
+                            const QByteArray& target) {
+  if (reason == WriteReason::OutsideSizeRange && preview) {
+    const QString text = QStringLiteral("相片文件为 %1，不符合规定的大小（%2）。是否仍然存盘？")
+                             .arg(KilobyteText(preview->Data().size()), RangeText(rules));
+    return prompts_.AskConfirmation(text) == Answer::Yes;
+  }
+  // A doubt this save has no question for leaves the photo unwritten.
+  if (reason != WriteReason::ExistingPhoto) return false;
+  // The clerk sees the photo that would be replaced before answering.
+  existingPhoto_ = LoadPhotoFile(target);
+  if (beforeAsking_) beforeAsking_();
+  const Answer answer = prompts_.AskConfirmation(
+      QStringLiteral("在学籍库中，这个学生原来已有相片，并显示在界面中。是否用新的相片覆盖？"));
+  return answer == Answer::Yes;
 }
 
 bool StudentPhotos::ChooseNextWithoutPhoto() {

@@ -14,6 +14,7 @@ namespace zubrelt {
 
 class JpegPicture;
 class Prompts;
+enum class WriteReason;
 
 enum class AfterSave { KeepWindowOpen, CloseWindow };
 
@@ -63,7 +64,11 @@ class StudentPhotos {
 
  private:
   void Write(const std::shared_ptr<JpegPicture>& preview, const QByteArray& gbkPath);
-  bool ConfirmSizeOutsideRange(const JpegPicture& preview, const PhotoRules& rules);
+  // What the write policy refuses, told; what it asks about, asked. True on
+  // the clerk's yes.
+  void TellRefusal(WriteReason reason, const QByteArray& number);
+  bool Confirm(WriteReason reason, const JpegPicture* preview, const PhotoRules& rules,
+               const QByteArray& target);
 
   Prompts& prompts_;
   const StartupSettings& settings_;
