@@ -71,7 +71,8 @@ void BoardProgress::Tick() {
   const BoardReadProgress now = progress_();
   bar->setRange(0, std::max(now.total, 1));
   bar->setValue(std::clamp(now.done, 0, std::max(now.total, 1)));
-  if (isVisible() || since_.elapsed() < kShowAfterMs) return;
+  // A read that is over only waits for the event loop (or a box) to take it.
+  if (isVisible() || since_.elapsed() < kShowAfterMs || now.done >= now.total) return;
   if (QApplication::activeModalWidget() != nullptr) return;
   // Without a window manager X puts a new window at (0, 0).
   const QRect over = owner_.geometry();

@@ -21,6 +21,8 @@ struct BoardReadProgress;
 // cancels as on the window. Esc, the button and closing the window cancel:
 // it closes at once, and the reading stops at its next photo.
 class BoardProgress : public QDialog {
+  Q_OBJECT
+
  public:
   using Progress = std::function<BoardReadProgress()>;
   // `progress` is asked for the steps done as the window shows them;
