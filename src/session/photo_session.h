@@ -206,9 +206,9 @@ class PhotoSession {
   // once the read is over, cancelled or not; the window then takes the
   // board on its event loop.
   bool ReadBoardLater(std::function<void()> finished);
-  bool BoardReadUnderway() const;
-  bool BoardReadCancelled() const;
-  BoardReadProgress BoardProgress() const;
+  bool BoardReadUnderway() const noexcept;
+  bool BoardReadCancelled() const noexcept;
+  BoardReadProgress BoardProgress() const noexcept;
   // The read stops at its next photo, and gives no board.
   void CancelBoardRead() noexcept;
   // Waits for the read to end: the board, or nothing when the read was

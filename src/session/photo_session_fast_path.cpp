@@ -157,11 +157,11 @@ bool PhotoSession::ReadBoardLater(std::function<void()> finished) {
   return true;
 }
 
-bool PhotoSession::BoardReadUnderway() const { return board_->Underway(); }
+bool PhotoSession::BoardReadUnderway() const noexcept { return board_->Underway(); }
 
-bool PhotoSession::BoardReadCancelled() const { return board_->Cancelled(); }
+bool PhotoSession::BoardReadCancelled() const noexcept { return board_->Cancelled(); }
 
-BoardReadProgress PhotoSession::BoardProgress() const { return board_->Progress(); }
+BoardReadProgress PhotoSession::BoardProgress() const noexcept { return board_->Progress(); }
 
 void PhotoSession::CancelBoardRead() noexcept { board_->Cancel(); }
 

@@ -273,7 +273,12 @@ void CropWindow::OnBoardPressed() {
   ShowFastPath();
   if (!reading) return;
   boardProgress_ = std::make_unique<BoardProgress>(
-      *this, [this] { return session_.BoardProgress(); },
+      *this,
+      [this] {
+        BoardReadProgress progress;
+        Guard([&] { progress = session_.BoardProgress(); });
+        return progress;
+      },
       [this] { Guard([&] { session_.CancelBoardRead(); }); });
 }
 

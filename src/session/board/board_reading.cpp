@@ -61,7 +61,7 @@ void BoardReading::Cancel() noexcept {
   if (shared_) shared_->cancelled.store(true);
 }
 
-BoardReadProgress BoardReading::Progress() const {
+BoardReadProgress BoardReading::Progress() const noexcept {
   if (!shared_) return {};
   return {shared_->done.load(), shared_->total};
 }

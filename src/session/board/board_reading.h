@@ -64,14 +64,14 @@ class BoardReading {
   // it is over, cancelled or not. Nothing while a read is under way.
   void Start(BoardSource source, std::function<void()> finished);
   // From Start until Take.
-  bool Underway() const { return job_ != nullptr; }
+  bool Underway() const noexcept { return job_ != nullptr; }
   // Asks the read under way to stop: it checks before the labels are read,
   // after, and before each photo's head and file.
   void Cancel() noexcept;
-  bool Cancelled() const { return shared_ && shared_->cancelled.load(); }
+  bool Cancelled() const noexcept { return shared_ && shared_->cancelled.load(); }
   // Steps done of all: the labels count one a photo, then each head
   // measured and each file made.
-  BoardReadProgress Progress() const;
+  BoardReadProgress Progress() const noexcept;
   // Waits for the read to end and gives what it read, nothing when it was
   // cancelled; rethrows the error it met (the reader not loaded).
   std::optional<BoardRead> Take();
