@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/startup_marks.h"
+#include "session/board/board_reading.h"
 #include "session/loaders/photo_finder_module.h"
 #include "session/preview/sheet_prefetch.h"
 #include "session/preview/source_picture.h"
@@ -21,7 +22,8 @@ PhotoSession::PhotoSession(Prompts& prompts, QByteArray programDir)
     : prompts_(prompts),
       programDir_(std::move(programDir)),
       students_(prompts, startup_),
-      heads_(MeasureHeadWithModule) {}
+      heads_(MeasureHeadWithModule),
+      board_(std::make_unique<BoardReading>()) {}
 
 PhotoSession::~PhotoSession() = default;
 

@@ -27,8 +27,10 @@
 
 namespace zubrelt {
 
+class BoardReading;
 class Prompts;
 class SheetBoard;
+struct BoardReadProgress;
 class SheetPrefetch;
 
 // Conversion mode holds when the settings ask for it and the source file
@@ -196,9 +198,26 @@ class PhotoSession {
   // The board (Ctrl+Enter): every photo found on the sheet as the photo
   // Ctrl+N and a save would write, paired with its student by the label
   // printed by it, or by list order, for the clerk to check and save at
-  // once. Waits for the search as Ctrl+N does, then reads the labels.
-  // Nothing, with a notice, in conversion mode or when the sheet holds no
-  // photo; nothing during a drag. The board must not outlive the session.
+  // once. ReadBoardLater waits for the search as Ctrl+N does, then starts
+  // reading the labels and measuring the heads off the event loop (see
+  // BoardReading) and says whether it did: nothing, with a notice, in
+  // conversion mode or when the sheet holds no photo; nothing during a drag
+  // or while a read is under way. `finished` runs on the reading's thread
+  // once the read is over, cancelled or not; the window then takes the
+  // board on its event loop.
+  bool ReadBoardLater(std::function<void()> finished);
+  bool BoardReadUnderway() const noexcept;
+  bool BoardReadCancelled() const noexcept;
+  BoardReadProgress BoardProgress() const noexcept;
+  // The read stops at its next photo, and gives no board.
+  void CancelBoardRead() noexcept;
+  // Waits for the read to end: the board, or nothing when the read was
+  // cancelled or none was started; throws the read's error (the label
+  // reader not loaded). The board must not outlive the session.
+  std::unique_ptr<SheetBoard> TakeBoard();
+  // Cancels a read under way and waits for it to stop.
+  void FinishBoardRead();
+  // ReadBoardLater and TakeBoard in one, waiting for the read.
   std::unique_ptr<SheetBoard> OpenBoard();
 
  private:
@@ -254,6 +273,7 @@ class PhotoSession {
   StudentPhotos students_;
   SheetPhotos found_;
   HeadCheck heads_;
+  std::unique_ptr<BoardReading> board_;
 
   bool fastPathUsed_ = false;
   QString notice_;

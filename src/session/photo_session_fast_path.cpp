@@ -7,10 +7,10 @@
 #include "session/photo_session.h"
 
 #include "imaging/jpeg_picture.h"
+#include "session/board/board_reading.h"
 #include "session/board/sheet_board.h"
 #include "session/board/sheet_pairing.h"
 #include "session/found/placed_cut.h"
-#include "session/loaders/label_reader_module.h"
 
 namespace zubrelt {
 
@@ -126,27 +126,72 @@ void PhotoSession::TakeFoundPhoto(int step) {
   if (!placed.meetsHeadRules) notice_ += QStringLiteral("头不合规定，请手工调整。");
 }
 
-std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {
+bool PhotoSession::ReadBoardLater(std::function<void()> finished) {
+  if (board_->Underway()) return false;
   BeginShortcut();
   RequireSheet();
   if (mode_ != SessionMode::Student) {
     notice_ = QStringLiteral("整张纸配对只用于学生相片。");
-    return nullptr;
+    return false;
   }
   found_.Reveal();
-  if (drag_.Active() || sheet_.isNull()) return nullptr;
+  if (drag_.Active() || sheet_.isNull()) return false;
   const std::vector<FoundPhoto>& photos = found_.All(sheet_);
   if (photos.empty()) {
     notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
-    return nullptr;
+    return false;
   }
-  const std::vector<LabelRead> labels = ReadLabelsWithModule(
-      sheet_, photos, NumberAlphabet(startup_.students, startup_.numberLength));
-  std::vector<std::optional<HeadMeasure>> heads;
-  for (std::size_t i = 0; i < photos.size(); ++i) heads.push_back(found_.HeadOf(i, sheet_));
+  BoardSource source{.sheet = sheet_,
+                     .photos = photos,
+                     .heads = {},
+                     .alphabet = NumberAlphabet(startup_.students, startup_.numberLength),
+                     .ratio = HeldRatio(),
+                     .quality = preview_.Quality(),
+                     .rules = rules_};
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    source.heads.push_back(found_.HeadMeasured(i)
+                               ? BoardSource::KnownHead{true, found_.HeadOf(i, sheet_)}
+                               : BoardSource::KnownHead{});
+  }
+  board_->Start(std::move(source), std::move(finished));
+  return true;
+}
+
+bool PhotoSession::BoardReadUnderway() const noexcept { return board_->Underway(); }
+
+bool PhotoSession::BoardReadCancelled() const noexcept { return board_->Cancelled(); }
+
+BoardReadProgress PhotoSession::BoardProgress() const noexcept { return board_->Progress(); }
+
+void PhotoSession::CancelBoardRead() noexcept { board_->Cancel(); }
+
+void PhotoSession::FinishBoardRead() {
+  board_->Cancel();
+  try {
+    board_->Take();
+  } catch (const std::exception&) {
+    // Cancelled: nobody asked for its error.
+  }
+}
+
+std::unique_ptr<SheetBoard> PhotoSession::TakeBoard() {
+  std::optional<BoardRead> read = board_->Take();
+  if (!read) return nullptr;
+  // Measured as HeadOf measures, so Ctrl+N on these photos measures no more.
+  const std::optional<std::vector<FoundPhoto>>& listed = found_.List();
+  if (listed && listed->size() == read->photos.size()) {
+    for (std::size_t i = 0; i < read->photos.size(); ++i) {
+      if (!found_.HeadMeasured(i)) found_.KeepHead(i, read->photos[i].head);
+    }
+  }
   return std::make_unique<SheetBoard>(
-      sheet_, photos, labels, startup_, rules_, HeldRatio(), preview_.Quality(),
-      [this](const QByteArray& entry) { return students_.HasPhoto(entry); }, heads);
+      std::move(read->photos), read->labels, startup_, rules_,
+      [this](const QByteArray& entry) { return students_.HasPhoto(entry); });
+}
+
+std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {
+  if (!ReadBoardLater(nullptr)) return nullptr;
+  return TakeBoard();
 }
 
 }  // namespace zubrelt

@@ -30,6 +30,7 @@ class BoardWindow : public QDialog {
   void Run();
   // Whether a save of this board wrote anything.
   bool Wrote() const { return wrote_; }
+  const SheetBoard& Board() const { return board_; }
 
   QLabel* heading = nullptr;
   QListWidget* photoList = nullptr;

@@ -18,6 +18,7 @@
 #include "session/photo_session.h"
 #include "session/prompts.h"
 #include "session/students/student_entry.h"
+#include "ui/board_progress.h"
 #include "ui/fitted_text.h"
 #include "ui/photo_view.h"
 #include "ui/quality_slider.h"
@@ -94,6 +95,7 @@ CropWindow::~CropWindow() {
   // that is gone.
   session_.CompleteSheet();
   session_.FinishPhotoSearch();
+  session_.FinishBoardRead();
   session_.FinishHeadMeasure();
   try {
     session_.FinishSettingsWrites();
@@ -170,6 +172,9 @@ void CropWindow::ShowCentred() {
 
 void CropWindow::closeEvent(QCloseEvent* event) {
   closed_ = true;
+  // A board asked for before the window closed does not open after it.
+  session_.CancelBoardRead();
+  boardProgress_.reset();
   // Every settings write is in place before the program may end; one that
   // still fails is told now, while the window can show it.
   Guard([&] { session_.FinishSettingsWrites(); });

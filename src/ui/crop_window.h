@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <new>
 
 #include <QString>
@@ -18,6 +19,7 @@ class QTimer;
 
 namespace zubrelt {
 
+class BoardProgress;
 class PhotoSession;
 class PhotoView;
 class Prompts;
@@ -109,6 +111,8 @@ class CropWindow : public QWidget {
   void OnHelpPressed();
   void OnFoundPhotoTaken(int step);
   void OnBoardPressed();
+  // The board's labels are read (on the event loop): the board opens.
+  void OnBoardRead();
   // The search for photos on the sheet has finished (on the event loop).
   void OnPhotosFound();
   // The sheet's pixels the first frame did not need are written (on the
@@ -158,6 +162,8 @@ class CropWindow : public QWidget {
 
   PhotoSession& session_;
   Prompts& prompts_;
+  // While the board's labels are read.
+  std::unique_ptr<BoardProgress> boardProgress_;
   int blinkPhase_ = 0;
   bool closed_ = false;
   bool rosterShown_ = false;

@@ -18,12 +18,15 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 
 #include "imaging/jpeg_picture.h"
+#include "session/board/board_reading.h"
 #include "session/board/sheet_board.h"
 #include "session/photo_session.h"
 #include "session/prompts.h"
 #include "ui/app_icon.h"
+#include "ui/board_progress.h"
 #include "ui/board_window.h"
 #include "ui/crop_window.h"
 #include "ui/qt_chinese.h"
@@ -36,6 +39,8 @@ namespace zubrelt {
 namespace {
 
 constexpr int kMarkSize = 16;
+// How often a finished board read looks whether the box it waits for is gone.
+constexpr int kBoxPollMs = 100;
 
 // Every list entry gets an icon, so the names line up; one with a photo a
 // green tick. An icon and not text, so typing a number still finds the entry.
@@ -252,14 +257,46 @@ void CropWindow::ShowFoundPhotos() {
   sheetView->SetFoundMarks(std::move(marks));
 }
 
+// The labels are read and the heads measured off the event loop, behind a
+// progress window, and the board opens once they are in.
 void CropWindow::OnBoardPressed() {
-  std::unique_ptr<SheetBoard> board;
-  // Waiting for the search and reading the labels can take a second.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  Guard([&] { board = session_.OpenBoard(); });
-  QApplication::restoreOverrideCursor();
+  // One read at a time: a press while one runs changes nothing.
+  if (session_.BoardReadUnderway()) return;
+  bool reading = false;
+  Guard([&] {
+    reading = session_.ReadBoardLater([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { OnBoardRead(); }, Qt::QueuedConnection);
+    });
+  });
   ShowFoundPhotos();
   ShowFastPath();
+  if (!reading) return;
+  boardProgress_ = std::make_unique<BoardProgress>(
+      *this,
+      [this] {
+        BoardReadProgress progress;
+        Guard([&] { progress = session_.BoardProgress(); });
+        return progress;
+      },
+      [this] { Guard([&] { session_.CancelBoardRead(); }); });
+}
+
+void CropWindow::OnBoardRead() {
+  // A box open meanwhile (a settings write that failed late) is answered
+  // first: neither the board nor an error box may cover it.
+  QWidget* box = QApplication::activeModalWidget();
+  if (box != nullptr && box != boardProgress_.get() && !session_.BoardReadCancelled()) {
+    QTimer::singleShot(kBoxPollMs, this, [this] { OnBoardRead(); });
+    return;
+  }
+  // Closed before the board, or any box, opens.
+  const bool shown = boardProgress_ && boardProgress_->isVisible();
+  boardProgress_.reset();
+  // Without a window manager nobody gives the window the focus back.
+  if (shown && isVisible()) activateWindow();
+  std::unique_ptr<SheetBoard> board;
+  Guard([&] { board = session_.TakeBoard(); });
   if (!board) return;
   UseQtChinese();
   BoardWindow window(*board, *this);

@@ -58,29 +58,27 @@ QString StudentLine(const QByteArray& entry, std::int32_t numberLength) {
 
 }  // namespace
 
-SheetBoard::SheetBoard(const QImage& sheet, const std::vector<FoundPhoto>& photos,
-                       const std::vector<LabelRead>& labels, const StartupSettings& settings,
-                       const PhotoRules& rules, std::optional<LockRatio> ratio, int quality,
-                       HasPhoto hasPhoto, const std::vector<std::optional<HeadMeasure>>& heads)
+BoardPhoto BoardPhotoOf(const QImage& sheet, const FoundPhoto& found,
+                        const std::optional<HeadMeasure>& head, std::optional<LockRatio> ratio,
+                        int quality, const PhotoRules& rules) {
+  BoardPhoto photo;
+  photo.found = found;
+  photo.head = head;
+  const FoundPhotoCut placed = PlacedCutOfFoundPhoto(found, photo.head, ratio, sheet.size(), rules);
+  photo.meetsHeadRules = placed.meetsHeadRules;
+  photo.jpeg = FoundPhotoJpeg(sheet, placed.cut, quality, rules);
+  photo.sizeOutsideRange = rules.HasRange() && !rules.InRange(photo.jpeg.size());
+  photo.touchesEdge = TouchesEdge(found, sheet.size());
+  return photo;
+}
+
+SheetBoard::SheetBoard(std::vector<BoardPhoto> photos, const std::vector<LabelRead>& labels,
+                       const StartupSettings& settings, const PhotoRules& rules, HasPhoto hasPhoto)
     : settings_(settings),
       rules_(rules),
       hasPhoto_(std::move(hasPhoto)),
-      pairing_(labels, settings.students, settings.numberLength, hasPhoto_, kConfidentLabel) {
-  photos_.reserve(photos.size());
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    const FoundPhoto& found = photos[i];
-    BoardPhoto photo;
-    photo.found = found;
-    if (i < heads.size()) photo.head = heads[i];
-    const FoundPhotoCut placed =
-        PlacedCutOfFoundPhoto(found, photo.head, ratio, sheet.size(), rules);
-    photo.meetsHeadRules = placed.meetsHeadRules;
-    photo.jpeg = FoundPhotoJpeg(sheet, placed.cut, quality, rules);
-    photo.sizeOutsideRange = rules.HasRange() && !rules.InRange(photo.jpeg.size());
-    photo.touchesEdge = TouchesEdge(found, sheet.size());
-    photos_.push_back(std::move(photo));
-  }
-}
+      photos_(std::move(photos)),
+      pairing_(labels, settings.students, settings.numberLength, hasPhoto_, kConfidentLabel) {}
 
 QByteArray SheetBoard::EntryOf(std::size_t i) const {
   const PhotoPairing& pairing = Pairing(i);

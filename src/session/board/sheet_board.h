@@ -37,6 +37,13 @@ struct BoardPhoto {
   bool saved = false;  // written by a save of this board
 };
 
+// The photo a found photo becomes on the board: its file from the cut its
+// head places (see PlacedCutOfFoundPhoto), and its flags. Reads the sheet
+// only, so it may be made off the event loop.
+BoardPhoto BoardPhotoOf(const QImage& sheet, const FoundPhoto& found,
+                        const std::optional<HeadMeasure>& head, std::optional<LockRatio> ratio,
+                        int quality, const PhotoRules& rules);
+
 // What a save of the board wrote, in reading order.
 struct BoardSaveOutcome {
   QStringList savedNumbers;
@@ -49,12 +56,9 @@ class SheetBoard {
  public:
   using HasPhoto = std::function<bool(const QByteArray& entry)>;
 
-  // `photos` in reading order with one label read each; `ratio` the lock's
-  // ratio when it is on, `quality` the slider's.
-  SheetBoard(const QImage& sheet, const std::vector<FoundPhoto>& photos,
-             const std::vector<LabelRead>& labels, const StartupSettings& settings,
-             const PhotoRules& rules, std::optional<LockRatio> ratio, int quality,
-             HasPhoto hasPhoto, const std::vector<std::optional<HeadMeasure>>& heads = {});
+  // `photos` in reading order (BoardPhotoOf each) with one label read each.
+  SheetBoard(std::vector<BoardPhoto> photos, const std::vector<LabelRead>& labels,
+             const StartupSettings& settings, const PhotoRules& rules, HasPhoto hasPhoto);
 
   std::size_t Count() const { return photos_.size(); }
   const BoardPhoto& Photo(std::size_t i) const { return photos_[i]; }

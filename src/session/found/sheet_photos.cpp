@@ -66,15 +66,19 @@ void SheetPhotos::Set(std::vector<FoundPhoto> photos) {
   taken_.reset();
 }
 
+std::optional<HeadMeasure> MeasureHeadOfFound(const FoundPhoto& photo, const QImage& sheet) {
+  try {
+    return MeasureHead(photo, sheet);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 const std::optional<HeadMeasure>& SheetPhotos::HeadOf(std::size_t index, const QImage& sheet) {
   Head& head = heads_.at(index);
   if (!head.measured) {
     head.measured = true;
-    try {
-      head.head = MeasureHead(found_->at(index), sheet);
-    } catch (const std::exception&) {
-      head.head.reset();
-    }
+    head.head = MeasureHeadOfFound(found_->at(index), sheet);
   }
   return head.head;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -13,6 +14,10 @@
 #include "platform/background_job.h"
 
 namespace zubrelt {
+
+// The head in a found photo, measured in its PrintFrame, on any thread; nothing
+// when the head finder cannot be loaded or fails.
+std::optional<HeadMeasure> MeasureHeadOfFound(const FoundPhoto& photo, const QImage& sheet);
 
 // The photos printed on the sheet: the search for them, which runs off the
 // event loop once the window is up; the list it gives, in reading order; and
@@ -49,6 +54,13 @@ class SheetPhotos {
   // Nothing when the head finder cannot be loaded: the cut is then the one
   // a photo without a face gets.
   const std::optional<HeadMeasure>& HeadOf(std::size_t index, const QImage& sheet);
+  // Whether HeadOf(index) has its head already, and would not measure now.
+  bool HeadMeasured(std::size_t index) const { return heads_.at(index).measured; }
+  // A head measured elsewhere as HeadOf measures it (MeasureHeadOfFound),
+  // kept for HeadOf.
+  void KeepHead(std::size_t index, std::optional<HeadMeasure> head) {
+    heads_.at(index) = Head{true, std::move(head)};
+  }
   // The photo last taken, an index into List().
   const std::optional<std::size_t>& Taken() const { return taken_; }
   // Whether the window outlines the photos: once the clerk has taken one (or

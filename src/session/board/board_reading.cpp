@@ -1,0 +1,87 @@
+#include "session/board/board_reading.h"
+
+#include <utility>
+
+#include "session/found/sheet_photos.h"
+#include "session/loaders/label_reader_module.h"
+
+namespace zubrelt {
+
+BoardReading::~BoardReading() { Cancel(); }
+
+int BoardReading::StepsOf(const BoardSource& source) {
+  int steps = 2 * static_cast<int>(source.photos.size());
+  for (const BoardSource::KnownHead& head : source.heads) steps += head.measured ? 0 : 1;
+  return steps;
+}
+
+// The labels in one call: the reader judges each label against every photo
+// around it, so the photos cannot be handed to it one by one.
+std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
+                                            const std::atomic<bool>& cancelled,
+                                            std::atomic<int>& done) {
+  const std::size_t count = source.photos.size();
+  if (cancelled.load()) return std::nullopt;
+  BoardRead read{ReadLabelsWithModule(source.sheet, source.photos, source.alphabet), {}};
+  done += static_cast<int>(count);
+  std::vector<std::optional<HeadMeasure>> heads(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cancelled.load()) return std::nullopt;
+    const BoardSource::KnownHead known =
+        i < source.heads.size() ? source.heads[i] : BoardSource::KnownHead{};
+    if (known.measured) {
+      heads[i] = known.head;
+    } else {
+      heads[i] = MeasureHeadOfFound(source.photos[i], source.sheet);
+      ++done;
+    }
+  }
+  read.photos.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cancelled.load()) return std::nullopt;
+    read.photos.push_back(BoardPhotoOf(source.sheet, source.photos[i], heads[i], source.ratio,
+                                       source.quality, source.rules));
+    ++done;
+  }
+  return read;
+}
+
+void BoardReading::Start(BoardSource source, std::function<void()> finished) {
+  if (job_) return;
+  shared_ = std::make_shared<Shared>();
+  shared_->total = StepsOf(source);
+  job_ = std::make_unique<BackgroundJob<std::optional<BoardRead>>>(
+      [source = std::move(source), shared = shared_] {
+        return Read(source, shared->cancelled, shared->done);
+      },
+      std::move(finished));
+}
+
+void BoardReading::Cancel() noexcept {
+  if (shared_) shared_->cancelled.store(true);
+}
+
+BoardReadProgress BoardReading::Progress() const noexcept {
+  if (!shared_) return {};
+  return {shared_->done.load(), shared_->total};
+}
+
+std::optional<BoardRead> BoardReading::Take() {
+  if (!job_) return std::nullopt;
+  // The job goes whatever it gives: a failed read is told once, and the
+  // next press reads again.
+  const std::unique_ptr<BackgroundJob<std::optional<BoardRead>>> job = std::move(job_);
+  const std::shared_ptr<Shared> shared = std::move(shared_);
+  std::optional<BoardRead> read;
+  try {
+    read = job->Take();
+  } catch (...) {
+    // A read the clerk cancelled has nobody left to tell.
+    if (!shared->cancelled.load()) throw;
+  }
+  // Also a read cancelled after its last photo: the clerk asked for nothing.
+  if (shared->cancelled.load()) return std::nullopt;
+  return read;
+}
+
+}  // namespace zubrelt
