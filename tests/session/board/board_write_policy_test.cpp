@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -50,12 +52,15 @@ class BoardWritePolicyTest : public ::testing::Test {
   }
 
   SheetBoard Board(const std::vector<std::optional<HeadMeasure>>& heads = {}) const {
-    return SheetBoard(
-        sheet_, photos_, labels_, settings_, rules_, std::nullopt, 80,
-        [this](const QByteArray& entry) {
-          return FileExists(ToFsPath(PhotoPathOf(settings_.photoFolder, entry, 4)));
-        },
-        heads);
+    std::vector<BoardPhoto> photos;
+    for (std::size_t i = 0; i < photos_.size(); ++i) {
+      photos.push_back(BoardPhotoOf(sheet_, photos_[i], i < heads.size() ? heads[i] : std::nullopt,
+                                    std::nullopt, 80, rules_));
+    }
+    return SheetBoard(std::move(photos), labels_, settings_, rules_,
+                      [this](const QByteArray& entry) {
+                        return FileExists(ToFsPath(PhotoPathOf(settings_.photoFolder, entry, 4)));
+                      });
   }
 
   ProgramFolder folder_;
