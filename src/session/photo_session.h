@@ -64,7 +64,9 @@ class PhotoSession {
   void UsePrefetch(std::unique_ptr<SheetPrefetch> prefetch);
 
   // Waits until every settings write is in place on the disk. Throws
-  // Error("写 %s 失败") when one still does not go in.
+  // Error("写 %s 失败") when one still does not go in, or the folder-busy
+  // error when another copy of the tool held the settings folder too long
+  // (see SettingsFile::FinishWrites).
   void FinishSettingsWrites();
   // Called on another thread with the error's text when a settings write
   // failed after the call that made it returned; the edit is kept and goes

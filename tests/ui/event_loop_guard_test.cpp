@@ -11,12 +11,15 @@
 #include <QTest>
 
 #include "session/preview/sheet_prefetch.h"
+#include "settings/profile_writer.h"
+#include "support/folder_holder.h"
 #include "ui/quality_slider.h"
 #include "ui/window_fixture.h"
 
-// No exception crosses Qt's event loop: whatever the clerk presses while the
-// session meets an error, the error is told in its box, once, and the window
-// goes on answering.
+// Nothing crosses Qt's event loop and nothing holds it up: whatever the
+// clerk presses while the session meets an error, the error is told in its
+// box, once, and the window goes on answering; another copy of the tool
+// holding the settings folder never freezes the window.
 
 namespace zubrelt::test {
 namespace {
@@ -137,6 +140,43 @@ TEST_F(EventLoopGuardTest, F1DuringAFailedDecodeOfTheSheetShowsTheErrorOnceAndTh
     EXPECT_EQ(prompts_.Count(QStringLiteral("error")), 1);
     EXPECT_TRUE(window->isVisible());
   }
+}
+
+// The window's edits wait for the folder on the writer's thread, never on
+// the event loop: the clerk goes on working, is told once that the settings
+// are not saved yet, and finds them all saved once the other copy lets go.
+TEST_F(EventLoopGuardTest, AnotherCopyHoldingTheSettingsFolderNeverFreezesTheWindow) {
+  WriteSheet(sheet_);
+  WriteSettingsText(
+      QStringLiteral("[student]\n0001 张三=\n[position]\nmex1=20\nmey1=30\nmex2=170\n"
+                     "mey2=230\n[rotat]\niscut=1\n"));
+  auto window = StartWithoutBox();
+  ShowAndActivate(*window);
+  ProfileWriter::WaitForAll();
+  const QByteArray before = SettingsBytes();
+  FolderHolder other(ProgDir() + QStringLiteral("sysx"));
+  ASSERT_TRUE(other.Holding());
+
+  QTest::keyClick(window->qualitySlider, Qt::Key_Right, Qt::ControlModifier);
+  // Had the window waited for the folder, the other copy would be gone.
+  EXPECT_TRUE(other.Holding());
+  EXPECT_EQ(window->Session().CutOnSheet().rect, (PixelRect{21, 30, 171, 230}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return prompts_.Count(QStringLiteral("error")) == 1; }, 30000));
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text,
+            QStringLiteral("设置文件 %1 正被另一个程序占用，改动暂未存盘，等它放开后再存.")
+                .arg(SettingsPath()));
+  QTest::keyClick(window->qualitySlider, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(window->Session().CutOnSheet().rect, (PixelRect{22, 30, 172, 230}));
+  EXPECT_EQ(SettingsBytes(), before);
+
+  other.LetGo();
+  window->close();
+  EXPECT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(SettingInt("position", "mex1", -1), 22);
+  EXPECT_EQ(SettingInt("position", "mex2", -1), 172);
+  EXPECT_EQ(EntriesOf(ProgDir() + QStringLiteral("sysx")),
+            QStringList{QStringLiteral("xjpara.ini")});
 }
 
 }  // namespace
