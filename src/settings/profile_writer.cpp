@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -150,12 +151,16 @@ bool ProfileWriter::PrepareLocked(std::vector<Edit> edits) {
 }
 
 // Finish() reports what is still not in the file itself. The listener runs
-// without the mutex, so it may call the writer.
+// without the mutex, so it may call the writer. One that throws must not end
+// the writer's thread: the edits are still unsaved, and Finish() says so.
 void ProfileWriter::Tell(std::unique_lock<std::mutex>& lock, LateFailure failure) {
   if (finishing_ || !lateFailure_) return;
   const std::function<void(LateFailure)> listener = lateFailure_;
   lock.unlock();
-  listener(failure);
+  try {
+    listener(failure);
+  } catch (const std::exception&) {
+  }
   lock.lock();
 }
 
