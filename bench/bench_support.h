@@ -211,7 +211,7 @@ struct StartedWindow {
     form = workspace.Start();
     if (!NoBoxShown(state, workspace.prompts)) return;
     if (form->Session().Refused() ||
-        form->Session().Cut().Pixels().size() != QSize(width, height)) {
+        form->Session().CutAfterDecode().Pixels().size() != QSize(width, height)) {
       state.SkipWithError("start-up did not cut the saved rectangle");
       return;
     }

@@ -37,7 +37,7 @@ void BM_KeyboardStep(benchmark::State& state) {
   }
   if (!zubrelt::bench::NoBoxShown(state, started.workspace.prompts)) return;
   if (form.Session().Preview().EncodeCount() - encodes != state.iterations() ||
-      form.Session().Cut().Pixels().size() != QSize(kCropWidth, kCropHeight)) {
+      form.Session().CutAfterDecode().Pixels().size() != QSize(kCropWidth, kCropHeight)) {
     state.SkipWithError("a step did not make exactly one preview of the whole cut");
   }
 }

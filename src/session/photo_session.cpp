@@ -129,19 +129,23 @@ PhotoSession::SheetToShow PhotoSession::TakeSheetToShow() {
   return SheetToShow{sheet_, std::move(fitted)};
 }
 
-bool PhotoSession::CompleteSheetLater(std::function<void()> finished) {
+bool PhotoSession::CompleteSheetLater(std::function<void()> finished) noexcept {
   if (!undecodedSheet_ || sheetDecoding_) return false;
-  sheetDecoding_ = std::make_unique<BackgroundJob<bool>>(
-      [file = undecodedSheet_.get()] {
-        file->DecodeAll();
-        MarkStartup("decoded");
-        return true;
-      },
-      std::move(finished));
+  try {
+    sheetDecoding_ = std::make_unique<BackgroundJob<bool>>(
+        [file = undecodedSheet_.get()] {
+          file->DecodeAll();
+          MarkStartup("decoded");
+          return true;
+        },
+        std::move(finished));
+  } catch (const std::exception&) {
+    return false;
+  }
   return true;
 }
 
-void PhotoSession::CompleteSheet() const {
+void PhotoSession::CompleteSheet() const noexcept {
   if (!undecodedSheet_) return;
   try {
     if (sheetDecoding_) {

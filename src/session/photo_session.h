@@ -66,7 +66,9 @@ class PhotoSession {
   void UsePrefetch(std::unique_ptr<SheetPrefetch> prefetch);
 
   // Waits until every settings write is in place on the disk. Throws
-  // Error("写 %s 失败") when one still does not go in.
+  // Error("写 %s 失败") when one still does not go in, or the folder-busy
+  // error when another copy of the tool held the settings folder too long
+  // (see SettingsFile::FinishWrites).
   void FinishSettingsWrites();
   // Called on another thread with the error's text when a settings write
   // failed after the call that made it returned; the edit is kept and goes
@@ -82,8 +84,9 @@ class PhotoSession {
 
   // The parts, for showing.
   const DragGesture& Drag() const { return drag_; }
-  // The cut; its pixels written (see CompleteSheet).
-  const CurrentCut& Cut() const {
+  // The cut, once its pixels are written: waits for the sheet's decoding
+  // (see CompleteSheet).
+  const CurrentCut& CutAfterDecode() const {
     CompleteSheet();
     return cut_;
   }
@@ -94,8 +97,9 @@ class PhotoSession {
   const SheetPhotos& Found() const { return found_; }
 
   // --- The sheet and how it is viewed -----------------------------------
-  // The sheet, every pixel of it written (see CompleteSheet).
-  const QImage& Sheet() const {
+  // The sheet, once every pixel of it is written: waits for its decoding
+  // (see CompleteSheet).
+  const QImage& SheetAfterDecode() const {
     CompleteSheet();
     return sheet_;
   }
@@ -114,14 +118,15 @@ class PhotoSession {
   // A start-up that showed its first frame from a few rows of the sheet's
   // file leaves the rest of its pixels to be written after it. This writes
   // them off the event loop; `finished` runs on that thread once they are.
-  // False, and nothing started, when there is nothing left to write.
-  bool CompleteSheetLater(std::function<void()> finished);
+  // False, and nothing started, when there is nothing left to write, or no
+  // thread to write them on: the next call that needs them writes them then.
+  bool CompleteSheetLater(std::function<void()> finished) noexcept;
   // Writes the rest of the sheet's pixels, or waits for CompleteSheetLater
   // to; nothing when they are all there. Every call below that needs them
   // does this first. A file that can no longer be read (cut short since
   // start-up read its headers) leaves the sheet white; the next call below
   // throws its error, once.
-  void CompleteSheet() const;
+  void CompleteSheet() const noexcept;
   // CompleteSheet, then the error it met, if not told yet.
   void RequireSheet();
   // False from a start-up that showed its first frame from rows until
@@ -176,9 +181,13 @@ class PhotoSession {
   // The head's readout beside the size, shown with it. `finished` runs on
   // the measuring thread once the current cut's head is measured; the window
   // then asks for the text again on its event loop. Rich text: the figures
-  // outside a rule in red; empty while the measure is under way.
-  void MeasureHeadLater(std::function<void()> finished);
-  QString HeadReadoutText();
+  // outside a rule in red; empty while the measure is under way. Both serve
+  // the window's refresh, so neither throws nor waits: until the sheet's
+  // pixels are all written (SheetComplete) nothing is measured and the text
+  // is empty, and the window asks again once they are; a measure that cannot
+  // be started, or a text that cannot be made, leaves the readout empty.
+  void MeasureHeadLater(std::function<void()> finished) noexcept;
+  QString HeadReadoutText() noexcept;
   void FinishHeadMeasure() { heads_.Finish(); }
 
   // --- Photos found on the sheet ------------------------------------------

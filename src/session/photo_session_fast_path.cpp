@@ -78,27 +78,40 @@ void PhotoSession::FitQualityToRange() {
                 .arg(KilobyteText(fitting->jpeg.size()), RangeText(rules_));
 }
 
-void PhotoSession::MeasureHeadLater(std::function<void()> finished) {
-  RequireSheet();
-  heads_.MeasureLater(cut_.Pixels(), std::move(finished));
+// The cut's pixels may lie in the sheet's, which the decoding is still
+// writing: nothing reads them before it is over. A decoding that failed is
+// told by the next call that needs the sheet, never by a refresh.
+void PhotoSession::MeasureHeadLater(std::function<void()> finished) noexcept {
+  if (!SheetComplete()) return;
+  try {
+    heads_.MeasureLater(cut_.Pixels(), std::move(finished));
+  } catch (const std::exception&) {
+    // No thread for the measure: the readout stays empty, the cut as good.
+  }
 }
 
-QString PhotoSession::HeadReadoutText() {
-  RequireSheet();
-  const std::shared_ptr<JpegPicture>& saved = preview_.Picture();
-  const std::optional<HeadMeasure> head = heads_.Of(cut_.Pixels());
-  if (!head || !saved) {
-    const QString& failure = heads_.Failure();
-    return failure.isEmpty() ? QString()
-                             : QStringLiteral("<span style=\"color:#d00000\">%1</span>")
-                                   .arg(failure.toHtmlEscaped());
+QString PhotoSession::HeadReadoutText() noexcept {
+  if (!SheetComplete()) return QString();
+  try {
+    const std::shared_ptr<JpegPicture>& saved = preview_.Picture();
+    const std::optional<HeadMeasure> head = heads_.Of(cut_.Pixels());
+    if (!head || !saved) {
+      const QString& failure = heads_.Failure();
+      return failure.isEmpty() ? QString()
+                               : QStringLiteral("<span style=\"color:#d00000\">%1</span>")
+                                     .arg(failure.toHtmlEscaped());
+    }
+    return HeadReadout(*head, cut_.Pixels().size(), QSizeF(saved->Width(), saved->Height()),
+                       rules_.head);
+  } catch (const std::exception&) {
+    return QString();
   }
-  return HeadReadout(*head, cut_.Pixels().size(), QSizeF(saved->Width(), saved->Height()),
-                     rules_.head);
 }
 
 void PhotoSession::FindPhotosLater(std::function<void()> finished) {
-  RequireSheet();
+  // A sheet that could not be read to its end is searched white; its error
+  // stays for the next call the clerk makes to tell.
+  CompleteSheet();
   found_.SearchLater(sheet_, std::move(finished));
 }
 

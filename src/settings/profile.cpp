@@ -259,6 +259,7 @@ QByteArray SetProfileValue(const QByteArray& content, const QByteArray& section,
 bool WriteProfileString(const std::string& fsPath, const QByteArray& section, const QByteArray& key,
                         const QByteArray& value) {
   FolderLock lock(fsPath);
+  if (!lock.TryFor(FolderLock::kPatience)) return false;
   QByteArray content;
   struct stat info;
   if (stat(fsPath.c_str(), &info) == 0) {

@@ -26,7 +26,8 @@ QList<QByteArray> ReadProfileKeys(const std::string& fsPath, const QByteArray& s
 // its section, or appends the section at the end of the file, creating the
 // file when missing. Every other byte of the file is kept, line ends included
 // (a new file gets CRLF). The file is replaced atomically. Returns false on
-// failure, leaving the old file whole.
+// failure, leaving the old file whole; so also when another writer holds the
+// folder longer than FolderLock::kPatience.
 bool WriteProfileString(const std::string& fsPath, const QByteArray& section, const QByteArray& key,
                         const QByteArray& value);
 

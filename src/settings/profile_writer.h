@@ -38,8 +38,21 @@ struct ProfileChange {
 // folder, so another copy of the tool never reads the file between an edit
 // and its rename. What a late failure (the flush or the rename) kept back
 // goes out with the next edit, or with Finish().
+//
+// The caller never waits for the folder either. While another copy holds it,
+// an edit is kept and Set() returns at once; the writer's thread takes the
+// folder as soon as it comes free and writes every kept edit then. When that
+// takes longer than FolderLock::kPatience it is told (kFolderBusy), and the
+// edits still go in once the folder is free; only Finish() gives up, after
+// that patience, and leaves them unsaved.
 class ProfileWriter {
  public:
+  // Why edits that Set() took are not in the file yet.
+  enum class LateFailure {
+    kWrite,       // the next version, its flush or its rename failed
+    kFolderBusy,  // another writer holds the folder past the patience
+  };
+
   explicit ProfileWriter(std::string fsPath);
   // Finishes every pending write.
   ~ProfileWriter();
@@ -47,7 +60,8 @@ class ProfileWriter {
   ProfileWriter& operator=(const ProfileWriter&) = delete;
 
   // Sets a key as WriteProfileString does. False when the next version could
-  // not be written; the file, and what is pending, are then as before.
+  // not be written; the file, and what is pending, are then as before. True
+  // also when the edit waits for the folder.
   bool Set(const QByteArray& section, const QByteArray& key, const QByteArray& value);
 
   // Sets every key, in order, in one new version: all of them or, when that
@@ -55,14 +69,21 @@ class ProfileWriter {
   bool Set(const std::vector<ProfileChange>& changes);
 
   // Waits until every edit is in place on the disk, trying once more what a
-  // late failure kept back. False when some edit is still not in the file.
+  // late failure kept back. False when some edit is still not in the file:
+  // it failed, or the folder stayed busy until its wait had lasted
+  // FolderLock::kPatience (see WaitsForFolder).
   bool Finish();
+  // Whether kept edits wait for another writer to let the folder go.
+  bool WaitsForFolder();
 
-  // Called on the writer's thread when a flush or a rename fails after Set
-  // returned, once until a version goes in again. The edits stay pending.
-  void SetLateFailureListener(std::function<void()> listener);
+  // Called on the writer's thread when edits fail to go in after Set
+  // returned: once for a failed version until one goes in again, once for
+  // each wait for the folder that outlasts the patience. The edits stay
+  // pending.
+  void SetLateFailureListener(std::function<void(LateFailure)> listener);
 
-  // Waits until no version is on its way: the last one is placed or failed.
+  // Waits until no version is on its way: the last one is placed or failed,
+  // or its wait for the folder was told.
   void WaitUntilIdle();
 
   // Waits until no writer in the process has a version on its way (placed
@@ -79,20 +100,34 @@ class ProfileWriter {
   };
 
   // With the mutex held.
+  bool TakeFolderLocked();
   bool PrepareLocked(std::vector<Edit> edits);
   void ReleaseFolderLocked();
+  void Tell(std::unique_lock<std::mutex>& lock, LateFailure failure);
   void Run();
+  void Commit(std::unique_lock<std::mutex>& lock);
+  void AwaitFolder(std::unique_lock<std::mutex>& lock);
+  // Until nothing is on its way; false when it gave up on a busy folder.
+  bool AwaitSettled(std::unique_lock<std::mutex>& lock);
 
   const std::string path_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::function<void()> lateFailure_;
+  std::function<void(LateFailure)> lateFailure_;
 
   // Edits not yet known to be in place on the disk, oldest first.
   std::vector<Edit> unsaved_;
   std::uint64_t nextSerial_ = 1;
   // Held from the first prepared version until the last is in place.
   std::unique_ptr<FolderLock> folderLock_;
+  // Another writer held the folder at the last edit: the unsaved edits wait
+  // for the writer's thread to take it. Told once the patience is out.
+  bool awaitingFolder_ = false;
+  bool folderWaitTold_ = false;
+  std::chrono::steady_clock::time_point folderWaitBegan_;
+  // Set by the writer's thread for the Finish() under way once the wait has
+  // lasted FolderLock::kPatience and one more try failed.
+  bool finishGaveUp_ = false;
   // The file as it will be once every unsaved edit is in: known while the
   // folder lock is held, read again after it was let go.
   std::optional<QByteArray> content_;

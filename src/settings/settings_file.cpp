@@ -72,6 +72,15 @@ QString SettingsFile::WriteFailedText() const {
   return Error::Format(QStringLiteral("写 %s 失败"), FsPathForDisplay(path_)).text();
 }
 
+QString SettingsFile::FolderBusyText(bool stillTrying) const {
+  return Error::Format(
+             stillTrying
+                 ? QStringLiteral("设置文件 %s 正被另一个程序占用，改动暂未存盘，等它放开后再存")
+                 : QStringLiteral("设置文件 %s 正被另一个程序占用，改动没有存盘"),
+             FsPathForDisplay(path_))
+      .text();
+}
+
 void SettingsFile::WriteValue(const char* section, const char* key, const QByteArray& value) {
   Commit({{section, key, value}});
 }
@@ -79,16 +88,19 @@ void SettingsFile::WriteValue(const char* section, const char* key, const QByteA
 void SettingsFile::Commit(const std::vector<ProfileChange>& changes) {
   if (!writer_) {
     writer_ = std::make_unique<ProfileWriter>(path_);
-    writer_->SetLateFailureListener([this] {
+    writer_->SetLateFailureListener([this](ProfileWriter::LateFailure failure) {
       const std::lock_guard<std::mutex> hold(listenerMutex_);
-      if (lateFailure_) lateFailure_(WriteFailedText());
+      if (!lateFailure_) return;
+      lateFailure_(failure == ProfileWriter::LateFailure::kFolderBusy ? FolderBusyText(true)
+                                                                      : WriteFailedText());
     });
   }
   if (!writer_->Set(changes)) throw Error(WriteFailedText());
 }
 
 void SettingsFile::FinishWrites() {
-  if (writer_ && !writer_->Finish()) throw Error(WriteFailedText());
+  if (!writer_ || writer_->Finish()) return;
+  throw Error(writer_->WaitsForFolder() ? FolderBusyText(false) : WriteFailedText());
 }
 
 void SettingsFile::SetLateFailureListener(std::function<void(const QString&)> listener) {

@@ -48,7 +48,9 @@ class SettingsFile {
   QList<QByteArray> Read(const KeyListSetting& setting) const;
 
   // Throw Error("写 %s 失败") with the full path when the file's next
-  // version cannot be written; the old file is then left whole.
+  // version cannot be written; the old file is then left whole. Never wait
+  // for another copy of the tool that holds the settings folder: the write is
+  // then kept and goes in once the folder is free (see ProfileWriter).
   void Write(const IntSetting& setting, std::int32_t value);
   void Write(const BoolSetting& setting, bool value);
   void Write(const TextSetting& setting, const QByteArray& value);
@@ -57,11 +59,14 @@ class SettingsFile {
   void Write(std::initializer_list<std::pair<IntSetting, std::int32_t>> values);
 
   // Waits until every write is in place on the disk. Throws
-  // Error("写 %s 失败") when a write that failed late still does not go in.
+  // Error("写 %s 失败") when a write that failed late still does not go in,
+  // and the folder-busy error (see FolderBusyText) when another copy held the
+  // settings folder for all of FolderLock::kPatience.
   void FinishWrites();
   // Called on the writer's thread with the error's text when flushing or
-  // renaming a version failed after its Write returned. The edit is kept and
-  // goes out with the next write or with FinishWrites().
+  // renaming a version failed after its Write returned, or when another copy
+  // has held the folder past the patience. The edit is kept and goes out with
+  // the next write, once the folder is free, or with FinishWrites().
   void SetLateFailureListener(std::function<void(const QString& text)> listener);
 
  private:
@@ -69,6 +74,9 @@ class SettingsFile {
   void Commit(const std::vector<ProfileChange>& changes);
   void SettleWrites() const;
   QString WriteFailedText() const;
+  // Another copy holds the folder: the edit goes in once it is free, or,
+  // at the end, did not go in.
+  QString FolderBusyText(bool stillTrying) const;
 
   std::string path_;
   // Set on the event loop, called on the writer's thread: held while it runs,

@@ -149,13 +149,15 @@ void CropWindow::Start() {
 
 void CropWindow::ShowCentred() {
   new FirstFrameMark(previewView, [this] {
-    BuildRest();
-    // The sheet's pixels the first frame did not need are written first.
-    const bool later = session_.CompleteSheetLater([this] {
-      QMetaObject::invokeMethod(
-          this, [this] { OnSheetComplete(); }, Qt::QueuedConnection);
+    Guard([this] {
+      BuildRest();
+      // The sheet's pixels the first frame did not need are written first.
+      const bool later = session_.CompleteSheetLater([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnSheetComplete(); }, Qt::QueuedConnection);
+      });
+      if (!later) StartPhotoSearch();
     });
-    if (!later) StartPhotoSearch();
   });
   // A start that made no preview has no such frame to wait for.
   if (!previewView->HasPicture()) QTimer::singleShot(0, this, [this] { BuildRest(); });

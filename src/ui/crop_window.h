@@ -115,11 +115,16 @@ class CropWindow : public QWidget {
   void OnBoardRead();
   // The search for photos on the sheet has finished (on the event loop).
   void OnPhotosFound();
+  // The head in the cut is measured (on the event loop).
+  void OnHeadMeasured();
   // The sheet's pixels the first frame did not need are written (on the
   // event loop): the search for photos starts.
   void OnSheetComplete();
 
-  // Runs one call of a handler; an error becomes the error box.
+  // Runs one call of a handler; an error becomes the error box. Every way in
+  // from Qt passes here: the handlers above, and what background work queues
+  // to the window, which comes in through them. What a handler does after it
+  // (the refresh) calls only what throws no error and waits for nothing.
   template <class Call>
   void Guard(Call&& call) {
     try {

@@ -152,11 +152,15 @@ void CropWindow::ShowHeadReadout() {
   if (text.isEmpty()) {
     session_.MeasureHeadLater([this] {
       QMetaObject::invokeMethod(
-          this, [this] { ShowHeadReadout(); }, Qt::QueuedConnection);
+          this, [this] { OnHeadMeasured(); }, Qt::QueuedConnection);
     });
   }
   headReadout->setText(text);
   headReadout->setVisible(!text.isEmpty());
+}
+
+void CropWindow::OnHeadMeasured() {
+  Guard([this] { ShowHeadReadout(); });
 }
 
 void CropWindow::OnCutNudged(int dx, int dy) {
@@ -205,7 +209,7 @@ void CropWindow::OnFoundPhotoTaken(int step) {
   // At actual size the photo taken may lie anywhere on the sheet: bring as
   // much of it into the box as fits, from its centre. The box counts a
   // margin's far end as just outside: hence the pixel more.
-  const PixelRect& cut = session_.Cut().Rect();
+  const PixelRect& cut = session_.CutOnSheet().rect;
   if (session_.ActualSizeView() && session_.Found().Taken() && !cut.IsEmpty()) {
     const QSize box = sheetBox->viewport()->size();
     sheetBox->ensureVisible(
@@ -219,6 +223,8 @@ void CropWindow::OnFoundPhotoTaken(int step) {
 void CropWindow::OnSheetComplete() {
   // A sheet whose file could no longer be read is told now.
   Guard([&] { session_.RequireSheet(); });
+  // A readout shown before the pixels were all there measures them now.
+  ShowFastPath();
   StartPhotoSearch();
 }
 

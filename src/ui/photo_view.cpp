@@ -1,5 +1,6 @@
 #include "ui/photo_view.h"
 
+#include <new>
 #include <utility>
 
 #include <QPainter>
@@ -41,6 +42,10 @@ bool PhotoView::EnsureRendered() {
     // Shown once; the box keeps showing its background.
     failed_ = true;
     emit drawFailed(error.text());
+    return false;
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+    emit drawFailed(OutOfMemoryError().text());
     return false;
   }
 }

@@ -154,12 +154,12 @@ TEST_F(FastPathTest, EachStepCutsAgainKeepsTheTurnsAndStoresTheRectangle) {
     const int encodes = session_.Preview().EncodeCount();
     s.step();
     SCOPED_TRACE(std::to_string(s.rect.Left) + "," + std::to_string(s.rect.Top));
-    EXPECT_EQ(session_.Cut().Rect(), s.rect);
+    EXPECT_EQ(session_.CutAfterDecode().Rect(), s.rect);
     EXPECT_EQ(folder_.StoredRect(), s.rect);
-    EXPECT_EQ(session_.Cut().Pixels(), ExpectedCutOut(s.rect, 1));
+    EXPECT_EQ(session_.CutAfterDecode().Pixels(), ExpectedCutOut(s.rect, 1));
     EXPECT_EQ(session_.Preview().EncodeCount(), encodes + 1);
-    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 80));
-    EXPECT_EQ(session_.Cut().Turns().stored, 1);
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutAfterDecode().Pixels(), 80));
+    EXPECT_EQ(session_.CutAfterDecode().Turns().stored, 1);
     EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 1);
     EXPECT_EQ(folder_.SettingInt("compres", "comprerate", -1), 20);
   }
@@ -169,7 +169,7 @@ TEST_F(FastPathTest, EachStepCutsAgainKeepsTheTurnsAndStoresTheRectangle) {
 TEST_F(FastPathTest, AStepThatCannotBeTakenDoesNothing) {
   Start();
   for (int i = 0; i < 2; ++i) session_.NudgeCut(-10, 0);
-  ASSERT_EQ(session_.Cut().Rect().Left, 0);
+  ASSERT_EQ(session_.CutAfterDecode().Rect().Left, 0);
   const QByteArray settings = folder_.SettingsBytes();
   const QByteArray preview = folder_.PreviewBytes();
   const int encodes = session_.Preview().EncodeCount();
@@ -179,7 +179,7 @@ TEST_F(FastPathTest, AStepThatCannotBeTakenDoesNothing) {
   session_.NudgeCut(1, 1);
   session_.ResizeCut(CutResize::Grow);
   session_.LoseSheetCapture();
-  EXPECT_EQ(session_.Cut().Rect(), (PixelRect{0, 30, 150, 230}));
+  EXPECT_EQ(session_.CutAfterDecode().Rect(), (PixelRect{0, 30, 150, 230}));
   EXPECT_EQ(session_.Preview().EncodeCount(), encodes);
   EXPECT_EQ(folder_.SettingsBytes(), settings);
   EXPECT_EQ(folder_.PreviewBytes(), preview);
@@ -203,7 +203,7 @@ TEST_F(FastPathTest, AStepWritesTheCornersAsOneVersionAndStopsWhereItAlwaysDid) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PixelRect stored = folder_.StoredRect();
-    PixelRect moved = session_.Cut().Rect();
+    PixelRect moved = session_.CutAfterDecode().Rect();
     ++moved.Top;
     ++moved.Bottom;
     const int encodes = session_.Preview().EncodeCount();
@@ -223,7 +223,7 @@ TEST_F(FastPathTest, AStepWritesTheCornersAsOneVersionAndStopsWhereItAlwaysDid) 
     EXPECT_EQ(versions.load(), c.versions);
     EXPECT_EQ(error, c.failing == 0 ? QString()
                                     : QStringLiteral("写 %1 失败").arg(folder_.SettingsPath()));
-    EXPECT_EQ(session_.Cut().Rect(), moved);
+    EXPECT_EQ(session_.CutAfterDecode().Rect(), moved);
     EXPECT_EQ(session_.Preview().EncodeCount(), encodes + (c.previewMade ? 1 : 0));
     // All four corners or none.
     EXPECT_EQ(folder_.StoredRect(), c.failing == 0 ? moved : stored);
@@ -235,23 +235,24 @@ TEST_F(FastPathTest, AStepWritesTheCornersAsOneVersionAndStopsWhereItAlwaysDid) 
 // somebody still holds is never written over.
 TEST_F(FastPathTest, StepsOfOneSizeTakeNoFreshPicture) {
   Start();
-  const QImage& sheet = session_.Sheet();
+  const QImage& sheet = session_.SheetAfterDecode();
   const uchar* const sheetFirst = sheet.constBits();
   const uchar* const sheetEnd = sheetFirst + sheet.sizeInBytes();
   auto step = [this](int i) {
     session_.NudgeCut(0, i % 2 == 0 ? 1 : -1);
-    EXPECT_EQ(session_.Cut().Pixels(),
-              ExpectedCutOut(session_.Cut().Rect(), session_.Cut().Turns().given));
-    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 100));
+    EXPECT_EQ(
+        session_.CutAfterDecode().Pixels(),
+        ExpectedCutOut(session_.CutAfterDecode().Rect(), session_.CutAfterDecode().Turns().given));
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutAfterDecode().Pixels(), 100));
   };
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     step(i);
-    const uchar* bits = session_.Cut().Pixels().constBits();
+    const uchar* bits = session_.CutAfterDecode().Pixels().constBits();
     EXPECT_TRUE(bits >= sheetFirst && bits < sheetEnd) << "an upright cut copied the sheet";
   }
   session_.TurnByUser();
-  const QImage held = session_.Cut().Pixels();
+  const QImage held = session_.CutAfterDecode().Pixels();
   const QImage heldPixels = held.copy();
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
@@ -272,7 +273,7 @@ TEST_F(FastPathTest, AStepAfterTurnsFromStartUpKeepsThemToo) {
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     session.Start();
     session.NudgeCut(0, 1);
-    EXPECT_EQ(session.Cut().Pixels(),
+    EXPECT_EQ(session.CutAfterDecode().Pixels(),
               ExpectedCutOut(PixelRect{20, 31, 170, 231}, stored > 0 ? stored : 0));
     EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", 0), stored);
   }
@@ -294,7 +295,7 @@ TEST_F(FastPathTest, ThePhotoSizeMakesPreviewAndPhotoExactlyThatSize) {
   // The lock holds 120:150 for a drag.
   session_.PressSheet(QPoint(10, 10));
   session_.ReleaseSheet(QPoint(60, 210));
-  EXPECT_EQ(session_.Cut().Rect(), (PixelRect{10, 10, 170, 210}));
+  EXPECT_EQ(session_.CutAfterDecode().Rect(), (PixelRect{10, 10, 170, 210}));
   expectPreview(PixelRect{10, 10, 170, 210}, 0);
   // Turned, the landscape cut is still made to cover 120 x 150, not stretched.
   session_.TurnByUser();
@@ -308,7 +309,8 @@ TEST_F(FastPathTest, ThePhotoSizeMakesPreviewAndPhotoExactlyThatSize) {
 
 TEST_F(FastPathTest, TheResolutionIsWrittenIntoPreviewAndPhoto) {
   Start(QStringLiteral("[photo]\ndpi=350\n"));
-  const QByteArray expected = WithJfifDensity(CjpegOracle(session_.Cut().Pixels(), 100), 350);
+  const QByteArray expected =
+      WithJfifDensity(CjpegOracle(session_.CutAfterDecode().Pixels(), 100), 350);
   EXPECT_EQ(folder_.PreviewBytes(), expected);
   session_.ChooseStudent(Entry("1001 张三"));
   session_.Save();

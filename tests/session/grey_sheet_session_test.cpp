@@ -42,7 +42,7 @@ Written Work(const QByteArray& sheet, const QString& photo) {
   session.Start();
   EXPECT_FALSE(session.Refused());
   Written written;
-  written.sheetFormat = session.Sheet().format();
+  written.sheetFormat = session.SheetAfterDecode().format();
   const QByteArray startPreview = folder.PreviewBytes();
   WorkAsAlways(session);
   session.NudgeCut(1, 0);

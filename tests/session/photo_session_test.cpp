@@ -1,5 +1,7 @@
 #include "session/photo_session.h"
 
+#include <future>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -59,8 +61,8 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   EXPECT_EQ(session_.Settings().students,
             (QList<QByteArray>{ToGbk(U("0001 张三")), ToGbk(U("0002 李四"))}));
   // Start-up cut the default rectangle and previewed it at the top quality.
-  EXPECT_EQ(session_.Cut().Pixels(), ExpectedCut(sheet_, PixelRect{0, 0, 144, 192}));
-  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.Cut().Pixels(), 100));
+  EXPECT_EQ(session_.CutAfterDecode().Pixels(), ExpectedCut(sheet_, PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session_.CutAfterDecode().Pixels(), 100));
 
   // A drag from right to left in the actual-size view.
   session_.PressSheet(QPoint(170, 200));
@@ -70,11 +72,11 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   session_.ReleaseSheet(QPoint(20, 30));
   EXPECT_FALSE(session_.Drag().Frame());
   const PixelRect chosen{20, 30, 170, 200};
-  EXPECT_EQ(session_.Cut().Rect(), chosen);
+  EXPECT_EQ(session_.CutAfterDecode().Rect(), chosen);
   EXPECT_EQ(folder_.StoredRect(), chosen);
 
   session_.TurnByUser();
-  EXPECT_EQ(session_.Cut().Turns().stored, 1);
+  EXPECT_EQ(session_.CutAfterDecode().Turns().stored, 1);
   EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 1);
 
   const int encodes = session_.Preview().EncodeCount();
@@ -82,7 +84,7 @@ TEST_F(PhotoSessionTest, AWholeSessionFromStartToSavedPhotoNeedsNoWindow) {
   EXPECT_EQ(session_.Preview().EncodeCount(), encodes + 1);
   EXPECT_EQ(folder_.SettingInt("compres", "comprerate", -1), 35);
   const QImage expected = ExpectedTurn(ExpectedCut(sheet_, chosen), 1);
-  EXPECT_EQ(session_.Cut().Pixels(), expected);
+  EXPECT_EQ(session_.CutAfterDecode().Pixels(), expected);
   EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(expected, 65));
   ASSERT_TRUE(session_.Preview().Picture());
   EXPECT_EQ(session_.Preview().Picture()->Data(), folder_.PreviewBytes());
@@ -328,7 +330,7 @@ TEST_F(PhotoSessionTest, FitViewFramesAreThreePixelsAndMappedThroughTheStartUpFa
   EXPECT_EQ(*session_.Drag().Frame(), (SelectionFrame{399, 0, 1578, 1182, 3}));
   session_.ReleaseSheet(QPoint(367, 275));
   // Locked: the longer side stays, the other is three quarters of it.
-  EXPECT_EQ(session_.Cut().Rect(), (PixelRect{399, 0, 399 + 1182 * 3 / 4, 1182}));
+  EXPECT_EQ(session_.CutAfterDecode().Rect(), (PixelRect{399, 0, 399 + 1182 * 3 / 4, 1182}));
   session_.ToggleViewMode();
   EXPECT_TRUE(session_.ActualSizeView());
   EXPECT_EQ(folder_.SettingInt("rotat", "iscut", -1), 1);
@@ -360,8 +362,9 @@ TEST_F(PhotoSessionTest, APrefetchedStartMakesTheSameFilesAsAPlainOne) {
       }
       session.Start();
       session.FinishSettingsWrites();
-      return Outcome{folder_.PreviewBytes(), folder_.SettingsBytes(), session.Cut().Pixels(),
-                     session.Preview().Picture()->Picture(), session.Preview().EncodeCount()};
+      return Outcome{folder_.PreviewBytes(), folder_.SettingsBytes(),
+                     session.CutAfterDecode().Pixels(), session.Preview().Picture()->Picture(),
+                     session.Preview().EncodeCount()};
     };
     const Outcome plain = run(false);
     const Outcome fast = run(true);
@@ -400,7 +403,7 @@ TEST_F(PhotoSessionTest, APrefetchedStartInFitViewHandsOverTheSheetsFitView) {
     const QImage made = session.TakeSheetToShow().fitted;
     EXPECT_EQ(made.isNull(), !c.fitted);
     if (c.fitted) {
-      EXPECT_EQ(made, FittedView(session.Sheet(), kFitViewArea));
+      EXPECT_EQ(made, FittedView(session.SheetAfterDecode(), kFitViewArea));
     }
     EXPECT_TRUE(session.TakeSheetToShow().fitted.isNull());
   }
@@ -419,8 +422,8 @@ TEST_F(PhotoSessionTest, AnUprightStartUpCutReadsTheSheetInPlaceAndLeavesItWhole
     }
     session.Start();
     const PixelRect rect{30, 40, 180, 240};
-    ASSERT_EQ(session.Cut().Pixels(), ExpectedCut(sheet_, rect));
-    EXPECT_TRUE(PointsInto(session.Cut().Pixels(), session.Sheet()));
+    ASSERT_EQ(session.CutAfterDecode().Pixels(), ExpectedCut(sheet_, rect));
+    EXPECT_TRUE(PointsInto(session.CutAfterDecode().Pixels(), session.SheetAfterDecode()));
     session.TurnByUser();
     session.TurnByUser();
     session.TurnByUser();
@@ -429,8 +432,8 @@ TEST_F(PhotoSessionTest, AnUprightStartUpCutReadsTheSheetInPlaceAndLeavesItWhole
     session.ReleaseSheet(QPoint(210, 250));
     session.PressSheet(QPoint(30, 40));
     session.ReleaseSheet(QPoint(180, 240));
-    EXPECT_EQ(session.Cut().Pixels(), ExpectedCut(sheet_, rect));
-    EXPECT_EQ(session.Sheet(), sheet_);
+    EXPECT_EQ(session.CutAfterDecode().Pixels(), ExpectedCut(sheet_, rect));
+    EXPECT_EQ(session.SheetAfterDecode(), sheet_);
     EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(ExpectedCut(sheet_, rect), 100));
   }
 }
@@ -493,8 +496,8 @@ TEST_F(PhotoSessionTest, AStartShownFromTheSheetsRowsWritesAndShowsWhatAPlainOne
         out.afterStep = folder_.PreviewBytes();
         session.TurnByUser();
         out.afterTurn = folder_.PreviewBytes();
-        out.sheet = session.Sheet();
-        out.cut = session.Cut().Pixels();
+        out.sheet = session.SheetAfterDecode();
+        out.cut = session.CutAfterDecode().Pixels();
         session.FinishSettingsWrites();
         out.settings = folder_.SettingsBytes();
         return out;
@@ -549,7 +552,7 @@ TEST_F(PhotoSessionTest, AStartThatNeedsTheWholeSheetLeavesNoPixelsToWrite) {
     session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
     session.Start();
     EXPECT_FALSE(session.CompleteSheetLater([] {}));
-    EXPECT_EQ(session.Sheet(), sheet);
+    EXPECT_EQ(session.SheetAfterDecode(), sheet);
   }
 }
 
@@ -578,11 +581,43 @@ TEST_F(PhotoSessionTest, ASheetFileCutShortBeforeItsPixelsAreWrittenLeavesAWhite
   EXPECT_EQ(told, QStringLiteral("读流发生错误"));
   QImage white(sheet.size(), QImage::Format_RGB888);
   white.fill(Qt::white);
-  EXPECT_EQ(session.Sheet(), white);
+  EXPECT_EQ(session.SheetAfterDecode(), white);
   // Told once: the clerk can go on with the white sheet.
   session.StepQuality(10);
   EXPECT_EQ(folder_.PreviewBytes(),
             CjpegOracle(ExpectedCut(white, PixelRect{120, 200, 420, 600}), 90));
+}
+
+// The window's refresh asks for the head's readout whenever it shows the
+// fast path, also while the sheet's pixels are being written or after their
+// file failed: the readout neither waits for them nor takes the failure
+// from the call that tells it.
+TEST_F(PhotoSessionTest, TheHeadReadoutNeitherWaitsForTheSheetNorTakesItsFailure) {
+  folder_.WriteSheet(MakeTestPicture(700, 900, 24));
+  folder_.WriteSettingsText(
+      QStringLiteral("[student]\n0001 张三=\n[position]\nmex1=120\nmey1=200\nmex2=420\n"
+                     "mey2=600\n[rotat]\niscut=0\n"));
+  PhotoSession session(prompts_, folder_.ProgDirBytes());
+  session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+  session.Start();
+  ASSERT_TRUE(QFile::resize(folder_.WorkFile("tempyy.bmp"), 1000));
+  std::promise<void> decoded;
+  ASSERT_TRUE(session.CompleteSheetLater([&decoded] { decoded.set_value(); }));
+  decoded.get_future().wait();
+  bool measureFinished = false;
+  EXPECT_EQ(session.HeadReadoutText(), QString());
+  session.MeasureHeadLater([&measureFinished] { measureFinished = true; });
+  session.FinishHeadMeasure();
+  EXPECT_FALSE(measureFinished) << "a measure started on pixels still being written";
+  EXPECT_FALSE(session.SheetComplete());
+  QString told;
+  try {
+    session.RequireSheet();
+  } catch (const Error& e) {
+    told = e.text();
+  }
+  EXPECT_EQ(told, QStringLiteral("读流发生错误"));
+  EXPECT_NO_THROW(session.RequireSheet());
 }
 
 // The prefetch loaded the conversion source; by start-up's own look the
@@ -599,8 +634,8 @@ TEST_F(PhotoSessionTest, APrefetchOfAnotherSourceIsNotTaken) {
   session_.UsePrefetch(std::move(prefetch));
   session_.Start();
   EXPECT_EQ(session_.Mode(), SessionMode::Student);
-  EXPECT_EQ(session_.Sheet(), sheet_);
-  EXPECT_EQ(session_.Cut().Pixels(), ExpectedCut(sheet_, PixelRect{0, 0, 144, 192}));
+  EXPECT_EQ(session_.SheetAfterDecode(), sheet_);
+  EXPECT_EQ(session_.CutAfterDecode().Pixels(), ExpectedCut(sheet_, PixelRect{0, 0, 144, 192}));
 }
 
 // A process killed while replacing a file leaves its temporary file behind;

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "support/fault_scope.h"
+#include "support/folder_holder.h"
 #include "support/test_support.h"
 
 namespace zubrelt {
@@ -378,6 +379,24 @@ TEST_F(ProfileFileTest, FailedWritesLeaveTheOldFileWhole) {
   ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("folder.ini/inner")));
   EXPECT_FALSE(WriteProfileString(FsPath("folder.ini"), "rotat", "is3to4", "0"));
   EXPECT_TRUE(QFileInfo(Path("folder.ini/inner")).isDir());
+}
+
+// The one-off write waits for another writer's folder lock only so long:
+// past FolderLock::kPatience it fails as any refused write does, leaving the
+// file whole; once the folder is free it goes in.
+TEST_F(ProfileFileTest, AWriteGivesUpOnAFolderHeldTooLongAndLeavesTheFileWhole) {
+  const QByteArray old("[rotat]\r\nis3to4=1\r\n");
+  const std::string path = Write(old);
+  test::FolderHolder other(dir_.path());
+  ASSERT_TRUE(other.Holding());
+  EXPECT_FALSE(WriteProfileString(path, "rotat", "is3to4", "0"));
+  EXPECT_TRUE(other.Holding());
+  EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), old);
+  other.LetGo();
+  EXPECT_TRUE(WriteProfileString(path, "rotat", "is3to4", "0"));
+  EXPECT_EQ(test::ReadFileBytes(Path("x.ini")), QByteArray("[rotat]\r\nis3to4=0\r\n"));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("x.ini")});
 }
 
 }  // namespace

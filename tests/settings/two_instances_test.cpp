@@ -1,6 +1,9 @@
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,11 +16,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/int_parse.h"
 #include "settings/settings_file.h"
+#include "support/folder_holder.h"
 #include "support/test_support.h"
 
 // Two copies of the tool started on the same program folder write the same
@@ -183,6 +189,81 @@ TEST(TwoInstancesTest, EveryReaderSeesAWholeFileAndNothingIsLeftBehind) {
 
   EXPECT_EQ(QDir(sysx).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({QStringLiteral("xjpara.ini")}));
+}
+
+// Another copy holds the settings folder (a slow disk flushing its versions,
+// or a copy that hangs): a write never waits for it. The edit is kept and
+// said to be not saved yet once FolderLock::kPatience is out; it goes in as
+// soon as the folder is free, or, when the end comes first, the end says it
+// did not go in and leaves the file as it was.
+TEST(TwoInstancesTest, AFolderHeldByAnotherCopyHoldsUpNoWriteAndLosesNoEditUntold) {
+  const struct {
+    const char* name;
+    bool letGoBeforeTheEnd;
+    QByteArray fileAfter;
+    QString endError;  // what FinishWrites() throws, empty for nothing
+  } cases[] = {
+      {.name = "the other copy lets go",
+       .letGoBeforeTheEnd = true,
+       .fileAfter = kRecordsPart + "[position]\r\nw0k0=7\r\nw0k1=8\r\n",
+       .endError = {}},
+      {.name = "the other copy still holds it at the end",
+       .letGoBeforeTheEnd = false,
+       .fileAfter = kRecordsPart,
+       .endError = QStringLiteral("设置文件 %1 正被另一个程序占用，改动没有存盘")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sysx = dir.path() + QStringLiteral("/sysx");
+    ASSERT_TRUE(QDir().mkpath(sysx));
+    const QString file = sysx + QStringLiteral("/xjpara.ini");
+    test::WriteFileBytes(file, kRecordsPart);
+
+    test::FolderHolder other(sysx);
+    ASSERT_TRUE(other.Holding());
+    std::mutex toldMutex;
+    std::condition_variable toldChanged;
+    QStringList told;
+    QString endError;
+    {
+      SettingsFile ini(file.toStdString());
+      ini.SetLateFailureListener([&](const QString& text) {
+        const std::lock_guard<std::mutex> hold(toldMutex);
+        told << text;
+        toldChanged.notify_all();
+      });
+      ini.Write(IntSetting{"position", "w0k0", 0}, 7);
+      // Had the write waited for the folder, the other copy would be gone.
+      EXPECT_TRUE(other.Holding());
+      EXPECT_EQ(test::ReadFileBytes(file), kRecordsPart);
+      {
+        std::unique_lock<std::mutex> lock(toldMutex);
+        EXPECT_TRUE(
+            toldChanged.wait_for(lock, std::chrono::seconds(30), [&] { return !told.isEmpty(); }));
+      }
+      // Told once for the wait, however many edits join it.
+      ini.Write(IntSetting{"position", "w0k1", 0}, 8);
+      EXPECT_TRUE(other.Holding());
+      if (c.letGoBeforeTheEnd) other.LetGo();
+      try {
+        ini.FinishWrites();
+      } catch (const Error& error) {
+        endError = error.text();
+      }
+    }
+    other.LetGo();
+    const std::lock_guard<std::mutex> hold(toldMutex);
+    EXPECT_EQ(
+        told,
+        QStringList{QStringLiteral("设置文件 %1 正被另一个程序占用，改动暂未存盘，等它放开后再存")
+                        .arg(file)});
+    EXPECT_EQ(endError, c.endError.isEmpty() ? QString() : c.endError.arg(file));
+    EXPECT_EQ(test::ReadFileBytes(file), c.fileAfter);
+    EXPECT_EQ(QDir(sysx).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("xjpara.ini")}));
+  }
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST_F(BoardReadTest, CtrlEnterOpensTheBoardOfBeforeAndAQuickReadShowsNoProgress
       const FoundPhotoCut placed = PlacedCutOfFoundPhoto(photos_[i], photo.head, std::nullopt,
                                                          QSize(500, 220), form->Session().Rules());
       EXPECT_EQ(photo.jpeg,
-                FoundPhotoJpeg(form->Session().Sheet(), placed.cut,
+                FoundPhotoJpeg(form->Session().SheetAfterDecode(), placed.cut,
                                form->Session().Preview().Quality(), form->Session().Rules()))
           << i;
     }

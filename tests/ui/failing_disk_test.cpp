@@ -305,10 +305,10 @@ class FailingDiskTest : public WindowFixture, public ::testing::WithParamInterfa
         break;
       case Trigger::kSelection: {
         const PhotoSession& s = form.Session();
-        EXPECT_EQ(SettingInt("position", "mex1", -1), s.Cut().Rect().Left);
-        EXPECT_EQ(SettingInt("position", "mey1", -1), s.Cut().Rect().Top);
-        EXPECT_EQ(SettingInt("position", "mex2", -1), s.Cut().Rect().Right);
-        EXPECT_EQ(SettingInt("position", "mey2", -1), s.Cut().Rect().Bottom);
+        EXPECT_EQ(SettingInt("position", "mex1", -1), s.CutAfterDecode().Rect().Left);
+        EXPECT_EQ(SettingInt("position", "mey1", -1), s.CutAfterDecode().Rect().Top);
+        EXPECT_EQ(SettingInt("position", "mex2", -1), s.CutAfterDecode().Rect().Right);
+        EXPECT_EQ(SettingInt("position", "mey2", -1), s.CutAfterDecode().Rect().Bottom);
         EXPECT_EQ(PreviewBytes(), preview);
         break;
       }

@@ -94,7 +94,7 @@ TEST_F(FoundPhotosWindowTest, UntilCtrlNTheSheetLooksAsItAlwaysHas) {
     for (QLabel* label : {form->sizeReadout, form->photoCountLabel, form->noticeLabel}) {
       EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
     }
-    EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{20, 30, 170, 230}));
+    EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{20, 30, 170, 230}));
   }
 }
 
@@ -108,10 +108,10 @@ TEST_F(FoundPhotosWindowTest, CtrlNAndCtrlShiftNActFromWhicheverControlHasTheFoc
     SCOPED_TRACE(control->objectName().toStdString());
     control->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(form->Session().Cut().Rect(), CutOf(*form, 0));
+    EXPECT_EQ(form->Session().CutAfterDecode().Rect(), CutOf(*form, 0));
     QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(form->Session().Cut().Rect(), CutOf(*form, 2));
+    EXPECT_EQ(form->Session().CutAfterDecode().Rect(), CutOf(*form, 2));
     ProfileWriter::WaitForAll();
     EXPECT_EQ(SettingInt("position", "mex1", -1), CutOf(*form, 2).Left);
     EXPECT_EQ(form->qualitySlider->Position(), 0);
@@ -127,7 +127,7 @@ TEST_F(FoundPhotosWindowTest, AtActualSizeTheBoxScrollsToThePhotoTaken) {
   const QRect box(QPoint(0, 0), form->sheetBox->viewport()->size());
   for (int press = 0; press < 4; ++press) {
     QTest::keyClick(form->qualitySlider, Qt::Key_N, Qt::ControlModifier);
-    const PixelRect& cut = form->Session().Cut().Rect();
+    const PixelRect& cut = form->Session().CutAfterDecode().Rect();
     SCOPED_TRACE(press);
     // As much of the cut as the box can hold is in view.
     const QRect shown =

@@ -60,7 +60,7 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
   const PhotoSession& s = form->Session();
   const QByteArray settingsBefore = SettingsBytes();
   const QByteArray previewBefore = PreviewBytes();
-  const QImage cropBefore = s.Cut().Pixels();
+  const QImage cropBefore = s.CutAfterDecode().Pixels();
   const int encodesBefore = form->Session().Preview().EncodeCount();
 
   DragOnSheet(*form, c.press, c.moves, c.release, route, c.button, c.modifiers);
@@ -73,14 +73,14 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
     EXPECT_EQ(form->Session().Preview().EncodeCount(), encodesBefore);
     EXPECT_EQ(SettingsBytes(), settingsBefore);
     EXPECT_EQ(PreviewBytes(), previewBefore);
-    EXPECT_TRUE(s.Cut().Pixels() == cropBefore);
-    EXPECT_EQ(s.Cut().Turns().stored, 2);
+    EXPECT_TRUE(s.CutAfterDecode().Pixels() == cropBefore);
+    EXPECT_EQ(s.CutAfterDecode().Turns().stored, 2);
     return;
   }
-  EXPECT_EQ(s.Cut().Rect(), c.expected);
+  EXPECT_EQ(s.CutAfterDecode().Rect(), c.expected);
   const PixelRect& e = c.expected;
   const QImage expectedCrop = ExpectedCut(sheet, e);
-  EXPECT_TRUE(s.Cut().Pixels() == expectedCrop);
+  EXPECT_TRUE(s.CutAfterDecode().Pixels() == expectedCrop);
   EXPECT_EQ(form->Session().Preview().EncodeCount(), encodesBefore + 1);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(expectedCrop, 100));
   ASSERT_TRUE(form->previewView->HasPicture());
@@ -90,7 +90,7 @@ TEST_P(DragTable, ReleaseCutsPreviewsAndStoresTheOrderedRectangle) {
   EXPECT_EQ(SettingInt("position", "mex2", -999), e.Right);
   EXPECT_EQ(SettingInt("position", "mey2", -999), e.Bottom);
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -999), 0);
-  EXPECT_EQ(s.Cut().Turns().stored, 0);
+  EXPECT_EQ(s.CutAfterDecode().Turns().stored, 0);
   // The file had no rectangle before: its keys stand in the order written.
   EXPECT_TRUE(SettingsBytes().contains(QStringLiteral("[position]\r\nmex1=%1\r\nmey1=%2\r\n"
                                                       "mex2=%3\r\nmey2=%4\r\n")
@@ -311,7 +311,7 @@ TEST_F(SelectionTest, FitViewFrameIsThreePixelsWide) {
   }
   PointerRelease(*form, {200, 350}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{756, 1508, 1605, 2640}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{756, 1508, 1605, 2640}));
 }
 
 // The frame width follows the view as it is switched.
@@ -336,7 +336,7 @@ TEST_F(SelectionTest, FrameWidthFollowsTheViewSwitch) {
   EXPECT_EQ(ShownSheet(sheetShown).pixelColor(23, y), sheet.pixelColor(23, y));
   PointerRelease(*form, {100, 150}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{21, 43, 215, 322}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{21, 43, 215, 322}));
 }
 
 // A 3-pixel line in a sheet shown at a seventh of its size must not fall
@@ -459,7 +459,7 @@ TEST_F(SelectionTest, ButtonWithoutCaptureReleasedOutsideKeepsTheDragUntilTheNex
       EXPECT_FALSE(s.Drag().Active());
       EXPECT_TRUE(ShownSheet(sheetShown) == small_);
       const QImage crop = ExpectedCut(small_, 10, 20, 110, 160);
-      EXPECT_TRUE(s.Cut().Pixels() == crop);
+      EXPECT_TRUE(s.CutAfterDecode().Pixels() == crop);
       EXPECT_EQ(PreviewBytes(), CjpegOracle(crop, 100));
       EXPECT_EQ(SettingInt("position", "mex1", -1), 10);
       EXPECT_EQ(SettingInt("position", "mey2", -1), 160);
@@ -489,7 +489,7 @@ TEST_F(SelectionTest, FrameLeftOpenAcrossAViewSwitchIsErasedExactly) {
     PointerMove(*form, {120, 140}, Route::kControl);
     PointerRelease(*form, {120, 140}, Route::kControl);
     EXPECT_TRUE(ShownSheet(sheetShown) == sheet);
-    const PixelRect r = form->Session().Cut().Rect();
+    const PixelRect r = form->Session().CutAfterDecode().Rect();
     EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, r), 100));
     if (!form->sheetView->ActualSize()) {
       // The fitted view is back to the plain sheet as well.
@@ -512,12 +512,12 @@ TEST_F(SelectionTest, PressWhileDraggingStartsAgainFromTheNewPoint) {
   PointerMove(*form, {90, 120}, Route::kControl);
   EXPECT_TRUE(ShownSheet(sheetShown) == WithFrame(small_, {.a = 30, .b = 40, .c = 90, .d = 120}));
   PointerRelease(*form, {90, 120}, Route::kControl, Qt::RightButton);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{30, 40, 90, 120}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{30, 40, 90, 120}));
   const int encodes = form->Session().Preview().EncodeCount();
   // The first button's release finds no drag.
   PointerRelease(*form, {280, 380}, Route::kControl);
   EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{30, 40, 90, 120}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{30, 40, 90, 120}));
   EXPECT_TRUE(ShownSheet(sheetShown) == small_);
 }
 
@@ -530,7 +530,7 @@ TEST_F(SelectionTest, DoublePressCountsAsAPress) {
   EXPECT_TRUE(ShownSheet(*form->sheetView) ==
               WithFrame(small_, {.a = 60, .b = 70, .c = 160, .d = 210}));
   PointerRelease(*form, {160, 210}, Route::kControl);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{60, 70, 160, 210}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{60, 70, 160, 210}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 60, 70, 160, 210), 100));
 }
 
@@ -584,7 +584,7 @@ TEST_F(SelectionTest, CaptureTakenAwayErasesTheFrameAndEndsWithoutACut) {
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   DragOnSheet(*form, {20, 30}, {{150, 200}}, {150, 200});
-  EXPECT_EQ(s.Cut().Rect(), (PixelRect{20, 30, 150, 200}));
+  EXPECT_EQ(s.CutAfterDecode().Rect(), (PixelRect{20, 30, 150, 200}));
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 20, 30, 150, 200), 100));
 }
 
@@ -598,7 +598,7 @@ TEST_F(SelectionTest, SelectionForgetsTurnsMadeWithTheButton) {
   ASSERT_EQ(SettingInt("rotat", "rotatenum", -1), 2);
   DragOnSheet(*form, {40, 50}, {{140, 190}}, {140, 190});
   EXPECT_EQ(SettingInt("rotat", "rotatenum", -1), 0);
-  EXPECT_EQ(form->Session().Cut().Turns().stored, 0);
+  EXPECT_EQ(form->Session().CutAfterDecode().Turns().stored, 0);
   // The new crop is cut as it lies on the sheet, not turned.
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(small_, 40, 50, 140, 190), 100));
 }
@@ -620,7 +620,7 @@ TEST_F(SelectionTest, LockButtonSwitchesCaptionAndStoredLockButNotTheCrop) {
     EXPECT_EQ(PreviewBytes(), preview);
     // The lock acts from the next release on.
     DragOnSheet(*form, {10, 10}, {{110, 110}}, {110, 110});
-    EXPECT_EQ(form->Session().Cut().Rect(),
+    EXPECT_EQ(form->Session().CutAfterDecode().Rect(),
               stored ? (PixelRect{10, 10, 110, 110}) : (PixelRect{10, 10, 85, 110}));
     form->aspectLockButton->click();
     EXPECT_EQ(form->aspectLockButton->text(), stored ? on : off);
@@ -631,7 +631,7 @@ TEST_F(SelectionTest, LockButtonSwitchesCaptionAndStoredLockButNotTheCrop) {
 TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
   auto form = StartOnSheet(small_, true, false);
   form->turnButton->click();
-  ASSERT_EQ(form->Session().Cut().Turns().stored, 1);
+  ASSERT_EQ(form->Session().CutAfterDecode().Turns().stored, 1);
   const QByteArray preview = PreviewBytes();
   const int encodes = form->Session().Preview().EncodeCount();
   PointerPress(*form, {20, 30}, Route::kControl);
@@ -645,8 +645,8 @@ TEST_F(SelectionTest, FailingSettingsWriteKeepsTheNewCropAndTheTurnCount) {
   EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("error"));
   EXPECT_EQ(prompts_.shown[0].text, QStringLiteral("写 %1 失败.").arg(SettingsPath()));
   const PhotoSession& s = form->Session();
-  EXPECT_TRUE(s.Cut().Pixels() == ExpectedCut(small_, 20, 30, 120, 170));
-  EXPECT_EQ(s.Cut().Turns().stored, 1);
+  EXPECT_TRUE(s.CutAfterDecode().Pixels() == ExpectedCut(small_, 20, 30, 120, 170));
+  EXPECT_EQ(s.CutAfterDecode().Turns().stored, 1);
   EXPECT_FALSE(QFile::exists(SettingsPath()));
   EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes);
   EXPECT_EQ(PreviewBytes(), preview);

@@ -94,7 +94,7 @@ TEST_P(ShortcutKeyTest, ActsFromWhicheverControlHasTheFocus) {
     ASSERT_EQ(QApplication::focusWidget(), control);
     const int encodes = form->Session().Preview().EncodeCount();
     QTest::keyClick(control, c.key, c.modifiers);
-    EXPECT_EQ(form->Session().Cut().Rect(), c.cut);
+    EXPECT_EQ(form->Session().CutAfterDecode().Rect(), c.cut);
     // One remake: the slider neither stepped nor took the release as its own.
     EXPECT_EQ(form->Session().Preview().EncodeCount(), encodes + 1);
     EXPECT_EQ(form->qualitySlider->Position(), 0);
@@ -154,7 +154,7 @@ TEST_F(ShortcutsTest, AHeldKeyStepsAtEachRepeat) {
     QTest::simulateEvent(slider, true, Qt::Key_Right, Qt::ControlModifier, QString(), true);
   }
   QTest::simulateEvent(slider, false, Qt::Key_Right, Qt::ControlModifier, QString(), false);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{24, 30, 174, 230}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{24, 30, 174, 230}));
   EXPECT_EQ(form->qualitySlider->Position(), 0);
 }
 
@@ -166,7 +166,7 @@ TEST_F(ShortcutsTest, PlainKeysStayWithTheirControls) {
   form->studentList->setFocus();
   QTest::keyClick(form->studentList, Qt::Key_Down);
   EXPECT_EQ(form->studentList->currentIndex(), 0);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{20, 30, 170, 230}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{20, 30, 170, 230}));
   EXPECT_FALSE(form->Session().FastPathShown());
 }
 
@@ -199,12 +199,12 @@ TEST_F(ShortcutsTest, NoShortcutActsWhileABoxIsOpen) {
   EXPECT_EQ(boxesSeen, 1);
   EXPECT_TRUE(helpText.contains(QStringLiteral("Ctrl+S")));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(form.Session().Cut().Rect(), (PixelRect{20, 30, 170, 230}));
+  EXPECT_EQ(form.Session().CutAfterDecode().Rect(), (PixelRect{20, 30, 170, 230}));
   EXPECT_FALSE(form.Session().Found().Shown());
   // Back in the window, the keys act again.
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::keyClick(form.qualitySlider, Qt::Key_Right, Qt::ControlModifier);
-  EXPECT_EQ(form.Session().Cut().Rect(), (PixelRect{21, 30, 171, 230}));
+  EXPECT_EQ(form.Session().CutAfterDecode().Rect(), (PixelRect{21, 30, 171, 230}));
 }
 
 TEST_F(ShortcutsTest, F1ShowsEveryShortcutOfTheTableAndThePhotoKeysWithTheirValues) {

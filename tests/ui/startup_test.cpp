@@ -123,7 +123,7 @@ TEST_F(StartupTest, NoSettingsFileGivesDefaultsAndCreatesItAtTheFirstPreview) {
   EXPECT_FALSE(s.Settings().conversionAsked);
   EXPECT_EQ(s.Settings().numberLength, 4);
   EXPECT_TRUE(s.AspectLocked());
-  EXPECT_EQ(s.Cut().Turns().stored, 0);
+  EXPECT_EQ(s.CutAfterDecode().Turns().stored, 0);
   EXPECT_EQ(SettingInt("compres", "comprerate", -1), 0);
   EXPECT_EQ(PreviewBytes(), CjpegOracle(ExpectedCut(sheet, 0, 0, 144, 192), 100));
 }

@@ -153,8 +153,8 @@ TEST_P(ViewGeometry, StartUpFactorsFitRuleAndViewSwitch) {
   const PhotoSession& s = form->Session();
   SheetView& view = *form->sheetView;
 
-  EXPECT_EQ(s.Sheet().width(), width);
-  EXPECT_EQ(s.Sheet().height(), height);
+  EXPECT_EQ(s.SheetAfterDecode().width(), width);
+  EXPECT_EQ(s.SheetAfterDecode().height(), height);
   EXPECT_EQ(s.Viewport().mapping.scaleX, static_cast<double>(width) / c.box.width());
   EXPECT_EQ(s.Viewport().mapping.scaleY, static_cast<double>(height) / c.box.height());
   // The forced actual-size view is not stored.
@@ -353,7 +353,7 @@ TEST_F(ViewTest, ActualSizeScrollsAndSelectsWhereThePictureIsShown) {
   ExpectActualViewOnScreen(*form, ShownSheet(*form->sheetView));
   EXPECT_FALSE(ShownSheet(*form->sheetView) == sheet);
   PointerRelease(*form, {2050, 2950}, Route::kWindow);
-  EXPECT_EQ(form->Session().Cut().Rect(), (PixelRect{1900, 2800, 2050, 2950}));
+  EXPECT_EQ(form->Session().CutAfterDecode().Rect(), (PixelRect{1900, 2800, 2050, 2950}));
   EXPECT_EQ(PreviewBytes(),
             CjpegOracle(ExpectedCut(sheet, PixelRect{1900, 2800, 2050, 2950}), 100));
   EXPECT_TRUE(ShownSheet(*form->sheetView) == sheet);
@@ -380,7 +380,7 @@ TEST_F(ViewTest, TheWindowOutlinesATurnedCutTurned) {
   auto form = Start();
   const SheetView& view = *form->sheetView;
   ASSERT_TRUE(view.Outlined().has_value());
-  EXPECT_EQ(*view.Outlined(), form->Session().Cut().Turned());
+  EXPECT_EQ(*view.Outlined(), form->Session().CutAfterDecode().Turned());
   EXPECT_DOUBLE_EQ(view.Outlined()->angleDegrees, -2.5);
   EXPECT_EQ(view.TurnedOutline().size(), 4);
   EXPECT_TRUE(view.OutlineDashes().isEmpty());

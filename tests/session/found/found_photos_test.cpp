@@ -133,25 +133,25 @@ TEST_F(FoundPhotosTest, EachPressTakesTheNextPhotoInReadingOrderAsAReleaseWould)
     const int encodes = session.Preview().EncodeCount();
     session.TakeFoundPhoto(p.step);
     ASSERT_EQ(session.Found().Taken(), p.photo);
-    const TurnedCut turned = session.Cut().Turned();
+    const TurnedCut turned = session.CutAfterDecode().Turned();
     const PixelRect& cut = turned.rect;
     EXPECT_EQ(turned,
               CutOfFoundPhoto((*session.Found().List())[p.photo], std::nullopt, sheet.size()));
     const sheets::TruePhoto& truth = PhotoSheet().truth[p.photo];
     if (turned.IsTurned()) {
       ExpectOnTheTruePhoto(turned, truth);
-      EXPECT_EQ(session.Cut().Pixels(), CutTurnedRect(sheet, turned));
+      EXPECT_EQ(session.CutAfterDecode().Pixels(), CutTurnedRect(sheet, turned));
     } else {
       ExpectInsideAndNearlyLargest(cut, truth, LargestAreaBySearch(FromTruth(truth)));
-      EXPECT_EQ(session.Cut().Pixels(),
+      EXPECT_EQ(session.CutAfterDecode().Pixels(),
                 ExpectedCut(sheet, cut.Left, cut.Top, cut.Right, cut.Bottom));
     }
     EXPECT_EQ(folder_.StoredRect(), cut);
     EXPECT_EQ(SelectionAngleFromText(StoredAngle()), turned.angleDegrees);
-    EXPECT_EQ(session.Cut().Turns().stored, 0);
+    EXPECT_EQ(session.CutAfterDecode().Turns().stored, 0);
     EXPECT_EQ(folder_.SettingInt("rotat", "rotatenum", -1), 0);
     EXPECT_EQ(session.Preview().EncodeCount(), encodes + 1);
-    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session.Cut().Pixels(), 80));
+    EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(session.CutAfterDecode().Pixels(), 80));
     EXPECT_EQ(session.Notice(), QStringLiteral("纸上的第 %1 张相片，共 4 张。").arg(p.photo + 1));
   }
   EXPECT_TRUE(session.FastPathShown());
@@ -200,7 +200,7 @@ TEST_F(FoundPhotosTest, TheHeadKeepsItsCrownWhereTheRatioTrimsTheHeight) {
     session.SetFoundPhotos(prints);
     for (std::size_t i = 0; i < prints.size(); ++i) {
       session.TakeFoundPhoto(1);
-      (measure == &NoFace ? centred : placed).push_back(session.Cut().Turned());
+      (measure == &NoFace ? centred : placed).push_back(session.CutAfterDecode().Turned());
     }
   }
   // 296 wide at 358:441 is 364 high: 50 rows to trim, split evenly when centred.
@@ -241,7 +241,7 @@ TEST_F(FoundPhotosTest, LockedTheCutHoldsTheRatioTheWayEachPhotoLies) {
     for (std::size_t i = 0; i < PhotoSheet().truth.size(); ++i) {
       SCOPED_TRACE(i);
       session.TakeFoundPhoto(1);
-      const TurnedCut turned = session.Cut().Turned();
+      const TurnedCut turned = session.CutAfterDecode().Turned();
       const PixelRect& cut = turned.rect;
       const FoundPhoto& found = (*session.Found().List())[i];
       // The third print lies landscape.
@@ -299,7 +299,8 @@ TEST_F(FoundPhotosTest, APressBeforeThePhotosAreThereWaitsForThem) {
     ASSERT_TRUE(session.Found().List());
     ASSERT_EQ(session.Found().List()->size(), expected.size());
     EXPECT_EQ(session.Found().Taken(), 0u);
-    EXPECT_EQ(session.Cut().Turned(), CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
+    EXPECT_EQ(session.CutAfterDecode().Turned(),
+              CutOfFoundPhoto(expected[0], std::nullopt, sheet.size()));
   }
 }
 
@@ -328,8 +329,8 @@ TEST_F(FoundPhotosTest, WithoutAPhotoToTakeAPressChangesNoFile) {
     session.TakeFoundPhoto(1);
     session.TakeFoundPhoto(-1);
     EXPECT_EQ(session.Notice(), c.notice);
-    EXPECT_EQ(session.Cut().Rect(), (PixelRect{20, 30, 170, 230}));
-    EXPECT_EQ(session.Cut().Turns().stored, 1);
+    EXPECT_EQ(session.CutAfterDecode().Rect(), (PixelRect{20, 30, 170, 230}));
+    EXPECT_EQ(session.CutAfterDecode().Turns().stored, 1);
     EXPECT_FALSE(session.Found().Taken());
     EXPECT_EQ(session.Preview().EncodeCount(), encodes);
     EXPECT_EQ(folder_.SettingsBytes(), settings);

@@ -70,8 +70,8 @@ TEST_F(TurnedCutTest, AngleIsStoredKeptByStepsAndRestoredWithTheSamePixels) {
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     Start(session);
     session.TakeFoundPhoto(1);
-    EXPECT_EQ(session.Cut().Turned(), cut);
-    EXPECT_EQ(session.Cut().Pixels(), CutTurnedRect(sheet_, cut));
+    EXPECT_EQ(session.CutAfterDecode().Turned(), cut);
+    EXPECT_EQ(session.CutAfterDecode().Pixels(), CutTurnedRect(sheet_, cut));
     EXPECT_EQ(folder_.StoredRect(), cut.rect);
     EXPECT_EQ(StoredAngle(), QByteArray("2"));
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
@@ -81,19 +81,19 @@ TEST_F(TurnedCutTest, AngleIsStoredKeptByStepsAndRestoredWithTheSamePixels) {
     cut.rect = ResizedCut(NudgedCut(cut.rect, 10, -1, sheet_.size()), CutResize::Grow, std::nullopt,
                           sheet_.size());
     for (const auto& [name, step] : steps) step();
-    EXPECT_EQ(session.Cut().Turned(), cut);
+    EXPECT_EQ(session.CutAfterDecode().Turned(), cut);
     EXPECT_EQ(folder_.StoredRect(), cut.rect);
     EXPECT_EQ(StoredAngle(), QByteArray("2"));
     // The clerk's quarter turn comes after the straightening.
     session.TurnByUser();
-    pixels = session.Cut().Pixels();
+    pixels = session.CutAfterDecode().Pixels();
     EXPECT_EQ(pixels, TurnClockwise(CutTurnedRect(sheet_, cut)));
   }
   PhotoSession again(prompts_, folder_.ProgDirBytes());
   Start(again);
-  EXPECT_EQ(again.Cut().Turned(), cut);
-  EXPECT_EQ(again.Cut().Pixels(), pixels);
-  EXPECT_EQ(again.Cut().Turns().stored, 1);
+  EXPECT_EQ(again.CutAfterDecode().Turned(), cut);
+  EXPECT_EQ(again.CutAfterDecode().Pixels(), pixels);
+  EXPECT_EQ(again.CutAfterDecode().Turns().stored, 1);
 }
 
 TEST_F(TurnedCutTest, AnUprightCutSetsTheStoredAngleTo0) {
@@ -116,23 +116,23 @@ TEST_F(TurnedCutTest, AnUprightCutSetsTheStoredAngleTo0) {
       PhotoSession session(prompts_, folder_.ProgDirBytes());
       Start(session);
       // The saved cut comes back turned, as it was left.
-      EXPECT_EQ(session.Cut().Turned(), (TurnedCut{PixelRect{20, 30, 170, 230}, 2}));
+      EXPECT_EQ(session.CutAfterDecode().Turned(), (TurnedCut{PixelRect{20, 30, 170, 230}, 2}));
       // To the upright photo from the turned one, or from nothing.
       session.TakeFoundPhoto(1);
       c.upright(session);
-      upright = session.Cut().Rect();
-      EXPECT_EQ(session.Cut().Turned().angleDegrees, 0);
-      EXPECT_EQ(session.Cut().Pixels(), CutRect(sheet_, upright));
+      upright = session.CutAfterDecode().Rect();
+      EXPECT_EQ(session.CutAfterDecode().Turned().angleDegrees, 0);
+      EXPECT_EQ(session.CutAfterDecode().Pixels(), CutRect(sheet_, upright));
       EXPECT_EQ(StoredAngle(), QByteArray("0"));
       // A step of an upright cut stays upright.
       session.NudgeCut(1, 0);
-      upright = session.Cut().Rect();
-      EXPECT_EQ(session.Cut().Turned().angleDegrees, 0);
+      upright = session.CutAfterDecode().Rect();
+      EXPECT_EQ(session.CutAfterDecode().Turned().angleDegrees, 0);
     }
     PhotoSession again(prompts_, folder_.ProgDirBytes());
     Start(again);
-    EXPECT_EQ(again.Cut().Turned(), (TurnedCut{upright, 0}));
-    EXPECT_EQ(again.Cut().Pixels(),
+    EXPECT_EQ(again.CutAfterDecode().Turned(), (TurnedCut{upright, 0}));
+    EXPECT_EQ(again.CutAfterDecode().Pixels(),
               ExpectedCut(sheet_, upright.Left, upright.Top, upright.Right, upright.Bottom));
   }
 }
@@ -143,8 +143,9 @@ TEST_F(TurnedCutTest, AStoredAngleThatCannotBeMeantStartsUpright) {
     WriteSettings(QStringLiteral("meangle=%1\n").arg(QLatin1String(stored)));
     PhotoSession session(prompts_, folder_.ProgDirBytes());
     Start(session);
-    EXPECT_EQ(session.Cut().Turned(), (TurnedCut{PixelRect{20, 30, 170, 230}, 0}));
-    EXPECT_EQ(session.Cut().Pixels(), ExpectedTurn(ExpectedCut(sheet_, 20, 30, 170, 230), 1));
+    EXPECT_EQ(session.CutAfterDecode().Turned(), (TurnedCut{PixelRect{20, 30, 170, 230}, 0}));
+    EXPECT_EQ(session.CutAfterDecode().Pixels(),
+              ExpectedTurn(ExpectedCut(sheet_, 20, 30, 170, 230), 1));
   }
 }
 
@@ -175,7 +176,7 @@ TEST_F(TurnedCutTest, WithoutATurnedPrintTheSettingsFileKeepsTodaysBytes) {
   for (const auto& [key, value] : keys) {
     expected = SetProfileValue(expected, "position", key, QByteArray::number(value));
   }
-  EXPECT_EQ(rect, again.Cut().Rect());
+  EXPECT_EQ(rect, again.CutAfterDecode().Rect());
   expected = SetProfileValue(expected, "rotat", "rotatenum", "1");
   EXPECT_EQ(folder_.SettingsBytes(), expected);
   EXPECT_FALSE(folder_.SettingsBytes().contains("meangle"));
