@@ -305,9 +305,15 @@ void CropWindow::OnBoardRead() {
   Guard([&] { board = session_.TakeBoard(); });
   if (!board) return;
   UseQtChinese();
-  BoardWindow window(*board, *this);
-  window.Run();
-  if (!window.Wrote()) return;
+  // The board's own handlers catch what a save throws; the guard is for what
+  // its making or its running might let out all the same.
+  bool wrote = false;
+  Guard([&] {
+    BoardWindow window(*board, *this);
+    window.Run();
+    wrote = window.Wrote();
+  });
+  if (!wrote) return;
   // The chosen student's photo may be one the board wrote.
   const QByteArray chosen = session_.Students().ChosenEntry();
   if (!chosen.isEmpty()) Guard([&] { session_.ChooseStudent(chosen); });
