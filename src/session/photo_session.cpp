@@ -155,8 +155,10 @@ void PhotoSession::CompleteSheet() const noexcept {
     }
   } catch (const Error& error) {
     sheetFailure_ = error.text();
+    sheetDecodeFailed_ = true;
   } catch (const std::exception&) {
     sheetFailure_ = QStringLiteral("内存不足");
+    sheetDecodeFailed_ = true;
   }
   sheetDecoding_.reset();
   undecodedSheet_.reset();
@@ -303,6 +305,12 @@ void PhotoSession::RequestPreview() {
   // Until the sheet is decoded, only start-up's own preview, made from the
   // file's rows, can be shown without it.
   if (!preview_.Reuses(cut_.Pixels(), rules_)) CompleteSheet();
+  // A sheet whose decode failed is written white, the start-up cut's pixels
+  // with it, but the bytes made before were made from the file's rows: a
+  // match of pixels no longer says they show the cut.
+  if (sheetDecodeFailed_ || (sheetDecoding_ && sheetDecoding_->Failed())) {
+    preview_.ForgetPrepared();
+  }
   preview_.Remake(cut_.Pixels(), rules_);
 }
 

@@ -270,6 +270,8 @@ class PhotoSession {
   mutable std::unique_ptr<BackgroundJob<bool>> sheetDecoding_;
   // Why the sheet's file could not be read to its end, until told.
   mutable QString sheetFailure_;
+  // Once the decode has failed, for good: sheetFailure_ is emptied once told.
+  mutable bool sheetDecodeFailed_ = false;
   SheetViewport viewport_;
   bool aspectLocked_ = false;
 

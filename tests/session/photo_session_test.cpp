@@ -16,6 +16,7 @@
 #include "imaging/jpeg_picture.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
+#include "session/cut/cut_steps.h"
 #include "session/preview/sheet_prefetch.h"
 #include "session/students/roster.h"
 #include "support/program_folder.h"
@@ -618,6 +619,36 @@ TEST_F(PhotoSessionTest, TheHeadReadoutNeitherWaitsForTheSheetNorTakesItsFailure
   }
   EXPECT_EQ(told, QStringLiteral("读流发生错误"));
   EXPECT_NO_THROW(session.RequireSheet());
+}
+
+// A sheet whose file fails part way through its decode is written white,
+// the start-up cut's pixels with it, while the start-up preview was made
+// from the file's rows before: a step of the cut then shows the white cut,
+// never the start-up's bytes again.
+TEST_F(PhotoSessionTest, AfterAFailedDecodeAStepShowsTheWhiteCutNotTheStartUpPreview) {
+  folder_.WriteSheet(MakeTestPicture(700, 900, 24));
+  folder_.WriteSettingsText(
+      QStringLiteral("[student]\n0001 张三=\n[position]\nmex1=120\nmey1=200\nmex2=420\n"
+                     "mey2=600\n[rotat]\niscut=0\n"));
+  PhotoSession session(prompts_, folder_.ProgDirBytes());
+  session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+  session.Start();
+  const QByteArray startUpPreview = folder_.PreviewBytes();
+  ASSERT_FALSE(startUpPreview.isEmpty());
+  ASSERT_TRUE(QFile::resize(folder_.WorkFile("tempyy.bmp"), 1000));
+  std::promise<void> decoded;
+  ASSERT_TRUE(session.CompleteSheetLater([&decoded] { decoded.set_value(); }));
+  decoded.get_future().wait();
+  EXPECT_THROW(session.RequireSheet(), Error);
+
+  session.NudgeCut(kResizeStep, 0);
+  session.NudgeCut(-kResizeStep, 0);
+  const QImage cut = session.CutAfterDecode().Pixels();
+  QImage white(cut.size(), QImage::Format_RGB888);
+  white.fill(Qt::white);
+  ASSERT_EQ(cut, white);
+  EXPECT_NE(folder_.PreviewBytes(), startUpPreview);
+  EXPECT_EQ(folder_.PreviewBytes(), CjpegOracle(cut, 100));
 }
 
 // The prefetch loaded the conversion source; by start-up's own look the

@@ -37,6 +37,8 @@ class PreviewMaker {
   void Begin(int sliderPosition);
   // The start-up preview the prefetch made, for the remakes to find.
   void UsePrepared(PreparedPreview prepared) { prepared_ = std::move(prepared); }
+  // The next remake encodes whatever it is given, whatever was made before.
+  void ForgetPrepared() { prepared_.reset(); }
   // True, once, for the request start-up swallows.
   bool SwallowRequest();
 
