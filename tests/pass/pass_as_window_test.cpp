@@ -15,6 +15,7 @@
 #include "session/photo_session.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // The pass against the window itself: with the same settings file, each

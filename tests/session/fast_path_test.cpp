@@ -20,6 +20,7 @@
 #include "session/photo_session.h"
 #include "support/fault_scope.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // The clerk's fast path on a session with no window: keyboard steps of the

@@ -10,6 +10,7 @@
 #include "session/cut/cut_steps.h"
 #include "session/photo_session.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // A session on a grey scan, which stays grey in memory, writes every file

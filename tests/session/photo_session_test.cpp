@@ -20,6 +20,7 @@
 #include "session/preview/sheet_prefetch.h"
 #include "session/students/roster.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // The session with no window at all: every rule of a run on a sheet, from

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "modules/photo_finder/photo_finder.h"
+#include "imaging/found_photo.h"
 #include "photo_sheet_maker.h"
 
 // Small generated sheets of printed photos with their truth, and what a

@@ -241,41 +241,6 @@ void WriteSettings(const QString& progDir, const QByteArray& content) {
   WriteFileBytes(progDir + QStringLiteral("/sysx/xjpara.ini"), content);
 }
 
-void ScriptedPrompts::ShowPlain(const QString& text) { Record(QStringLiteral("plain"), text); }
-
-void ScriptedPrompts::ShowInformation(const QString& text) {
-  Record(QStringLiteral("information"), text);
-}
-
-Answer ScriptedPrompts::AskConfirmation(const QString& text) {
-  Record(QStringLiteral("confirm"), text);
-  if (confirmAnswers.empty()) return Answer::No;
-  const Answer answer = confirmAnswers.front();
-  confirmAnswers.erase(confirmAnswers.begin());
-  return answer;
-}
-
-Answer ScriptedPrompts::AskYesNoCancel(const QString& text) {
-  Record(QStringLiteral("ask"), text);
-  if (confirmAnswers.empty()) return Answer::Cancel;
-  const Answer answer = confirmAnswers.front();
-  confirmAnswers.erase(confirmAnswers.begin());
-  return answer;
-}
-
-void ScriptedPrompts::ShowError(const QString& text) { Record(QStringLiteral("error"), text); }
-
-void ScriptedPrompts::Record(const QString& kind, const QString& text) {
-  shown.push_back({kind, text});
-  if (onShow) onShow(shown.back());
-}
-
-int ScriptedPrompts::Count(const QString& kind) const {
-  int n = 0;
-  for (const auto& box : shown) n += box.kind == kind ? 1 : 0;
-  return n;
-}
-
 QImage ExpectedCut(const QImage& source, int left, int top, int right, int bottom) {
   const QImage picture = source.convertToFormat(QImage::Format_RGB888);
   QImage cut(right - left, bottom - top, QImage::Format_RGB888);

@@ -11,6 +11,7 @@
 #include "imaging/jpeg_picture.h"
 #include "session/photo_session.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 #include "ui/crop_window.h"
 #include "ui/session_window.h"

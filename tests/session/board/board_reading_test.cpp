@@ -20,6 +20,7 @@
 #include "session/photo_session.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // Reading the board off the event loop: the labels once for the whole

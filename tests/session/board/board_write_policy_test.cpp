@@ -18,6 +18,7 @@
 #include "session/students/roster.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // The board as the write policy's caller with a clerk who has looked at it:

@@ -26,6 +26,7 @@
 #include "settings/startup_settings.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // Taking the photos found on the sheet, on a session with no window: each

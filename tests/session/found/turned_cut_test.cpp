@@ -14,6 +14,7 @@
 #include "settings/profile_writer.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
+#include "support/scripted_prompts.h"
 #include "support/test_support.h"
 
 // A turned print taken from the sheet: its angle stored beside the

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "session/prompts.h"
+
+namespace zubrelt::test {
+
+// Prompts that a test answers in advance and that remember every text.
+class ScriptedPrompts : public Prompts {
+ public:
+  struct Shown {
+    QString kind;  // "plain", "information", "confirm", "ask", "error"
+    QString text;
+  };
+
+  void ShowPlain(const QString& text) override;
+  void ShowInformation(const QString& text) override;
+  Answer AskConfirmation(const QString& text) override;
+  // Takes its answer from confirmAnswers too; Cancel once they run out.
+  Answer AskYesNoCancel(const QString& text) override;
+  void ShowError(const QString& text) override;
+
+  // Answers for the confirmation boxes, in order; No once they run out.
+  std::vector<Answer> confirmAnswers;
+  // Runs while a box is "open", to check what happens meanwhile.
+  std::function<void(const Shown&)> onShow;
+  std::vector<Shown> shown;
+
+  int Count(const QString& kind) const;
+
+ private:
+  void Record(const QString& kind, const QString& text);
+};
+
+}  // namespace zubrelt::test
