@@ -49,6 +49,24 @@ class PhotoSessionTest : public ::testing::Test {
         QStringLiteral("\n") + extra);
   }
 
+  // Starts `session` in fit view on a bitmap whose saved cut lies upright on
+  // it, so that the first frame is made from a few of the file's rows; then
+  // the file is cut short after its headers and the deferred decode fails.
+  // `startUpPreview`, when given, takes the preview file start-up wrote.
+  void StartOnASheetWhoseDecodeFails(PhotoSession& session, QByteArray* startUpPreview = nullptr) {
+    folder_.WriteSheet(MakeTestPicture(700, 900, 24));
+    folder_.WriteSettingsText(
+        QStringLiteral("[student]\n0001 张三=\n[position]\nmex1=120\nmey1=200\nmex2=420\n"
+                       "mey2=600\n[rotat]\niscut=0\n"));
+    session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
+    session.Start();
+    if (startUpPreview != nullptr) *startUpPreview = folder_.PreviewBytes();
+    ASSERT_TRUE(QFile::resize(folder_.WorkFile("tempyy.bmp"), 1000));
+    std::promise<void> decoded;
+    ASSERT_TRUE(session.CompleteSheetLater([&decoded] { decoded.set_value(); }));
+    decoded.get_future().wait();
+  }
+
   ProgramFolder folder_;
   ScriptedPrompts prompts_;
   PhotoSession session_{prompts_, folder_.ProgDirBytes()};
@@ -595,17 +613,8 @@ TEST_F(PhotoSessionTest, ASheetFileCutShortBeforeItsPixelsAreWrittenLeavesAWhite
 // file failed: the readout neither waits for them nor takes the failure
 // from the call that tells it.
 TEST_F(PhotoSessionTest, TheHeadReadoutNeitherWaitsForTheSheetNorTakesItsFailure) {
-  folder_.WriteSheet(MakeTestPicture(700, 900, 24));
-  folder_.WriteSettingsText(
-      QStringLiteral("[student]\n0001 张三=\n[position]\nmex1=120\nmey1=200\nmex2=420\n"
-                     "mey2=600\n[rotat]\niscut=0\n"));
   PhotoSession session(prompts_, folder_.ProgDirBytes());
-  session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
-  session.Start();
-  ASSERT_TRUE(QFile::resize(folder_.WorkFile("tempyy.bmp"), 1000));
-  std::promise<void> decoded;
-  ASSERT_TRUE(session.CompleteSheetLater([&decoded] { decoded.set_value(); }));
-  decoded.get_future().wait();
+  StartOnASheetWhoseDecodeFails(session);
   bool measureFinished = false;
   EXPECT_EQ(session.HeadReadoutText(), QString());
   session.MeasureHeadLater([&measureFinished] { measureFinished = true; });
@@ -627,19 +636,10 @@ TEST_F(PhotoSessionTest, TheHeadReadoutNeitherWaitsForTheSheetNorTakesItsFailure
 // from the file's rows before: a step of the cut then shows the white cut,
 // never the start-up's bytes again.
 TEST_F(PhotoSessionTest, AfterAFailedDecodeAStepShowsTheWhiteCutNotTheStartUpPreview) {
-  folder_.WriteSheet(MakeTestPicture(700, 900, 24));
-  folder_.WriteSettingsText(
-      QStringLiteral("[student]\n0001 张三=\n[position]\nmex1=120\nmey1=200\nmex2=420\n"
-                     "mey2=600\n[rotat]\niscut=0\n"));
   PhotoSession session(prompts_, folder_.ProgDirBytes());
-  session.UsePrefetch(std::make_unique<SheetPrefetch>(folder_.ProgDirBytes()));
-  session.Start();
-  const QByteArray startUpPreview = folder_.PreviewBytes();
+  QByteArray startUpPreview;
+  StartOnASheetWhoseDecodeFails(session, &startUpPreview);
   ASSERT_FALSE(startUpPreview.isEmpty());
-  ASSERT_TRUE(QFile::resize(folder_.WorkFile("tempyy.bmp"), 1000));
-  std::promise<void> decoded;
-  ASSERT_TRUE(session.CompleteSheetLater([&decoded] { decoded.set_value(); }));
-  decoded.get_future().wait();
   EXPECT_THROW(session.RequireSheet(), Error);
 
   session.NudgeCut(kResizeStep, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,15 @@
 
 #include "imaging/frame.h"
 #include "platform/pixel_rect.h"
+
+namespace zubrelt {
+
+// How a failed expectation shows a rectangle: "left,top right,bottom".
+inline void PrintTo(const PixelRect& rect, std::ostream* out) {
+  *out << rect.Left << ',' << rect.Top << ' ' << rect.Right << ',' << rect.Bottom;
+}
+
+}  // namespace zubrelt
 
 namespace zubrelt::test {
 

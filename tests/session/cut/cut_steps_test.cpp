@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 namespace zubrelt {
 namespace {
-
-std::string Text(const PixelRect& r) {
-  return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Right) +
-         "," + std::to_string(r.Bottom);
-}
 
 const QSize kSheet(300, 400);
 
@@ -40,7 +37,7 @@ TEST(NudgedCut, MovesByTheStepAndStopsAtTheSheetsEdges) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NudgedCut(c.cut, c.dx, c.dy, kSheet), c.moved)
-        << Text(c.cut) << " by " << c.dx << "," << c.dy;
+        << testing::PrintToString(c.cut) << " by " << c.dx << "," << c.dy;
   }
 }
 
@@ -107,7 +104,7 @@ TEST(ResizedCut, GrowsAndShrinksAboutTheCentreWithinTheSheet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PixelRect resized = ResizedCut(c.cut, c.how, c.ratio, kSheet);
-    EXPECT_EQ(resized, c.resized) << Text(resized);
+    EXPECT_EQ(resized, c.resized);
   }
 }
 

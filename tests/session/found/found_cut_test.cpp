@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 #include "support/photo_sheet.h"
 
 namespace zubrelt {
 namespace {
-
-std::string Text(const PixelRect& r) {
-  return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Right) +
-         "," + std::to_string(r.Bottom);
-}
 
 const QSize kSheet(300, 400);
 
@@ -71,7 +68,7 @@ TEST(CutOfFoundPhoto, TurnedFurtherTakesTheWholePhotoTurnedWithIt) {
   for (const auto& c : cases) {
     const TurnedCut cut =
         CutOfFoundPhoto(test::Tilted(300.4, 280.7, c.width, c.height, c.angle), c.ratio, sheet);
-    EXPECT_EQ(cut.rect, c.cut.rect) << c.name << ": " << Text(cut.rect);
+    EXPECT_EQ(cut.rect, c.cut.rect) << c.name;
     if (!c.cut.rect.IsEmpty()) {
       EXPECT_EQ(cut.angleDegrees, c.angle) << c.name;
     }
@@ -92,7 +89,7 @@ TEST(CutInPrint, PlacesTheRectangleAlongThePrintsOwnSides) {
   const FoundPhoto print = test::Tilted(100, 100, 60, 80, 30);
   for (const auto& c : cases) {
     const TurnedCut cut = CutInPrint(print, RectInPrint{c.offsetX, c.offsetY, 10, 10});
-    EXPECT_EQ(cut.rect, c.rect) << c.offsetX << "," << c.offsetY << ": " << Text(cut.rect);
+    EXPECT_EQ(cut.rect, c.rect) << c.offsetX << "," << c.offsetY;
     EXPECT_EQ(cut.angleDegrees, 30);
   }
 }

@@ -8,17 +8,10 @@
 #include <QImage>
 
 #include "session/found/sheet_photos.h"
+#include "support/test_support.h"
 
 namespace zubrelt {
 namespace {
-
-QImage Sheet() {
-  QImage sheet(40, 30, QImage::Format_RGB888);
-  for (int y = 0; y < sheet.height(); ++y) {
-    for (int x = 0; x < sheet.width(); ++x) sheet.setPixelColor(x, y, QColor(x * 6, y * 8, 0));
-  }
-  return sheet;
-}
 
 std::vector<FoundPhoto> Photos(int count) {
   std::vector<FoundPhoto> photos(static_cast<std::size_t>(count));
@@ -27,7 +20,7 @@ std::vector<FoundPhoto> Photos(int count) {
 }
 
 TEST(SheetPhotosTest, StepsGoRoundAndTheFirstStepStartsAtItsEnd) {
-  const QImage sheet = Sheet();
+  const QImage sheet = test::MakeTestPicture(40, 30);
   SheetPhotos forward;
   forward.Set(Photos(3));
   std::vector<std::size_t> taken;
