@@ -204,18 +204,20 @@ TEST(LabelReaderTest, ALabelFartherOffThanLabelsAreIsNeverAbsent) {
 
 // The strip the reader gives the clerk is the label as the sheet has it:
 // every pixel its print darkened (told by the same sheet drawn without the
-// labels), the name beside the number too, and nothing of the photo; none
-// for a photo without a label.
+// labels), the name beside the number too, and nothing of the photo, also
+// where the finder's box took the label in; none for a photo without a label.
 struct StripCase {
   const char* what = "";
   int dpi = 300;
   bool above = false;
+  int reach = 0;  // how far the finder's box runs past the photo's lower edge
 };
 
 TEST(LabelReaderTest, TheStripShownHoldsTheWholeLabelAndNoneOfThePhoto) {
   for (const StripCase& c :
        {StripCase{.what = "under, 300 dpi"}, StripCase{.what = "above, 300 dpi", .above = true},
-        StripCase{.what = "under, 150 dpi", .dpi = 150}}) {
+        StripCase{.what = "under, 150 dpi", .dpi = 150},
+        StripCase{.what = "under, in the finder's box", .reach = 45}}) {
     SCOPED_TRACE(c.what);
     std::vector<sheets::LabelPlan> labels;
     for (const char* n : {"20240701", "20240702", "20240703"}) {
@@ -230,7 +232,9 @@ TEST(LabelReaderTest, TheStripShownHoldsTheWholeLabelAndNoneOfThePhoto) {
                             .sheet.image.convertToFormat(QImage::Format_Grayscale8);
     const QImage printed = sheet.sheet.image.convertToFormat(QImage::Format_Grayscale8);
     const std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
-    const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, photos, kDigits);
+    std::vector<FoundPhoto> found = photos;
+    for (FoundPhoto& photo : found) photo.Box.Bottom += c.reach;
+    const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, found, kDigits);
     ASSERT_EQ(reads.size(), 6u);
     for (std::size_t i = 0; i < reads.size(); ++i) {
       SCOPED_TRACE(i);

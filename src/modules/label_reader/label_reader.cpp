@@ -520,13 +520,24 @@ class Reader {
   std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 
-// The line of ink as the clerk is shown it, in sheet pixels.
+// The line of ink as the clerk is shown it, in sheet pixels. Its paper
+// stops at the photo's edge; a line the finder took into the photo's box
+// keeps only the bare paper it was found by on that side.
 PixelRect ShownRect(const QImage& sheet, const Strip& strip, const Band& band, const Lengths& len) {
   const int margin = len.Px(kShownMargin);
-  return {std::max(0, strip.area.Left + band.left - margin),
-          std::max(0, strip.area.Top + band.top - margin),
-          std::min(sheet.width(), strip.area.Left + band.right + margin),
-          std::min(sheet.height(), strip.area.Top + band.bottom + margin)};
+  const int top = strip.area.Top + band.top, bottom = strip.area.Top + band.bottom;
+  PixelRect r{std::max(0, strip.area.Left + band.left - margin), std::max(0, top - margin),
+              std::min(sheet.width(), strip.area.Left + band.right + margin),
+              std::min(sheet.height(), bottom + margin)};
+  const int bare = len.Px(kInsideGap);
+  if (strip.below) {
+    const int edge = strip.area.Top + strip.inside;
+    r.Top = std::max(r.Top, top >= edge ? edge : top - bare);
+  } else {
+    const int edge = strip.area.Bottom - strip.inside;
+    r.Bottom = std::min(r.Bottom, bottom <= edge ? edge : bottom + bare);
+  }
+  return r;
 }
 
 // The label on one side of the photo: nullopt when that side shows none.
