@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMargins>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -53,9 +54,17 @@ std::vector<PhotoState> StatesOf(const SheetBoard& board) {
   return states;
 }
 
+// A window manager frames the board as it frames the owner.
+QMargins FrameOf(const QWidget& owner) {
+  const QRect inner = owner.geometry(), outer = owner.frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+// The room the board's own area has on the owner's screen.
 QRect ScreenArea(const QWidget& owner) {
   QScreen* screen = owner.screen() ? owner.screen() : QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : kNoScreen;
+  return screen ? screen->availableGeometry().marginsRemoved(FrameOf(owner)) : kNoScreen;
 }
 
 }  // namespace
@@ -277,7 +286,9 @@ bool BoardWindow::eventFilter(QObject* watched, QEvent* event) {
 void BoardWindow::Run() {
   const QRect area = ScreenArea(owner_);
   FitTo(area);
-  move(area.center() - QPoint(width() / 2, height() / 2));
+  // A window is moved by its frame's corner.
+  const QMargins frame = FrameOf(owner_);
+  move(area.center() - QPoint(width() / 2, height() / 2) - QPoint(frame.left(), frame.top()));
   numberField->setFocus(Qt::OtherFocusReason);
   exec();
   // Without a window manager nobody gives the main window the focus back.
