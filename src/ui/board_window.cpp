@@ -1,5 +1,7 @@
 #include "ui/board_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -7,23 +9,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMargins>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "imaging/jpeg_codec.h"
+#include "session/board/photo_state.h"
 #include "session/board/sheet_board.h"
+#include "ui/board_tile.h"
 #include "ui/crop_window.h"
 #include "ui/window_style.h"
 
 namespace zubrelt {
 namespace {
 
-constexpr QSize kThumbnail(150, 200);
-constexpr QSize kTile(190, 300);
-
-const QColor kFlagged(0xC0, 0x00, 0x00);
-const QColor kSaved(0x00, 0x70, 0x20);
+// The board's size where no screen tells better, and the least it takes
+// however few photos it shows.
+constexpr QRect kNoScreen(0, 0, 1000, 720);
+constexpr QSize kLeast(640, 360);
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -44,11 +48,23 @@ bool MovesBetweenPhotos(int key) {
   }
 }
 
-QIcon Thumbnail(const QByteArray& jpeg) {
-  if (jpeg.isEmpty()) return {};
-  const QImage decoded = DecodeJpeg(jpeg);
-  return QIcon(QPixmap::fromImage(
-      decoded.scaled(kThumbnail, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+std::vector<PhotoState> StatesOf(const SheetBoard& board) {
+  std::vector<PhotoState> states;
+  for (std::size_t i = 0; i < board.Count(); ++i) states.push_back(board.State(i));
+  return states;
+}
+
+// A window manager frames the board as it frames the owner.
+QMargins FrameOf(const QWidget& owner) {
+  const QRect inner = owner.geometry(), outer = owner.frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+// The room the board's own area has on the owner's screen.
+QRect ScreenArea(const QWidget& owner) {
+  QScreen* screen = owner.screen() ? owner.screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry().marginsRemoved(FrameOf(owner)) : kNoScreen;
 }
 
 }  // namespace
@@ -59,24 +75,32 @@ BoardWindow::BoardWindow(SheetBoard& board, CropWindow& owner)
   setModal(true);
   BuildControls();
   FillList();
+  FitTo(ScreenArea(owner_));
 }
 
 void BoardWindow::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   heading = new QLabel(
-      QStringLiteral("纸上找到 %1 张相片。←/→/↑/↓：选择相片；输入学号后按 Enter：与这个学生配对；"
-                     "Delete：这张不存；学号空着按 Enter：全部存盘；Esc：关闭，什么都不存。")
+      QStringLiteral(
+          "纸上找到 %1 张相片。←/→/↑/↓：选择相片；F3：下一张待配对的相片，Shift+F3：上一张；"
+          "输入学号后按 Enter：与这个学生配对；"
+          "Delete：这张不存；学号空着按 Enter：全部存盘；Esc：关闭，什么都不存。")
           .arg(board_.Count()),
       this);
   heading->setWordWrap(true);
-  photoList = new QListWidget(this);
+  tiles_ = new BoardTileList(this);
+  photoList = tiles_;
   photoList->setViewMode(QListView::IconMode);
-  photoList->setMovement(QListView::Static);
-  photoList->setResizeMode(QListView::Adjust);
-  photoList->setWrapping(true);
-  photoList->setWordWrap(true);
-  photoList->setIconSize(kThumbnail);
-  photoList->setGridSize(kTile);
+  // Free, for the tiles to take the places the sheet gives them; never
+  // moved by the mouse.
+  photoList->setMovement(QListView::Free);
+  photoList->setDragEnabled(false);
+  photoList->setDragDropMode(QAbstractItemView::NoDragDrop);
+  photoList->setResizeMode(QListView::Fixed);
+  photoList->setUniformItemSizes(true);
+  photoList->setSpacing(0);
+  tileDelegate_ = new BoardTileDelegate(photoList);
+  photoList->setItemDelegate(tileDelegate_);
   photoList->setFocusPolicy(Qt::NoFocus);
   numberField = new QLineEdit(this);
   numberField->setPlaceholderText(QStringLiteral("学号"));
@@ -86,22 +110,73 @@ void BoardWindow::BuildControls() {
   numberField->installEventFilter(this);
   statusLabel = new QLabel(this);
   statusLabel->setWordWrap(true);
+  statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   for (QWidget* control :
        {static_cast<QWidget*>(heading), static_cast<QWidget*>(photoList),
         static_cast<QWidget*>(numberField), static_cast<QWidget*>(statusLabel)}) {
     control->setFont(ControlFont(14));
     layout->addWidget(control);
   }
-  resize(1000, 720);
+  // Room for what a save of a class's sheet says, so that saving takes none
+  // from the tiles.
+  statusLabel->setMinimumHeight(3 * statusLabel->fontMetrics().lineSpacing());
+  layout->setStretchFactor(photoList, 1);
 }
 
 void BoardWindow::FillList() {
+  std::vector<FoundPhoto> found;
   for (std::size_t i = 0; i < board_.Count(); ++i) {
-    auto* item = new QListWidgetItem(Thumbnail(board_.Photo(i).jpeg), QString(), photoList);
-    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const QByteArray& jpeg = board_.Photo(i).jpeg;
+    pictures_.push_back(jpeg.isEmpty() ? QImage() : DecodeJpeg(jpeg));
+    found.push_back(board_.Photo(i).found);
+    new QListWidgetItem(photoList);
     ShowPhoto(i);
   }
-  photoList->setCurrentRow(0);
+  grid_ = GridOf(found);
+  photoList->setCurrentRow(
+      static_cast<int>(NextNeedingClerk(StatesOf(board_), std::nullopt).value_or(0)));
+}
+
+// The pictures made at the size the tiles draw them, and the tiles put in
+// their places.
+void BoardWindow::LayTiles(QSize tile) {
+  if (tile == tile_) return;
+  tile_ = tile;
+  const TileLayout layout = TileLayoutOf(tile);
+  tileDelegate_->SetTileSize(tile);
+  photoList->setGridSize(tile);
+  std::vector<QPoint> places;
+  for (std::size_t i = 0; i < board_.Count(); ++i) {
+    QListWidgetItem* item = photoList->item(static_cast<int>(i));
+    const QPixmap photo = FittedPixmap(pictures_[i], layout.photo.size());
+    item->setIcon(QIcon(photo));
+    item->setData(kTilePhotoRole, photo);
+    item->setData(kTileStripRole, FittedPixmap(board_.Photo(i).labelStrip, layout.strip.size()));
+    item->setSizeHint(tile);
+    const GridPlace place = i < grid_.places.size() ? grid_.places[i] : GridPlace{};
+    places.emplace_back(place.column * tile.width(), place.row * tile.height());
+  }
+  tiles_->SetPlaces(std::move(places));
+}
+
+void BoardWindow::FitTo(const QRect& area) {
+  const QSize most = area.size();
+  resize(most);
+  // The tiles fill the room the list has, or less when fewer photos need
+  // less; the window then takes only what the tiles need, which may wrap
+  // the heading into another line: a second look settles it.
+  for (int look = 0; look < 3; ++look) {
+    // A window not shown yet lays itself out on its next resize event only.
+    layout()->invalidate();
+    layout()->activate();
+    const QSize room = photoList->maximumViewportSize();
+    LayTiles(TileSizeFor(room, grid_.rows, grid_.columns));
+    const QSize tiles(grid_.columns * tile_.width(), grid_.rows * tile_.height());
+    const QSize wanted = (size() + tiles - room).expandedTo(kLeast).boundedTo(most);
+    if (wanted == size()) break;
+    resize(wanted);
+  }
+  photoList->scrollToItem(photoList->currentItem());
 }
 
 void BoardWindow::ShowPhoto(std::size_t i) {
@@ -109,12 +184,32 @@ void BoardWindow::ShowPhoto(std::size_t i) {
   QStringList lines = {QStringLiteral("第 %1 张").arg(i + 1), board_.StudentText(i)};
   const QString reason = board_.Reason(i);
   if (!reason.isEmpty()) lines << reason;
-  const QStringList flags = board_.Flags(i);
-  lines << flags;
-  item->setText(lines.join(QLatin1Char('\n')));
-  const bool saved = board_.Photo(i).saved;
-  const bool flagged = flags.size() > (saved ? 1 : 0);
-  item->setForeground(flagged ? kFlagged : (saved ? kSaved : QColor(Qt::black)));
+  const qsizetype flagsFrom = lines.size();
+  lines << board_.Flags(i);
+  const QString text = lines.join(QLatin1Char('\n'));
+  item->setText(text);
+  item->setToolTip(text);
+  const PhotoState state = board_.State(i);
+  item->setData(kTileStateRole, static_cast<int>(state));
+  item->setData(kTileFlagsFromRole, static_cast<int>(flagsFrom));
+  item->setForeground(StateColour(state));
+}
+
+// A pairing may take the student from another photo: every tile again.
+void BoardWindow::ShowPhotos() {
+  for (std::size_t i = 0; i < board_.Count(); ++i) ShowPhoto(i);
+}
+
+void BoardWindow::GoToNeedingClerk(int step) {
+  const std::vector<PhotoState> states = StatesOf(board_);
+  const std::optional<std::size_t> at =
+      step > 0 ? NextNeedingClerk(states, Current()) : PreviousNeedingClerk(states, Current());
+  if (!at) {
+    statusLabel->setText(QStringLiteral("没有待配对的相片。"));
+    return;
+  }
+  photoList->setCurrentRow(static_cast<int>(*at));
+  photoList->scrollToItem(photoList->currentItem());
 }
 
 std::size_t BoardWindow::Current() const {
@@ -131,7 +226,7 @@ void BoardWindow::OnNumberEntered() {
       statusLabel->setText(QStringLiteral("名单中没有学号 %1。").arg(typed.trimmed()));
     }
   });
-  ShowPhoto(Current());
+  ShowPhotos();
 }
 
 void BoardWindow::OnLeaveOutPressed() {
@@ -165,6 +260,10 @@ bool BoardWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
   }
   auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_F3) {
+    GoToNeedingClerk(key->modifiers() & Qt::ShiftModifier ? -1 : 1);
+    return true;
+  }
   if (MovesBetweenPhotos(key->key())) {
     QApplication::sendEvent(photoList, key);
     return true;
@@ -185,12 +284,11 @@ bool BoardWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BoardWindow::Run() {
-  QScreen* screen = owner_.screen() ? owner_.screen() : QGuiApplication::primaryScreen();
-  if (screen) {
-    const QRect area = screen->availableGeometry();
-    resize(size().boundedTo(area.size()));
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  const QRect area = ScreenArea(owner_);
+  FitTo(area);
+  // A window is moved by its frame's corner.
+  const QMargins frame = FrameOf(owner_);
+  move(area.center() - QPoint(width() / 2, height() / 2) - QPoint(frame.left(), frame.top()));
   numberField->setFocus(Qt::OtherFocusReason);
   exec();
   // Without a window manager nobody gives the main window the focus back.

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include <QDialog>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include "session/board/sheet_grid.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,15 +16,20 @@ class QListWidget;
 
 namespace zubrelt {
 
+class BoardTileDelegate;
+class BoardTileList;
 class CropWindow;
 class SheetBoard;
 
 // The board: a window of its own, modal over the main one, that shows every
-// photo found on the sheet as the photo it would save, with its student, why
-// and its flags. The keyboard stays in the number field: the arrow keys move
-// between the photos, a number and Enter pairs the current photo with that
-// student (completed from the list), Delete leaves a photo out, Enter on an
-// empty field saves every pair that is in, and Esc closes the board.
+// photo found on the sheet as the photo it would save, a tile each (see
+// board_tile.h) laid out as the sheet has them, with its label's strip, its
+// student, why, its flags and its state. It opens on the first photo that
+// waits for the clerk. The keyboard stays in the number field: the arrow
+// keys move between the photos, F3 (Shift+F3) to the next (previous) photo
+// that waits for the clerk, a number and Enter pairs the current photo with
+// that student (completed from the list), Delete leaves a photo out, Enter
+// on an empty field saves every pair that is in, and Esc closes the board.
 class BoardWindow : public QDialog {
   Q_OBJECT
 
@@ -28,6 +39,9 @@ class BoardWindow : public QDialog {
 
   // Shows the board centred on the owner's screen and runs it until closed.
   void Run();
+  // Sizes the board and its tiles to show the whole sheet within `area` (a
+  // screen's available geometry), as small as that allows.
+  void FitTo(const QRect& area);
   // Whether a save of this board wrote anything.
   bool Wrote() const { return wrote_; }
   const SheetBoard& Board() const { return board_; }
@@ -47,12 +61,21 @@ class BoardWindow : public QDialog {
  private:
   void BuildControls();
   void FillList();
+  void LayTiles(QSize tile);
   void ShowPhoto(std::size_t i);
+  void ShowPhotos();
+  void GoToNeedingClerk(int step);
   std::size_t Current() const;
 
   SheetBoard& board_;
   CropWindow& owner_;
   bool wrote_ = false;
+  BoardTileList* tiles_ = nullptr;  // photoList
+  BoardTileDelegate* tileDelegate_ = nullptr;
+  // Each photo's file decoded, and where it lies on the sheet.
+  std::vector<QImage> pictures_;
+  SheetGrid grid_;
+  QSize tile_;
 };
 
 }  // namespace zubrelt

@@ -578,6 +578,22 @@ def cmd_uniform(args):
     return 0 if ok else 1
 
 
+def cmd_ink_shown(args):
+    """At least --at-least pixels of the screenshot lie within --near of the
+    ink's colour: a label written in that ink shows where the screenshot was
+    taken."""
+    shot = read_shot(args.shot)
+    ink = args.ink
+    near = args.near * args.near
+    d = shot.data
+    count = 0
+    for i in range(0, len(d), 3):
+        dr, dg, db = d[i] - ink[0], d[i + 1] - ink[1], d[i + 2] - ink[2]
+        count += dr * dr + dg * dg + db * db <= near
+    print(f"    {count} pixels within {args.near} of the ink {tuple(ink)}")
+    return 0 if count >= args.at_least else 1
+
+
 def cmd_same_keys(args):
     """The named sections (or section:key) hold the same keys and values in both files."""
     before, after = read_ini(args.before), read_ini(args.after)
@@ -888,6 +904,13 @@ def main():
     p.add_argument("--photo", type=int, required=True, help="its number in reading order, from 1")
     p.add_argument("--tolerance", type=float, default=5)
     p.set_defaults(run=cmd_found_cut)
+
+    p = sub.add_parser("ink-shown", help="check that a screenshot (PPM) shows a label's ink")
+    p.add_argument("--shot", required=True)
+    p.add_argument("--ink", type=int, nargs=3, required=True)
+    p.add_argument("--near", type=int, default=40)
+    p.add_argument("--at-least", type=int, required=True)
+    p.set_defaults(run=cmd_ink_shown)
 
     p = sub.add_parser("uniform", help="check that a screenshot area is plain background")
     p.add_argument("--shot", required=True)

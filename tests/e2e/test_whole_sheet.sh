@@ -6,8 +6,11 @@
 # opens the board, Enter saves every pair, and each file must hold the photo
 # its label names, told by its pixels (the oracle finds the file's middle on
 # the sheet). Then zubrelt-pass on the same sheet into an empty folder: the
-# same files, byte for byte. Last, the board on the demo sheet, kept as
-# board.png (the README's picture, with ZUBRELT_SCREENSHOTS_DIR set).
+# same files, byte for byte. Last, the board of the same sheet with one label
+# written by hand, which no reader pairs: the whole sheet fits the screen,
+# the board opens on that photo with the handwriting in view, and its number
+# typed pairs it. Kept as board.png (the README's picture, with
+# ZUBRELT_SCREENSHOTS_DIR set).
 source "$(dirname "$0")/lib.sh" "$@"
 start_on_generated_sheet --labelled 3
 
@@ -57,25 +60,59 @@ check "the pass ends with 0: every photo written (got $status)" test "$status" =
 check "it writes the board's files, byte for byte" \
   diff -r "$WORK_ROOT/board-photos" "$PHOTOS"
 
-note "the board on the demo sheet"
+note "the board of the same sheet, the fourteenth photo's label written by hand"
 rm -f "$PHOTOS"/*
-QT_QPA_PLATFORM=offscreen "$DEMO_SHEET" "$SHEET"
-write_ini '[student]' '1001 张伟=' '1002 王芳=' '1003 李娜=' '1004 刘洋=' '1005 陈静=' '1006 杨磊=' \
-  '[xppath]' 'pathx=../photos/' 'pathy=' 'namex=' 'isonefile=0' \
-  '[position]' 'xhrightlenx=4' '[rotat]' 'is3to4=1' 'iscut=0'
+# The printed label under it covered with paper from the row gap above (the
+# same columns, so the same light), and its number written there in
+# ballpoint blue in a handwriting face, a little turned and blurred as a scan.
+INK=(28 46 150)
+read -r hand_x hand_y patch_y hand_number first_number < <("$PYTHON" - "$TRUTH" <<'PY'
+import json, sys
+truth = json.load(open(sys.argv[1]))
+left, top, right, bottom = truth["photos"][13]["box"]
+print(left - 168, bottom + 8, top - 183, truth["labels"][13], truth["labels"][0])
+PY
+)
+convert "$SHEET" \( +clone -crop "640x140+$hand_x+$patch_y" \) -geometry "+$hand_x+$hand_y" -composite \
+  \( -size 640x140 xc:none -font /usr/share/fonts/truetype/sjfonts/SteveHand.ttf -pointsize 92 \
+  -fill "rgb(${INK[0]},${INK[1]},${INK[2]})" -annotate -2x-2+120+95 "$hand_number" -blur 0x0.7 \) \
+  -geometry "+$hand_x+$hand_y" -composite -alpha off -type TrueColor BMP3:"$WORK_ROOT/hand.bmp"
+mv "$WORK_ROOT/hand.bmp" "$SHEET"
 start_app
 wait_window '^Zubrelt$'
 key ctrl+Return
 wait_window '^整张纸的相片$'
-# The board's first line shows the third photo's student taken away and
-# typed again, the fifth left out.
-key Right Right
-xdo type --delay 40 1003
-key Return Right Right Delete Left
+board_shot() {
+  import -window root -crop "${WIN_W_SEEN}x${WIN_H_SEEN}+$WIN_X+$WIN_Y" +repage -depth 8 \
+    "$WORK_ROOT/$1.ppm"
+}
+check "the whole sheet's board fits the screen" \
+  test "$WIN_W_SEEN" -le "$SCREEN_W" -a "$WIN_H_SEEN" -le "$SCREEN_H"
+sleep 0.5
+board_shot board-opened
+check "the handwritten label's strip shows on its tile" \
+  oracle ink-shown --shot "$WORK_ROOT/board-opened.ppm" --ink "${INK[@]}" --at-least 150
+# The first photo's number typed again, the second photo left out, and F3
+# back to the one that waits for the clerk: the board's picture.
+key Home
+xdo type --delay 40 "$first_number"
+key Return Right Delete F3
 sleep 0.5
 window_png board "$WIN_W_SEEN" "$WIN_H_SEEN"
+note "the handwritten number typed: every photo saved but the one left out"
+xdo type --delay 40 "$hand_number"
+key Return Return
+"$PYTHON" - "$TRUTH" "$WORK_ROOT/truth-typed.json" <<'PY'
+import json, sys
+truth = json.load(open(sys.argv[1]))
+truth["labels"][1] = ""
+json.dump(truth, open(sys.argv[2], "w"))
+PY
+saved_but_one() { [ "$(find "$PHOTOS" -name '*.jpg' | wc -l)" -eq $((labelled - 1)) ]; }
+check "Enter saves every photo but the one left out" wait_until 20 saved_but_one
+check "the handwritten one under the number typed, each file the photo its label names" \
+  oracle paired-photos --truth "$WORK_ROOT/truth-typed.json" --sheet "$SHEET" --folder "$PHOTOS"
 key Escape
 wait_window '^Zubrelt$'
 key Escape
 check "Esc ends the tool" wait_app_exit 10
-check "Esc on the board wrote no photo" test -z "$(names_in "$PHOTOS")"

@@ -202,6 +202,72 @@ TEST(LabelReaderTest, ALabelFartherOffThanLabelsAreIsNeverAbsent) {
   }
 }
 
+// The strip the reader gives the clerk is the label as the sheet has it:
+// every pixel its print darkened (told by the same sheet drawn without the
+// labels), the name beside the number too, and nothing of the photo, also
+// where the finder's box took the label in; none for a photo without a label.
+struct StripCase {
+  const char* what = "";
+  int dpi = 300;
+  bool above = false;
+  int reach = 0;  // how far the finder's box runs past the photo's lower edge
+};
+
+TEST(LabelReaderTest, TheStripShownHoldsTheWholeLabelAndNoneOfThePhoto) {
+  for (const StripCase& c :
+       {StripCase{.what = "under, 300 dpi"}, StripCase{.what = "above, 300 dpi", .above = true},
+        StripCase{.what = "under, 150 dpi", .dpi = 150},
+        StripCase{.what = "under, in the finder's box", .reach = 45}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<sheets::LabelPlan> labels;
+    for (const char* n : {"20240701", "20240702", "20240703"}) {
+      labels.push_back(Label(QString::fromLatin1(n), QStringLiteral("NotoSansCJK"), 12, c.above));
+    }
+    labels[1].name = QString::fromUtf8("雷可");
+    labels[2] = sheets::LabelPlan{};
+    sheets::LabelledSheetPlan plan = Grid(2, 16, labels);
+    const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(plan, c.dpi);
+    for (sheets::LabelPlan& label : plan.labels) label = sheets::LabelPlan{};
+    const QImage bare = sheets::RenderLabelledSheet(plan, c.dpi)
+                            .sheet.image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage printed = sheet.sheet.image.convertToFormat(QImage::Format_Grayscale8);
+    const std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+    std::vector<FoundPhoto> found = photos;
+    for (FoundPhoto& photo : found) photo.Box.Bottom += c.reach;
+    const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, found, kDigits);
+    ASSERT_EQ(reads.size(), 6u);
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      SCOPED_TRACE(i);
+      const PixelRect& strip = reads[i].strip;
+      if (i >= 2) {
+        EXPECT_TRUE(strip.IsEmpty()) << strip.Left << "," << strip.Top;
+        continue;
+      }
+      ASSERT_FALSE(strip.IsEmpty());
+      const PixelRect& box = photos[i].Box;
+      EXPECT_TRUE(c.above ? strip.Bottom <= box.Top : strip.Top >= box.Bottom);
+      // The label's own ink: above or under the photo, nearer it than its
+      // neighbours in the row.
+      const int top = c.above ? 0 : box.Bottom, bottom = c.above ? box.Top : box.Bottom + c.dpi / 2;
+      const double halfPitch = (photos[1].Centre.X - photos[0].Centre.X) / 2;
+      const int left = static_cast<int>(photos[i].Centre.X - halfPitch);
+      const int right = static_cast<int>(photos[i].Centre.X + halfPitch);
+      int inked = 0;
+      for (int y = std::max(0, top); y < std::min(printed.height(), bottom); ++y) {
+        for (int x = std::max(0, left); x < std::min(printed.width(), right); ++x) {
+          if (std::abs(printed.pixelColor(x, y).value() - bare.pixelColor(x, y).value()) < 60) {
+            continue;
+          }
+          ++inked;
+          EXPECT_TRUE(x >= strip.Left && x < strip.Right && y >= strip.Top && y < strip.Bottom)
+              << x << "," << y;
+        }
+      }
+      EXPECT_GT(inked, 50);
+    }
+  }
+}
+
 struct NamedLabel {
   const char* font;
   const char* number;

@@ -88,10 +88,13 @@ TEST_F(BoardWindowTest, EveryPhotoShowsItsStudentWhyAndItsFlags) {
   EXPECT_EQ(ItemText(0), U("第 1 张\n1003 王五\n读到 1003"));
   EXPECT_EQ(ItemText(1), U("第 2 张\n未配对\n标签读不清"));
   EXPECT_FALSE(window_->photoList->item(0)->icon().isNull());
-  EXPECT_EQ(window_->photoList->currentRow(), 0);
+  // Open on the first photo that waits for the clerk.
+  EXPECT_EQ(window_->photoList->currentRow(), 1);
 }
 
 TEST_F(BoardWindowTest, ArrowsMoveBetweenPhotosANumberAndEnterPairsDeleteLeavesOut) {
+  QTest::keyClick(window_->numberField, Qt::Key_Home);
+  EXPECT_EQ(window_->photoList->currentRow(), 0);
   QTest::keyClick(window_->numberField, Qt::Key_Right);
   EXPECT_EQ(window_->photoList->currentRow(), 1);
   EXPECT_TRUE(window_->numberField->text().isEmpty());

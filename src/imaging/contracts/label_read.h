@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/pixel_rect.h"
+
 namespace zubrelt {
 
 // What was read of the label printed by a found photo.
@@ -14,6 +16,11 @@ struct LabelRead {
   State state = State::Absent;
   QString text;             // as the reader gave it, spaces and all
   double confidence = 0.0;  // 0 to 100, as Tesseract gives it
+  // The part of the sheet the label was read from, as the sheet has it (the
+  // upright bounds, should the reader follow a turned print): the line of
+  // ink with a little paper round it, in sheet pixels. Shown to the clerk
+  // beside what was read; empty when no ink was found.
+  PixelRect strip = {};
 };
 
 }  // namespace zubrelt

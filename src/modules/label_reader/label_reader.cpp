@@ -54,6 +54,9 @@ constexpr double kReadHeight = 34.0;
 constexpr double kForeignHeight = 1.16;
 // White round the line handed to Tesseract, in its pixels.
 constexpr int kMargin = 16;
+// Paper round the line the clerk is shown of it, in millimetres: enough to
+// see that nothing of the label was left off.
+constexpr double kShownMargin = 1.5;
 
 struct Lengths {
   double perMm = 0;
@@ -517,15 +520,37 @@ class Reader {
   std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 
+// The line of ink as the clerk is shown it, in sheet pixels. Its paper
+// stops at the photo's edge; a line the finder took into the photo's box
+// keeps only the bare paper it was found by on that side.
+PixelRect ShownRect(const QImage& sheet, const Strip& strip, const Band& band, const Lengths& len) {
+  const int margin = len.Px(kShownMargin);
+  const int top = strip.area.Top + band.top, bottom = strip.area.Top + band.bottom;
+  PixelRect r{std::max(0, strip.area.Left + band.left - margin), std::max(0, top - margin),
+              std::min(sheet.width(), strip.area.Left + band.right + margin),
+              std::min(sheet.height(), bottom + margin)};
+  const int bare = len.Px(kInsideGap);
+  if (strip.below) {
+    const int edge = strip.area.Top + strip.inside;
+    r.Top = std::max(r.Top, top >= edge ? edge : top - bare);
+  } else {
+    const int edge = strip.area.Bottom - strip.inside;
+    r.Bottom = std::min(r.Bottom, bottom <= edge ? edge : bottom + bare);
+  }
+  return r;
+}
+
 // The label on one side of the photo: nullopt when that side shows none.
+// `shown` is the line of ink found there, also when it is too far off.
 std::optional<LabelRead> ReadSide(const QImage& sheet, const Strip& strip, const Lengths& len,
-                                  Reader& reader, bool& farInk) {
+                                  Reader& reader, bool& farInk, PixelRect& shown) {
   if (strip.area.Height() < 1 || strip.coreRight <= strip.coreLeft) return std::nullopt;
   const cv::Mat grey = GreyPixels(sheet, strip.area);
   Rows rows;
   const cv::Mat ink = InkOf(grey, strip, rows);
   const std::optional<Band> band = LineNearest(ink, rows, strip, len);
   if (!band || band->elsewhere) return std::nullopt;
+  shown = ShownRect(sheet, strip, *band, len);
   if (band->far) {
     farInk = true;
     return std::nullopt;
@@ -547,16 +572,19 @@ std::vector<LabelRead> ReadLabels(const QImage& sheet, const std::vector<FoundPh
   reads.reserve(photos.size());
   for (std::size_t i = 0; i < photos.size(); ++i) {
     bool farInk = false;
+    PixelRect under, over;
     std::optional<LabelRead> read =
-        ReadSide(sheet, StripBeside(sheet, photos, i, true, len), len, reader, farInk);
+        ReadSide(sheet, StripBeside(sheet, photos, i, true, len), len, reader, farInk, under);
+    const bool readUnder = read.has_value();
     if (!read) {
-      read = ReadSide(sheet, StripBeside(sheet, photos, i, false, len), len, reader, farInk);
+      read = ReadSide(sheet, StripBeside(sheet, photos, i, false, len), len, reader, farInk, over);
     }
     // Ink a little beyond where a label starts, and nearer this photo than
     // any other, may be its label beside a box the finder drew short: a
     // photo said to carry no label takes a student by list order, so it is
     // unreadable rather than absent.
     if (!read && farInk) read = LabelRead{LabelRead::State::Unreadable, QString(), 0.0};
+    if (read) read->strip = readUnder || over.IsEmpty() ? under : over;
     reads.push_back(read.value_or(LabelRead{}));
   }
   return reads;

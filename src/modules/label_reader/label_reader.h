@@ -25,7 +25,8 @@ namespace zubrelt {
 // character of the alphabet of one height). Otherwise Read, with the
 // characters (words of them apart by a space) and the lowest confidence
 // Tesseract gave any of them, 0 to 100; a Chinese name beside the number is
-// left out. One read for each photo, in their order.
+// left out. One read for each photo, in their order, each with the strip of
+// the sheet its line of ink lies in, for the clerk to see.
 //
 // Holds no state, a Tesseract instance of its own for each call: safe to
 // call from any thread. Throws std::runtime_error when Tesseract or its

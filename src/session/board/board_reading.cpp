@@ -2,10 +2,23 @@
 
 #include <utility>
 
+#include <QRect>
+
 #include "session/found/sheet_photos.h"
 #include "session/loaders/label_reader_module.h"
 
 namespace zubrelt {
+namespace {
+
+// The pixels of `strip` the sheet holds; null when it holds none of them.
+QImage SheetPart(const QImage& sheet, const PixelRect& strip) {
+  const QRect part = QRect(strip.Left, strip.Top, static_cast<int>(strip.Width()),
+                           static_cast<int>(strip.Height()))
+                         .intersected(sheet.rect());
+  return part.isEmpty() ? QImage() : sheet.copy(part);
+}
+
+}  // namespace
 
 BoardReading::~BoardReading() { Cancel(); }
 
@@ -41,6 +54,9 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
     if (cancelled.load()) return std::nullopt;
     read.photos.push_back(BoardPhotoOf(source.sheet, source.photos[i], heads[i], source.ratio,
                                        source.quality, source.rules));
+    if (i < read.labels.size()) {
+      read.photos.back().labelStrip = SheetPart(source.sheet, read.labels[i].strip);
+    }
     ++done;
   }
   return read;

@@ -38,7 +38,7 @@ struct BoardSource {
 };
 
 // What the board is built from: a label read for each photo, and each photo
-// as the board shows it, its head measured.
+// as the board shows it, its head measured and its label's strip cut.
 struct BoardRead {
   std::vector<LabelRead> labels;
   std::vector<BoardPhoto> photos;

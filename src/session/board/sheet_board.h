@@ -13,6 +13,7 @@
 #include "imaging/contracts/head_measure.h"
 #include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
+#include "session/board/photo_state.h"
 #include "session/board/sheet_pairing.h"
 #include "session/cut/cut_steps.h"
 #include "session/rules/photo_rules.h"
@@ -35,6 +36,9 @@ struct BoardPhoto {
   std::optional<HeadMeasure> head;
   bool meetsHeadRules = true;
   bool saved = false;  // written by a save of this board
+  // The sheet's pixels the label was read from (LabelRead::strip), for the
+  // clerk to read beside what was read; null when no label was found.
+  QImage labelStrip;
 };
 
 // The photo a found photo becomes on the board: its file from the cut its
@@ -69,6 +73,9 @@ class SheetBoard {
   QString Reason(std::size_t i) const;
   // Every flag the photo carries, each a short text for the clerk.
   QStringList Flags(std::size_t i) const;
+  // Where the photo stands: paired and how, left out, waiting for the
+  // clerk, or saved.
+  PhotoState State(std::size_t i) const { return PhotoStateOf(Pairing(i), photos_[i].saved); }
   // The numbers and names of the list, for completing what the clerk types.
   QStringList StudentChoices() const;
 
