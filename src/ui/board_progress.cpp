@@ -40,12 +40,13 @@ bool IsInput(QEvent::Type type) {
 
 }  // namespace
 
-BoardProgress::BoardProgress(QWidget& owner, Progress progress, std::function<void()> cancel)
+BoardProgress::BoardProgress(QWidget& owner, Progress progress, std::function<void()> cancel,
+                             const QString& text)
     : QDialog(&owner), owner_(owner), progress_(std::move(progress)), cancel_(std::move(cancel)) {
   setWindowTitle(QStringLiteral("Zubrelt"));
   setWindowModality(Qt::WindowModal);
   auto* layout = new QVBoxLayout(this);
-  auto* text = new QLabel(QStringLiteral("正在读标签……"), this);
+  auto* what = new QLabel(text, this);
   bar = new QProgressBar(this);
   bar->setRange(0, 1);
   bar->setValue(0);
@@ -53,7 +54,7 @@ BoardProgress::BoardProgress(QWidget& owner, Progress progress, std::function<vo
   // Enter meant for the board must not cancel it: only Esc and a click do.
   cancelButton->setAutoDefault(false);
   connect(cancelButton, &QPushButton::clicked, this, &BoardProgress::reject);
-  for (QWidget* control : {static_cast<QWidget*>(text), static_cast<QWidget*>(bar)}) {
+  for (QWidget* control : {static_cast<QWidget*>(what), static_cast<QWidget*>(bar)}) {
     control->setFont(ControlFont(14));
     layout->addWidget(control);
   }
@@ -73,7 +74,10 @@ void BoardProgress::Tick() {
   bar->setValue(std::clamp(now.done, 0, std::max(now.total, 1)));
   // A read that is over only waits for the event loop (or a box) to take it.
   if (isVisible() || since_.elapsed() < kShowAfterMs || now.done >= now.total) return;
-  if (QApplication::activeModalWidget() != nullptr) return;
+  // The board it works for is modal itself; any other is a box.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != &owner_) {
+    return;
+  }
   // Without a window manager X puts a new window at (0, 0).
   const QRect over = owner_.geometry();
   move(over.center() - QPoint(width() / 2, height() / 2));

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QString>
 
 class QProgressBar;
 class QPushButton;
@@ -13,21 +14,23 @@ namespace zubrelt {
 
 struct BoardReadProgress;
 
-// How far the board's reading is, in a window modal over the crop window,
-// shown only once the reading has taken half a second and never over a box
-// the clerk is reading (it waits for the answer). Until it shows, the crop
-// window takes no input, as it would not behind the window: nothing the clerk
-// does meanwhile opens a box or changes what the board is read from, and Esc
-// cancels as on the window. Esc, the button and closing the window cancel:
-// it closes at once, and the reading stops at its next photo.
+// How far the board's reading (or its save) is, in a window modal over the
+// window it works for (the crop window; the board), shown only once the work
+// has taken half a second and never over a box the clerk is reading (it
+// waits for the answer). Until it shows, that window takes no input, as it
+// would not behind the progress: nothing the clerk does meanwhile opens a box
+// or changes what the work reads, and Esc cancels as on the progress. Esc,
+// the button and closing the window cancel: it closes at once, and the work
+// stops at its next step (photo read, file written).
 class BoardProgress : public QDialog {
   Q_OBJECT
 
  public:
   using Progress = std::function<BoardReadProgress()>;
   // `progress` is asked for the steps done as the window shows them;
-  // `cancel` runs once, on the event loop.
-  BoardProgress(QWidget& owner, Progress progress, std::function<void()> cancel);
+  // `cancel` runs once, on the event loop. `text` says what is under way.
+  BoardProgress(QWidget& owner, Progress progress, std::function<void()> cancel,
+                const QString& text = QStringLiteral("正在读标签……"));
 
   bool Cancelled() const { return cancelled_; }
   // Once the reading has taken this long.

@@ -3,20 +3,21 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QCompleter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMargins>
-#include <QProgressDialog>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "imaging/jpeg_codec.h"
+#include "session/board/board_reading.h"
 #include "session/board/photo_state.h"
 #include "session/board/sheet_board.h"
+#include "ui/board_progress.h"
 #include "ui/board_tile.h"
 #include "ui/crop_window.h"
 #include "ui/window_style.h"
@@ -28,6 +29,11 @@ namespace {
 // however few photos it shows.
 constexpr QRect kNoScreen(0, 0, 1000, 720);
 constexpr QSize kLeast(640, 360);
+
+// How often a finished save looks whether the box it waits for is gone.
+constexpr int kBoxPollMs = 100;
+// The choices the typing line names at most; typing more digits narrows them.
+constexpr qsizetype kChoicesShown = 6;
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -104,9 +110,7 @@ void BoardWindow::BuildControls() {
   photoList->setFocusPolicy(Qt::NoFocus);
   numberField = new QLineEdit(this);
   numberField->setPlaceholderText(QStringLiteral("学号"));
-  auto* completer = new QCompleter(board_.StudentChoices(), numberField);
-  completer->setCompletionMode(QCompleter::InlineCompletion);
-  numberField->setCompleter(completer);
+  connect(numberField, &QLineEdit::textEdited, this, [this] { ShowTyping(); });
   numberField->installEventFilter(this);
   statusLabel = new QLabel(this);
   statusLabel->setWordWrap(true);
@@ -216,16 +220,42 @@ std::size_t BoardWindow::Current() const {
   return static_cast<std::size_t>(std::max(photoList->currentRow(), 0));
 }
 
+// What the typing names, in the line under the field: the student Enter
+// pairs with, or the choices it leaves.
+void BoardWindow::ShowTyping() {
+  const QString typed = numberField->text();
+  BoardTyping typing;
+  if (!typed.trimmed().isEmpty()) typing = board_.CompleteNumber(Current(), typed);
+  if (!typing.chosen.isEmpty()) {
+    statusLabel->setText(QStringLiteral("按 Enter 与这个学生配对：") + typing.chosen);
+  } else if (!typing.offered.isEmpty()) {
+    QStringList shown = typing.offered.mid(0, kChoicesShown);
+    if (typing.offered.size() > kChoicesShown) shown << QStringLiteral("……");
+    statusLabel->setText(QStringLiteral("可指 %1 个学生，请再输入几位：%2")
+                             .arg(typing.offered.size())
+                             .arg(shown.join(QStringLiteral("、"))));
+  } else if (typingShown_) {
+    statusLabel->clear();
+  }
+  typingShown_ = !typing.chosen.isEmpty() || !typing.offered.isEmpty();
+}
+
 void BoardWindow::OnNumberEntered() {
   const QString typed = numberField->text();
   owner_.Guard([&] {
-    if (board_.PairWith(Current(), typed)) {
+    const BoardTyping typing = board_.CompleteNumber(Current(), typed);
+    if (!typing.number.isEmpty() && board_.PairWith(Current(), typing.number)) {
       numberField->clear();
       statusLabel->clear();
+      typingShown_ = false;
+    } else if (!typing.offered.isEmpty()) {
+      ShowTyping();
     } else {
       statusLabel->setText(QStringLiteral("名单中没有学号 %1。").arg(typed.trimmed()));
+      typingShown_ = false;
     }
   });
+  // The student may have come from another photo, which now says so.
   ShowPhotos();
 }
 
@@ -234,31 +264,92 @@ void BoardWindow::OnLeaveOutPressed() {
   ShowPhoto(Current());
 }
 
+// Every question of the save is asked and answered first, with nothing over
+// the board but the box; only then are the files written, off the event
+// loop, behind a progress window that shows once the writing has taken half
+// a second. Its Esc stops the writing after the file being written.
 void BoardWindow::OnSavePressed() {
-  QProgressDialog progress(QStringLiteral("正在存盘……"), QString(), 0, 1, this);
-  progress.setWindowModality(Qt::WindowModal);
-  // Shown only when the writing takes longer than this.
-  progress.setMinimumDuration(500);
-  BoardSaveOutcome outcome;
+  // One save at a time: Enter while one writes changes nothing.
+  if (board_.Writing()) return;
+  BoardSavePlan plan;
+  owner_.Guard([&] { plan = board_.PlanSave(owner_.Dialogs()); });
+  if (plan.files.empty()) {
+    ShowSaved({});
+    return;
+  }
   owner_.Guard([&] {
-    board_.Save(
-        owner_.Dialogs(),
-        [&](int done, int total) {
-          progress.setMaximum(std::max(total, 1));
-          progress.setValue(done);
-        },
-        outcome);
+    board_.WriteLater(std::move(plan), [this] {
+      QMetaObject::invokeMethod(
+          this, [this] { OnSaveWritten(); }, Qt::QueuedConnection);
+    });
   });
-  progress.reset();
+  if (!board_.Writing()) return;
+  saveProgress_ = std::make_unique<BoardProgress>(
+      *this,
+      [this] {
+        const BoardWriteProgress written = board_.WriteProgress();
+        return BoardReadProgress{written.done, written.total};
+      },
+      [this] { board_.StopWriting(); }, QStringLiteral("正在存盘……"));
+}
+
+void BoardWindow::OnSaveWritten() {
+  // Taken in already, when the board was closed meanwhile.
+  if (!board_.Writing()) return;
+  // A box open meanwhile (a settings write that failed late) is answered
+  // first: a failed write's error box may not cover it.
+  QWidget* box = QApplication::activeModalWidget();
+  if (box != nullptr && box != this && box != saveProgress_.get()) {
+    QTimer::singleShot(kBoxPollMs, this, [this] { OnSaveWritten(); });
+    return;
+  }
+  FinishSave();
+}
+
+void BoardWindow::FinishSave() {
+  saveProgress_.reset();
+  // Without a window manager nobody gives the board the focus back.
+  if (isVisible()) activateWindow();
+  BoardSaveOutcome outcome;
+  owner_.Guard([&] { board_.FinishWriting(outcome); });
+  ShowSaved(outcome);
+}
+
+void BoardWindow::ShowSaved(const BoardSaveOutcome& outcome) {
   wrote_ = wrote_ || !outcome.savedNumbers.isEmpty();
   for (std::size_t i = 0; i < board_.Count(); ++i) ShowPhoto(i);
   statusLabel->setText(board_.Summary(outcome));
+  typingShown_ = false;
+}
+
+void BoardWindow::reject() {
+  // Closed from the title bar while it writes: the writing stops after its
+  // file, and what it wrote is taken in before the board goes.
+  if (board_.Writing()) {
+    board_.StopWriting();
+    FinishSave();
+  }
+  QDialog::reject();
+}
+
+BoardWindow::~BoardWindow() {
+  // A writing still under way would tell a board that is gone.
+  board_.StopWriting();
+  BoardSaveOutcome outcome;
+  try {
+    board_.FinishWriting(outcome);
+  } catch (const std::exception&) {
+    // A board torn down unclosed has nobody left to tell.
+  }
 }
 
 bool BoardWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != numberField || event->type() != QEvent::KeyPress) {
     return QDialog::eventFilter(watched, event);
   }
+  // The keys wait for a save's writing to end: a photo paired anew while its
+  // file is written would be marked saved under its new student.
+  if (board_.Writing()) return true;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() == Qt::Key_F3) {
     GoToNeedingClerk(key->modifiers() & Qt::ShiftModifier ? -1 : 1);
@@ -266,6 +357,8 @@ bool BoardWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   if (MovesBetweenPhotos(key->key())) {
     QApplication::sendEvent(photoList, key);
+    // Which photo's own student the typing names has changed.
+    if (!numberField->text().isEmpty()) ShowTyping();
     return true;
   }
   if (key->key() == Qt::Key_Delete) {

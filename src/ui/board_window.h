@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <QDialog>
@@ -18,8 +19,10 @@ namespace zubrelt {
 
 class BoardTileDelegate;
 class BoardTileList;
+class BoardProgress;
 class CropWindow;
 class SheetBoard;
+struct BoardSaveOutcome;
 
 // The board: a window of its own, modal over the main one, that shows every
 // photo found on the sheet as the photo it would save, a tile each (see
@@ -28,14 +31,17 @@ class SheetBoard;
 // waits for the clerk. The keyboard stays in the number field: the arrow
 // keys move between the photos, F3 (Shift+F3) to the next (previous) photo
 // that waits for the clerk, a number and Enter pairs the current photo with
-// that student (completed from the list), Delete leaves a photo out, Enter
-// on an empty field saves every pair that is in, and Esc closes the board.
+// that student (completed as SheetBoard::CompleteNumber says, the line under
+// the field naming whom), Delete leaves a photo out, Enter on an empty field
+// saves every pair that is in, and Esc closes the board.
 class BoardWindow : public QDialog {
   Q_OBJECT
 
  public:
   // `owner` runs each action as its handlers do, errors becoming its box.
   BoardWindow(SheetBoard& board, CropWindow& owner);
+  // Waits for a save's writing still under way.
+  ~BoardWindow() override;
 
   // Shows the board centred on the owner's screen and runs it until closed.
   void Run();
@@ -54,6 +60,8 @@ class BoardWindow : public QDialog {
   void OnNumberEntered();
   void OnLeaveOutPressed();
   void OnSavePressed();
+  // Closing the board while a save writes stops it after its file first.
+  void reject() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,6 +74,11 @@ class BoardWindow : public QDialog {
   void ShowPhotos();
   void GoToNeedingClerk(int step);
   std::size_t Current() const;
+  void ShowTyping();
+  // A save's writing has ended (on the event loop).
+  void OnSaveWritten();
+  void FinishSave();
+  void ShowSaved(const BoardSaveOutcome& outcome);
 
   SheetBoard& board_;
   CropWindow& owner_;
@@ -76,6 +89,10 @@ class BoardWindow : public QDialog {
   std::vector<QImage> pictures_;
   SheetGrid grid_;
   QSize tile_;
+  // The line under the field shows what the typing names.
+  bool typingShown_ = false;
+  // While a save's files are written.
+  std::unique_ptr<BoardProgress> saveProgress_;
 };
 
 }  // namespace zubrelt

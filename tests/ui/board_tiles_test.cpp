@@ -255,7 +255,8 @@ TEST_F(BoardTilesTest, EachTilesStateChangesWhenTheClerkActsRedOnlyWhileItWaitsF
   EXPECT_EQ(State(13), PhotoState::LeftOut);
   expectRedOnlyOn({17});
 
-  Press(Qt::Key_Return);  // saves every photo that is paired and in
+  Press(Qt::Key_Return);  // saves every photo that is paired and in, off the event loop
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->Board().Writing(); }, 10000));
   EXPECT_EQ(State(5), PhotoState::Saved);
   EXPECT_EQ(State(0), PhotoState::Saved);
   EXPECT_EQ(State(13), PhotoState::LeftOut);

@@ -111,8 +111,9 @@ TEST_F(BoardWindowTest, ArrowsMoveBetweenPhotosANumberAndEnterPairsDeleteLeavesO
   QTest::keyClick(window_->numberField, Qt::Key_Delete);
   EXPECT_TRUE(ItemText(0).startsWith(U("第 1 张\n不存")));
 
-  // Enter on the empty field saves every pair that is in.
+  // Enter on the empty field saves every pair that is in, off the event loop.
   QTest::keyClick(window_->numberField, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->Board().Writing(); }, 5000));
   EXPECT_TRUE(window_->Wrote());
   EXPECT_FALSE(ReadFileBytes(PhotoFile("1002")).isEmpty());
   EXPECT_FALSE(ReadFileBytes(PhotoFile("1001")).isEmpty());

@@ -1,12 +1,15 @@
 #include "session/board/sheet_board.h"
 
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
 #include <utility>
 
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
+#include "session/board/number_completion.h"
 #include "session/found/found_photo_jpeg.h"
 #include "session/found/placed_cut.h"
 #include "session/prompts.h"
@@ -105,6 +108,9 @@ QStringList SheetBoard::Flags(std::size_t i) const {
   const BoardPhoto& photo = photos_[i];
   QStringList texts;
   if (photo.saved) texts << QStringLiteral("已存盘");
+  if (const auto given = Pairing(i).studentGivenTo) {
+    texts << QStringLiteral("学生已配给第 %1 张").arg(*given + 1);
+  }
   if (flags.labelNotInList) texts << WriteReasonText(WriteReason::LabelNotInList);
   if (flags.labelUnreadable) texts << WriteReasonText(WriteReason::LabelUnreadable);
   if (flags.labelFitsSeveral) texts << WriteReasonText(WriteReason::LabelFitsSeveral);
@@ -122,12 +128,45 @@ QStringList SheetBoard::Flags(std::size_t i) const {
   return texts;
 }
 
-QStringList SheetBoard::StudentChoices() const {
-  QStringList choices;
-  for (const QByteArray& entry : settings_.students) {
-    choices << StudentLine(entry, settings_.numberLength);
+BoardTyping SheetBoard::CompleteNumber(std::size_t i, const QString& typed) const {
+  std::map<QByteArray, std::size_t> pairedPhotos;
+  for (std::size_t k = 0; k < Count(); ++k) {
+    if (Pairing(k).student) pairedPhotos.emplace(NumberOf(k), k);
   }
-  return choices;
+  // Only numbers the clerk can pair with, each once: PairWith takes the
+  // first entry of a number.
+  std::vector<TypingCandidate> candidates;
+  std::vector<QByteArray> entries;
+  std::set<QByteArray> seen;
+  for (const QByteArray& entry : settings_.students) {
+    const QByteArray number = StudentNumberOf(entry, settings_.numberLength);
+    if (!UsableAsPhotoName(number) || !seen.insert(number).second) continue;
+    const auto paired = pairedPhotos.find(number);
+    candidates.push_back(
+        {FromGbk(number),
+         paired == pairedPhotos.end() ? std::nullopt : std::optional<std::size_t>(paired->second),
+         hasPhoto_(entry)});
+    entries.push_back(entry);
+  }
+  const TypedNumber named = CompleteTypedNumber(candidates, i, typed);
+  const auto choice = [&](std::size_t c) {
+    QStringList holds;
+    const TypingCandidate& candidate = candidates[c];
+    if (candidate.pairedPhoto && *candidate.pairedPhoto != i) {
+      holds << QStringLiteral("第 %1 张的学生").arg(*candidate.pairedPhoto + 1);
+    }
+    if (candidate.hasPhoto) holds << WriteReasonText(WriteReason::ExistingPhoto);
+    const QString line = StudentLine(entries[c], settings_.numberLength);
+    if (holds.isEmpty()) return line;
+    return line + QStringLiteral("（") + holds.join(QStringLiteral("，")) + QStringLiteral("）");
+  };
+  BoardTyping typing;
+  for (const std::size_t c : named.offered) typing.offered << choice(c);
+  if (named.chosen) {
+    typing.number = candidates[*named.chosen].number;
+    typing.chosen = choice(*named.chosen);
+  }
+  return typing;
 }
 
 bool SheetBoard::PairWith(std::size_t i, const QString& typed) {
@@ -199,8 +238,7 @@ bool SheetBoard::AskLeaveOut(Prompts& prompts, std::vector<Write>& writes, Write
   return true;
 }
 
-void SheetBoard::Save(Prompts& prompts, const std::function<void(int, int)>& progress,
-                      BoardSaveOutcome& outcome) {
+BoardSavePlan SheetBoard::PlanSave(Prompts& prompts) const {
   std::vector<Write> writes = ToWrite();
   const bool go = AskLeaveOut(prompts, writes, WriteReason::ExistingPhoto,
                               QStringLiteral("这些学生原来已有相片：%1。是否用新的相片覆盖？"
@@ -209,24 +247,61 @@ void SheetBoard::Save(Prompts& prompts, const std::function<void(int, int)>& pro
                               QStringLiteral("这些相片文件不符合规定的大小（") + RangeText(rules_) +
                                   QStringLiteral("）：%1。是否仍然存盘？"
                                                  "（是：存盘；否：只存其他相片；取消：都不存）"));
-  if (!go) return;
-  const int total = static_cast<int>(writes.size());
-  for (int done = 0; done < total; ++done) {
-    if (progress) progress(done, total);
-    const Write& write = writes[static_cast<std::size_t>(done)];
-    WritePhotoFile(photos_[write.photo].jpeg, write.path);
-    photos_[write.photo].saved = true;
-    outcome.savedNumbers << FromGbk(write.facts.number);
+  BoardSavePlan plan;
+  if (!go) return plan;
+  for (const Write& write : writes) {
+    plan.files.push_back({write.photo, write.facts.number, photos_[write.photo].jpeg, write.path});
   }
-  if (progress) progress(total, total);
+  return plan;
+}
+
+void SheetBoard::WriteLater(BoardSavePlan plan, std::function<void()> finished) {
+  writing_.Start(std::move(plan), std::move(finished));
+}
+
+void SheetBoard::FinishWriting(BoardSaveOutcome& outcome) {
+  if (!writing_.Underway()) return;
+  BoardSavePlan plan;
+  const BoardWritten written = writing_.Take(plan);
+  TakeIn(plan, written, outcome);
+}
+
+void SheetBoard::Save(Prompts& prompts, const std::function<void(int, int)>& progress,
+                      BoardSaveOutcome& outcome) {
+  const BoardSavePlan plan = PlanSave(prompts);
+  const std::atomic<bool> never = false;
+  TakeIn(plan, WriteBoardPlan(plan, never, progress), outcome);
+}
+
+void SheetBoard::TakeIn(const BoardSavePlan& plan, const BoardWritten& written,
+                        BoardSaveOutcome& outcome) {
+  for (std::size_t k = 0; k < plan.files.size(); ++k) {
+    const BoardSavePlan::File& file = plan.files[k];
+    if (k < written.written) {
+      photos_[file.photo].saved = true;
+      outcome.savedNumbers << FromGbk(file.number);
+    } else if (written.stopped) {
+      outcome.unsavedNumbers << FromGbk(file.number);
+    }
+  }
+  if (written.error) std::rethrow_exception(written.error);
 }
 
 QString SheetBoard::Summary(const BoardSaveOutcome& outcome) const {
-  QString text = outcome.savedNumbers.isEmpty()
-                     ? QStringLiteral("没有存盘。")
-                     : QStringLiteral("已存盘 %1 张相片：%2。")
-                           .arg(outcome.savedNumbers.size())
-                           .arg(outcome.savedNumbers.join(QStringLiteral("、")));
+  const QString saved = outcome.savedNumbers.join(QStringLiteral("、"));
+  const QString unsaved = outcome.unsavedNumbers.join(QStringLiteral("、"));
+  const qsizetype savedCount = outcome.savedNumbers.size();
+  const qsizetype unsavedCount = outcome.unsavedNumbers.size();
+  QString text;
+  if (savedCount > 0) text = QStringLiteral("已存盘 %1 张相片：%2。").arg(savedCount).arg(saved);
+  if (unsavedCount > 0 && savedCount > 0) {
+    text +=
+        QStringLiteral("已停止存盘，其余 %1 张相片没有存盘：%2。").arg(unsavedCount).arg(unsaved);
+  } else if (unsavedCount > 0) {
+    text = QStringLiteral("已停止存盘，%1 张相片都没有存盘：%2。").arg(unsavedCount).arg(unsaved);
+  } else if (savedCount == 0) {
+    text = QStringLiteral("没有存盘。");
+  }
   QStringList without;
   for (const QByteArray& entry : settings_.students) {
     if (!hasPhoto_(entry)) without << StudentLine(entry, settings_.numberLength);

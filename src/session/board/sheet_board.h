@@ -13,6 +13,7 @@
 #include "imaging/contracts/head_measure.h"
 #include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
+#include "session/board/board_writing.h"
 #include "session/board/photo_state.h"
 #include "session/board/sheet_pairing.h"
 #include "session/cut/cut_steps.h"
@@ -48,9 +49,21 @@ BoardPhoto BoardPhotoOf(const QImage& sheet, const FoundPhoto& found,
                         const std::optional<HeadMeasure>& head, std::optional<LockRatio> ratio,
                         int quality, const PhotoRules& rules);
 
-// What a save of the board wrote, in reading order.
+// What a save of the board wrote, in reading order, and what it was to
+// write but did not, as the clerk stopped it.
 struct BoardSaveOutcome {
   QStringList savedNumbers;
+  QStringList unsavedNumbers;
+};
+
+// What the clerk's typing names on the board (SheetBoard::CompleteNumber).
+struct BoardTyping {
+  // The number Enter pairs the photo with, and its choice as the clerk
+  // sees it; empty when the typing singles out nobody.
+  QString number;
+  QString chosen;
+  // Every student it may name, as choices, those it completes to first.
+  QStringList offered;
 };
 
 // The whole sheet at once: every found photo, as the photo it would save,
@@ -76,22 +89,40 @@ class SheetBoard {
   // Where the photo stands: paired and how, left out, waiting for the
   // clerk, or saved.
   PhotoState State(std::size_t i) const { return PhotoStateOf(Pairing(i), photos_[i].saved); }
-  // The numbers and names of the list, for completing what the clerk types.
-  QStringList StudentChoices() const;
+  // What `typed` completes to on photo `i` (see CompleteTypedNumber): the
+  // students the board has not paired and who have no photo first; one
+  // paired with another photo or with a photo file only with that said on
+  // its choice ("20230720 孙乐军（第 13 张的学生）").
+  BoardTyping CompleteNumber(std::size_t i, const QString& typed) const;
 
   // The clerk pairs the photo with the student whose number is `typed` (its
-  // first word); false when no student of the list has it.
+  // first word); false when no student of the list has it. A photo it takes
+  // the student from says so in its flags.
   bool PairWith(std::size_t i, const QString& typed);
   void LeaveOut(std::size_t i);
 
-  // Writes every pair that is in, not written yet and not refused by the
-  // write policy, in reading order, each as a save writes it. Photos that
-  // would replace a photo on the disk are asked about once, listing their
-  // numbers: Yes replaces them, No saves the others only, Cancel saves
-  // nothing; photos outside the size range are asked about likewise.
-  // `progress(done, total)` is called before each write and after the last.
-  // A failed write stops there and throws its error; what was written stays
-  // written, marked and in `outcome`.
+  // The first half of a save, every question of it: which pairs are in, not
+  // written yet and not refused by the write policy, in reading order.
+  // Photos that would replace a photo on the disk are asked about once,
+  // listing their numbers: Yes replaces them, No saves the others only,
+  // Cancel saves nothing; photos outside the size range are asked about
+  // likewise. Gives the files to write, none after Cancel.
+  BoardSavePlan PlanSave(Prompts& prompts) const;
+  // The second half, off the event loop: writes the plan (WriteBoardPlan).
+  // `finished` runs on the writing's thread once it is over. Nothing while a
+  // writing is under way.
+  void WriteLater(BoardSavePlan plan, std::function<void()> finished);
+  // From WriteLater until FinishWriting.
+  bool Writing() const noexcept { return writing_.Underway(); }
+  // The writing stops after the file it is writing.
+  void StopWriting() noexcept { writing_.Stop(); }
+  BoardWriteProgress WriteProgress() const noexcept { return writing_.Progress(); }
+  // Waits for the writing to end and takes in what it did: the files
+  // written are marked saved and named in `outcome`, and, when the clerk
+  // stopped it, those left as well; then throws a failed write's error.
+  void FinishWriting(BoardSaveOutcome& outcome);
+  // Both halves on the calling thread, for a caller with no window to keep
+  // painting: `progress(done, total)` before each write and after the last.
   void Save(Prompts& prompts, const std::function<void(int, int)>& progress,
             BoardSaveOutcome& outcome);
   // After a save: what it wrote, and who of the list still has no photo.
@@ -104,12 +135,14 @@ class SheetBoard {
                    const QString& question) const;
   QByteArray EntryOf(std::size_t i) const;
   QByteArray NumberOf(std::size_t i) const;
+  void TakeIn(const BoardSavePlan& plan, const BoardWritten& written, BoardSaveOutcome& outcome);
 
   const StartupSettings& settings_;
   const PhotoRules& rules_;
   HasPhoto hasPhoto_;
   std::vector<BoardPhoto> photos_;
   SheetPairing pairing_;
+  BoardWriting writing_;
 };
 
 }  // namespace zubrelt

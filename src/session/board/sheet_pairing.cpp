@@ -169,20 +169,34 @@ bool SheetPairing::PairWith(std::size_t photo, const QByteArray& number) {
     if (numbers_[e] == number) entry = e;
   }
   if (!entry || !UsableAsPhotoName(number)) return false;
-  for (PhotoPairing& other : photos_) {
-    if (other.student && numbers_[static_cast<std::size_t>(*other.student)] == number) {
-      Unpair(other);
+  const bool same = chosen.student && numbers_[static_cast<std::size_t>(*chosen.student)] == number;
+  if (!same) ForgetGivenTo(photo);
+  for (std::size_t other = 0; other < photos_.size(); ++other) {
+    PhotoPairing& taken = photos_[other];
+    if (other != photo && taken.student &&
+        numbers_[static_cast<std::size_t>(*taken.student)] == number) {
+      Unpair(taken);
+      taken.studentGivenTo = photo;
     }
   }
   Pair(chosen, static_cast<qsizetype>(*entry), PairingBasis::Clerk);
   chosen.leftOut = false;
+  chosen.studentGivenTo = std::nullopt;
   return true;
 }
 
 void SheetPairing::LeaveOut(std::size_t photo) {
   PhotoPairing& left = photos_.at(photo);
+  ForgetGivenTo(photo);
   Unpair(left);
   left.leftOut = true;
+  left.studentGivenTo = std::nullopt;
+}
+
+void SheetPairing::ForgetGivenTo(std::size_t photo) {
+  for (PhotoPairing& other : photos_) {
+    if (other.studentGivenTo == photo) other.studentGivenTo = std::nullopt;
+  }
 }
 
 std::vector<SheetPair> SheetPairing::Pairs() const {

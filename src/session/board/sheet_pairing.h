@@ -42,6 +42,9 @@ struct PhotoPairing {
   QString labelText;
   PairingFlags flags;
   bool leftOut = false;  // the clerk chose not to save it
+  // The photo the clerk gave this photo's student to, while it holds them:
+  // the photo is then unpaired, and must say why.
+  std::optional<std::size_t> studentGivenTo;
 };
 
 // A photo to save and the list entry it goes to.
@@ -93,9 +96,10 @@ class SheetPairing {
   QString Reason(std::size_t photo) const;
 
   // The clerk pairs the photo with the student of `number` (the first entry
-  // with it), taking that student from any other photo, and takes a photo
-  // left out back in. False, changing nothing, when no student of the list
-  // has that number or it cannot name a photo file.
+  // with it), taking that student from any other photo, which then tells
+  // where they went, and takes a photo left out back in. False, changing
+  // nothing, when no student of the list has that number or it cannot name
+  // a photo file.
   bool PairWith(std::size_t photo, const QByteArray& number);
   // The clerk leaves the photo out: it is not saved and frees its student.
   void LeaveOut(std::size_t photo);
@@ -109,6 +113,8 @@ class SheetPairing {
   std::optional<qsizetype> StudentOfKey(const QString& key, PhotoPairing& photo) const;
   void Pair(PhotoPairing& photo, qsizetype student, PairingBasis basis) const;
   bool NumberTaken(const QByteArray& number) const;
+  // The photos that gave their student to `photo` no longer tell so.
+  void ForgetGivenTo(std::size_t photo);
 
   QList<QByteArray> students_;
   std::vector<QByteArray> numbers_;  // one for each entry of the list
