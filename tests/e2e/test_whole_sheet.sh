@@ -8,8 +8,8 @@
 # the sheet). Then zubrelt-pass on the same sheet into an empty folder: the
 # same files, byte for byte. Last, the board of the same sheet with one label
 # written by hand, which no reader pairs: the whole sheet fits the screen,
-# the board opens on that photo with the handwriting in view, and its number
-# typed pairs it. Kept as board.png (the README's picture, with
+# the board opens on that photo with the handwriting in view, and the last
+# two digits of its number typed pair it. Kept as board.png (the README's picture, with
 # ZUBRELT_SCREENSHOTS_DIR set).
 source "$(dirname "$0")/lib.sh" "$@"
 start_on_generated_sheet --labelled 3
@@ -99,8 +99,19 @@ xdo type --delay 40 "$first_number"
 key Return Right Delete F3
 sleep 0.5
 window_png board "$WIN_W_SEEN" "$WIN_H_SEEN"
-note "the handwritten number typed: every photo saved but the one left out"
-xdo type --delay 40 "$hand_number"
+# Its last two digits are enough: no other student's number begins or
+# ends with them (the sheets are drawn from a fixed seed).
+hand_digits=${hand_number: -2}
+others_fitting=$("$PYTHON" - "$TRUTH" "$hand_digits" <<'PY'
+import json, sys
+labels = json.load(open(sys.argv[1]))["labels"]
+digits = sys.argv[2]
+print(sum(1 for k, n in enumerate(labels) if k != 13 and n and (n.startswith(digits) or n.endswith(digits))))
+PY
+)
+check "no other student's number fits \"$hand_digits\"" test "$others_fitting" = 0
+note "the handwritten number's last two digits typed: every photo saved but the one left out"
+xdo type --delay 40 "$hand_digits"
 key Return Return
 "$PYTHON" - "$TRUTH" "$WORK_ROOT/truth-typed.json" <<'PY'
 import json, sys
