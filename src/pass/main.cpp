@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -34,6 +35,13 @@ void DrawProgress(const zubrelt::PassProgress& progress) {
 }
 
 void ClearProgress() { Print(stderr, QStringLiteral("\r\033[K")); }
+
+// Tesseract starts a team of OpenMP threads for each label it reads, which
+// spin while they wait: with a job on every core the teams spin against
+// each other and the jobs (four sheets on a busy machine took 56 s instead
+// of 1). Each job reads its labels on its own thread; what is read is the
+// same.
+void ReadOnOneThread() { omp_set_max_active_levels(0); }
 
 // The finder and the reader, loaded once the first sheet is read: a module
 // that cannot be loaded stops the pass, where a sheet the finder or the
@@ -82,6 +90,7 @@ int main(int argc, char** argv) {
   }
 
   zubrelt::PassTools tools = zubrelt::DiskTools();
+  tools.startJob = &ReadOnOneThread;
   tools.loadModules = &LoadModules;
   tools.findPhotos = &zubrelt::FindPhotosWithModule;
   tools.measureHead = &zubrelt::MeasureHeadWithModule;

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "session/found/found_photo_jpeg.h"
 #include "session/found/placed_cut.h"
+#include "session/students/roster.h"
 #include "session/students/student_entry.h"
 
 namespace zubrelt {
@@ -39,10 +40,10 @@ std::optional<HeadMeasure> HeadOf(const FoundPhoto& photo, const QImage& sheet,
   }
 }
 
-// Each fact is found only when those before it leave the photo in, as the
-// policy checks them: the head, then the file.
-PreparedPhoto Prepare(const FoundPhoto& photo, PhotoToWrite facts, const QImage& sheet,
-                      const PassSettings& settings, const PassTools& tools) {
+}  // namespace
+
+PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QImage& sheet,
+                           const PassSettings& settings, const PassTools& tools) {
   PreparedPhoto prepared;
   prepared.made = true;
   try {
@@ -59,8 +60,6 @@ PreparedPhoto Prepare(const FoundPhoto& photo, PhotoToWrite facts, const QImage&
   }
   return prepared;
 }
-
-}  // namespace
 
 QByteArray EntryNamedByLabel(const PhotoPairing& pairing, const PassSettings& settings) {
   if (!pairing.student || pairing.basis != PairingBasis::Label) return {};
@@ -114,10 +113,18 @@ SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settin
       [](const QByteArray&) { return false; }, kConfidentLabel);
   analysis.prepared.resize(analysis.photos.size());
   for (std::size_t i = 0; i < analysis.photos.size(); ++i) {
+    const PhotoPairing& paired = pairing.Photos()[i];
     const PhotoToWrite facts =
-        FactsOfPairing(analysis.photos[i], analysis.labels[i], pairing.Photos()[i], settings);
+        FactsOfPairing(analysis.photos[i], analysis.labels[i], paired, settings);
     if (DecideWrite(facts).verdict != WriteVerdict::Write) continue;
-    analysis.prepared[i] = Prepare(analysis.photos[i], facts, sheet, settings, tools);
+    // A class passed through again finds its photos written: making each
+    // ahead only for the decision to leave it would cost half the pass.
+    if (tools.photoExistsAhead &&
+        tools.photoExistsAhead(PhotoPathOf(
+            settings.photoFolder, EntryNamedByLabel(paired, settings), settings.numberLength))) {
+      continue;
+    }
+    analysis.prepared[i] = PreparePhoto(analysis.photos[i], facts, sheet, settings, tools);
   }
   return analysis;
 }

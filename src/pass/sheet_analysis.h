@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include "imaging/contracts/label_read.h"
@@ -38,6 +39,12 @@ struct PreparedPhoto {
   QString error;    // what making them met; the sheet fails there
 };
 
+// The head, the cut and the file of a photo whose pairing gives `facts`:
+// each found only when those before it leave the photo in, as the policy
+// checks them. Throws nothing.
+PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QImage& sheet,
+                           const PassSettings& settings, const PassTools& tools);
+
 struct SheetAnalysis {
   enum class Fault {
     None,
@@ -51,11 +58,12 @@ struct SheetAnalysis {
   std::vector<PreparedPhoto> prepared;  // one for each photo
 };
 
-// Reads the sheet, finds its photos, reads their labels and makes the file of
-// every photo whose pairing, were no student to have a photo yet, would let
-// it through: a superset of those the decision will ask for, whatever the
-// disk and the earlier sheets say, so the decision never needs the sheet's
-// pixels again. Throws nothing.
+// Reads the sheet, finds its photos, reads their labels and prepares every
+// photo whose pairing, were no student to have a photo yet, would let it
+// through, but for those whose student has one by photoExistsAhead: the
+// photos the decision will ask for, whatever the earlier sheets write, but
+// for one whose file went since. The sheet's pixels are not kept. Throws
+// nothing.
 SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settings,
                            const PassTools& tools);
 

@@ -1,8 +1,8 @@
 #include "pass/sheet_pass.h"
 
+#include <exception>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <utility>
 
 #include "pass/sheet_analysis.h"
@@ -23,6 +23,7 @@ PassTools DiskTools() {
   PassTools tools;
   tools.loadSheet = &LoadPassSheet;
   tools.photoExists = [](const QByteArray& gbkPath) { return FileExists(ToFsPath(gbkPath)); };
+  tools.photoExistsAhead = tools.photoExists;
   tools.writePhoto = &WritePhotoFile;
   return tools;
 }
@@ -100,6 +101,7 @@ class SheetRun {
   // Before the sheet's analysis is waited for.
   void Begin(std::size_t index) {
     sheet_ = index;
+    sheetAgain_ = QImage();
     Report(0, 0);
   }
   // False when the pass must stop.
@@ -114,6 +116,7 @@ class SheetRun {
                  const PhotoPairing& pairing) const;
   Settled Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
                  const PhotoPairing& pairing, const PreparedPhoto& prepared);
+  PreparedPhoto PrepareNow(const FoundPhoto& photo, const PhotoToWrite& facts);
   Settled Write(PhotoRow& row, const QByteArray& jpeg, const QByteArray& path);
   // The sheet's row saying why it was not finished, from `photo` on (1-based;
   // 0 before its photos were known).
@@ -130,6 +133,7 @@ class SheetRun {
   // student written from one sheet has a photo for the next.
   std::set<QByteArray> taken_;
   std::size_t sheet_ = 0;
+  QImage sheetAgain_;  // the sheet read again for PrepareNow, once a sheet
 };
 
 void SheetRun::Report(std::size_t photo, std::size_t photos) const {
@@ -173,14 +177,19 @@ Settled SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead
   // the policy checks them: the pairing, the head, the file, the disk.
   PhotoToWrite facts = FactsOfPairing(photo, label, pairing, settings_);
   if (Leaves(row, facts)) return Settled::Done;
-  if (!prepared.made) throw std::logic_error("a photo the pairing lets through was not prepared");
-  if (!prepared.error.isEmpty()) return Settled::SheetFailed;
-  facts.head = prepared.head;
+  PreparedPhoto late;
+  if (!prepared.made) late = PrepareNow(photo, facts);
+  const PreparedPhoto& made = prepared.made ? prepared : late;
+  if (!made.error.isEmpty()) {
+    row.error = made.error;
+    return Settled::SheetFailed;
+  }
+  facts.head = made.head;
   if (Leaves(row, facts)) return Settled::Done;
   const QByteArray path = PathOf(row.entry);
   row.file = FromGbk(path);
-  facts.emptyFile = prepared.jpeg.isEmpty();
-  facts.outsideSizeRange = !settings_.rules.InRange(prepared.jpeg.size());
+  facts.emptyFile = made.jpeg.isEmpty();
+  facts.outsideSizeRange = !settings_.rules.InRange(made.jpeg.size());
   if (Leaves(row, facts)) return Settled::Done;
   // Asked again just before the write: a photo made since the pairing
   // asked, by another copy or the window, is not replaced.
@@ -191,7 +200,23 @@ Settled SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead
     taken_.insert(path);
     return Settled::Done;
   }
-  return Write(row, prepared.jpeg, path);
+  return Write(row, made.jpeg, path);
+}
+
+PreparedPhoto SheetRun::PrepareNow(const FoundPhoto& photo, const PhotoToWrite& facts) {
+  // Its file went after the job looked: the sheet is read again, here.
+  if (sheetAgain_.isNull()) {
+    try {
+      sheetAgain_ = tools_.loadSheet(options_.sheets[sheet_]);
+    } catch (const std::exception& error) {
+      PreparedPhoto failed;
+      failed.made = true;
+      failed.error = QString::fromUtf8(error.what());
+      if (const auto* own = dynamic_cast<const Error*>(&error)) failed.error = own->text();
+      return failed;
+    }
+  }
+  return PreparePhoto(photo, facts, sheetAgain_, settings_, tools_);
 }
 
 Settled SheetRun::Write(PhotoRow& row, const QByteArray& jpeg, const QByteArray& path) {
@@ -261,7 +286,7 @@ bool SheetRun::Run(const SheetAnalysis& analysis) {
         Report(i + 1, photos);
         break;
       case Settled::SheetFailed:
-        FailSheet(analysis.prepared[i].error, i + 1, photos);
+        FailSheet(row.error, i + 1, photos);
         return true;
       case Settled::Stop:
         result_.rows.push_back(row);
@@ -285,9 +310,10 @@ PassResult RunPass(const PassOptions& options, const PassSettings& settings, con
                    const std::function<void(const PassProgress&)>& progress) {
   PassResult result;
   SheetRun run(options, settings, tools, progress, result);
-  SheetWorkers workers(options.sheets.size(), options.jobs, [&](std::size_t sheet) {
-    return AnalyseSheet(options.sheets[sheet], settings, tools);
-  });
+  SheetWorkers workers(
+      options.sheets.size(), options.jobs,
+      [&](std::size_t sheet) { return AnalyseSheet(options.sheets[sheet], settings, tools); },
+      tools.startJob);
   for (std::size_t i = 0; i < options.sheets.size(); ++i) {
     run.Begin(i);
     if (!run.Run(workers.Take(i))) break;

@@ -69,10 +69,14 @@ struct PassProgress {
 
 // The pass's hands, so the tests can give it a finder and a reader of their
 // own and a disk that fails. Sheets are looked at on several threads at once:
-// loadModules, loadSheet, findPhotos, readLabels and measureHead are called
-// from any of them, for different sheets at the same time; photoExists and
-// writePhoto only from the thread that runs the pass, one sheet after another.
+// loadModules, loadSheet, findPhotos, readLabels, measureHead and
+// photoExistsAhead are called from any of them, for different sheets at the
+// same time; photoExists and writePhoto only from the thread that runs the
+// pass, one sheet after another.
 struct PassTools {
+  // Run on each job's thread before its first sheet, for what the finder or
+  // the reader needs set on a thread of its own; none: nothing.
+  std::function<void()> startJob;
   // Makes sure the finder and the reader can be used; an Error from it is
   // no fault of a sheet's, and stops the pass. Asked once a sheet has been
   // read, before its photos are looked for; none: nothing to load.
@@ -85,15 +89,21 @@ struct PassTools {
   // The head in a print, as the window measures it; none: every photo is
   // cut as one without a face.
   std::function<HeadMeasure(const QImage& print)> measureHead;
-  // Both take the path in the settings' encoding.
+  // All three take the path in the settings' encoding.
   std::function<bool(const QByteArray& gbkPath)> photoExists;
   std::function<void(const QByteArray& jpeg, const QByteArray& gbkPath)> writePhoto;
+  // Asked by the jobs, ahead of the decision: a photo whose student has a
+  // file already is not measured and cut ahead, as the decision will most
+  // likely leave it. Only a saving: the decision asks photoExists, and a
+  // photo it lets through that was not made ahead is made then. None: every
+  // photo the pairing may let through is made ahead.
+  std::function<bool(const QByteArray& gbkPath)> photoExistsAhead;
 };
 
 // The tools the program uses, but for the finder and the reader: the sheet
 // read as a start-up reads it (a folder or a file of another kind refused
-// with what the pass takes), the disk, and a photo written as a save writes
-// it.
+// with what the pass takes), the disk (asked ahead too), and a photo written
+// as a save writes it.
 PassTools DiskTools();
 
 enum class PassStatus {

@@ -5,8 +5,9 @@
 
 namespace zubrelt {
 
-SheetWorkers::SheetWorkers(std::size_t sheets, std::size_t jobs, Analyse analyse)
-    : analyse_(std::move(analyse)), analyses_(sheets) {
+SheetWorkers::SheetWorkers(std::size_t sheets, std::size_t jobs, Analyse analyse,
+                           std::function<void()> start)
+    : analyse_(std::move(analyse)), start_(std::move(start)), analyses_(sheets) {
   const std::size_t count = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(sheets, 1));
   for (std::size_t j = 0; j < count; ++j) {
     jobs_.push_back(std::make_unique<BackgroundJob<std::size_t>>([this] { return Work(); }));
@@ -19,6 +20,7 @@ SheetWorkers::~SheetWorkers() {
 }
 
 std::size_t SheetWorkers::Work() {
+  if (start_) start_();
   std::size_t looked = 0;
   for (;;) {
     std::size_t sheet = 0;

@@ -23,9 +23,11 @@ class SheetWorkers {
   using Analyse = std::function<SheetAnalysis(std::size_t sheet)>;
 
   // Starts `jobs` jobs (at least one, at most one a sheet) over sheets 0 to
-  // `sheets` - 1; `analyse` throws nothing and is called on the jobs'
-  // threads, several at once.
-  SheetWorkers(std::size_t sheets, std::size_t jobs, Analyse analyse);
+  // `sheets` - 1, each first calling `start` (when given) on its thread;
+  // `analyse` throws nothing and is called on the jobs' threads, several at
+  // once.
+  SheetWorkers(std::size_t sheets, std::size_t jobs, Analyse analyse,
+               std::function<void()> start = {});
   // Stops and waits for the jobs: a sheet begun is finished and dropped.
   ~SheetWorkers();
   SheetWorkers(const SheetWorkers&) = delete;
@@ -43,6 +45,7 @@ class SheetWorkers {
   std::size_t Work();
 
   Analyse analyse_;
+  std::function<void()> start_;
   std::mutex mutex_;
   std::condition_variable done_;
   std::vector<std::optional<SheetAnalysis>> analyses_;  // one for each sheet

@@ -156,6 +156,13 @@ TEST_F(PassAtScaleTest, ManyJobsGiveTheRowsAndFilesOfOneSheetAfterAnother) {
       EXPECT_EQ(many.notDone, alone.notDone);
       EXPECT_EQ(TakePhotoFiles(), aloneFiles);
     }
+    // Jobs told ahead that every student has a photo make none: each photo
+    // the decision lets through is made then, from the sheet read again.
+    tools_.photoExistsAhead = [](const QByteArray&) { return true; };
+    const PassResult late = Run(sheets, 3, dryRun);
+    tools_.photoExistsAhead = DiskTools().photoExistsAhead;
+    EXPECT_EQ(Printed(late, dryRun), Printed(alone, dryRun));
+    EXPECT_EQ(TakePhotoFiles(), aloneFiles);
   }
 }
 
