@@ -15,11 +15,6 @@ namespace zubrelt {
 
 namespace {
 
-QString TextOf(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const Error*>(&error)) return own->text();
-  return QString::fromUtf8(error.what());
-}
-
 SheetAnalysis Failed(SheetAnalysis::Fault fault, const QString& why) {
   SheetAnalysis analysis;
   analysis.fault = fault;
@@ -56,9 +51,14 @@ PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QI
     prepared.jpeg = FoundPhotoJpeg(sheet, placed.cut, settings.quality, settings.rules);
   } catch (const std::exception& error) {
     // Out of memory, or the head finder missing where the rules need it.
-    prepared.error = TextOf(error);
+    prepared.error = ErrorText(error);
   }
   return prepared;
+}
+
+QString ErrorText(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const Error*>(&error)) return own->text();
+  return QString::fromUtf8(error.what());
 }
 
 QByteArray EntryNamedByLabel(const PhotoPairing& pairing, const PassSettings& settings) {
@@ -87,12 +87,12 @@ SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settin
   try {
     sheet = tools.loadSheet(fsPath);
   } catch (const std::exception& error) {
-    return Failed(SheetAnalysis::Fault::Sheet, TextOf(error));
+    return Failed(SheetAnalysis::Fault::Sheet, ErrorText(error));
   }
   try {
     if (tools.loadModules) tools.loadModules();
   } catch (const std::exception& error) {
-    return Failed(SheetAnalysis::Fault::Stop, TextOf(error));
+    return Failed(SheetAnalysis::Fault::Stop, ErrorText(error));
   }
   SheetAnalysis analysis;
   try {
@@ -100,7 +100,7 @@ SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settin
     analysis.labels = tools.readLabels(sheet, analysis.photos,
                                        NumberAlphabet(settings.students, settings.numberLength));
   } catch (const std::exception& error) {
-    return Failed(SheetAnalysis::Fault::Sheet, TextOf(error));
+    return Failed(SheetAnalysis::Fault::Sheet, ErrorText(error));
   }
   if (analysis.labels.size() != analysis.photos.size()) {
     return Failed(SheetAnalysis::Fault::Sheet, QStringLiteral("标签读取模块给的结果数目不对。"));

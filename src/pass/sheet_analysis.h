@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace zubrelt {
 // photos, their labels and, for each photo its label may let through, the
 // head, the cut and the file. Nothing here asks the disk about a student or
 // writes: that is decided later, one sheet after another (sheet_pass.cpp).
+
+// What an exception met on a sheet says: an Error's text, another's what().
+QString ErrorText(const std::exception& error);
 
 // The list entry whose number a photo's label names, or empty: a photo is
 // written under the number its label names or not at all. The student a

@@ -211,8 +211,7 @@ PreparedPhoto SheetRun::PrepareNow(const FoundPhoto& photo, const PhotoToWrite& 
     } catch (const std::exception& error) {
       PreparedPhoto failed;
       failed.made = true;
-      failed.error = QString::fromUtf8(error.what());
-      if (const auto* own = dynamic_cast<const Error*>(&error)) failed.error = own->text();
+      failed.error = ErrorText(error);
       return failed;
     }
   }
