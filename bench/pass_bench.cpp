@@ -221,13 +221,15 @@ BENCHMARK(BM_Pass)
 int main(int argc, char** argv) {
   zubrelt::bench::RatioReporter reporter;
   const int status = zubrelt::bench::RunInOffscreenApplication(argc, argv, &reporter);
-  // The speed-up of each run against one job's, in the same process.
-  const auto one = reporter.times.find("BM_Pass/1/iterations:2/manual_time");
-  if (one != reporter.times.end()) {
-    for (const auto& [name, seconds] : reporter.times) {
-      const std::size_t slash = name.find('/');
-      const int jobs = std::atoi(name.c_str() + slash + 1);
-      std::printf("%d jobs: %.2f times as fast as one (goal %.1f)\n", jobs, one->second / seconds,
+  // The speed-up of each number of jobs against one job, in the same
+  // process (the last repetition of each).
+  std::map<int, double> byJobs;
+  for (const auto& [name, seconds] : reporter.times) {
+    byJobs[std::atoi(name.c_str() + name.find('/') + 1)] = seconds;
+  }
+  if (byJobs.count(1) > 0) {
+    for (const auto& [jobs, seconds] : byJobs) {
+      std::printf("%d jobs: %.2f times as fast as one (goal %.1f)\n", jobs, byJobs[1] / seconds,
                   kGoalShare * jobs);
     }
   }
