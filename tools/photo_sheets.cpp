@@ -7,11 +7,13 @@
 //
 // Usage: zubrelt_photo_sheets FOLDER [COUNT [SEED]]
 //        zubrelt_photo_sheets --one INDEX OUTPUT.bmp [SEED]
-//        zubrelt_photo_sheets --labelled INDEX OUTPUT.bmp [DPI]
+//        zubrelt_photo_sheets --labelled INDEX OUTPUT.bmp [DPI [FIRST]]
 //        zubrelt_photo_sheets --banded ANGLE OUTPUT.bmp
 //        zubrelt_photo_sheets --head OUTPUT.bmp
-// The last writes a sheet of the label reader's set with eight-digit numbers
-// as labels (the truth adds "labels": each photo's number, "" for none).
+// --labelled writes a sheet of the label reader's set with eight-digit
+// numbers as labels (the truth adds "labels": each photo's number, "" for
+// none), from FIRST (default 20250000) up, the same on every sheet: give each
+// sheet of a class its own FIRST.
 // --banded writes a small sheet with one one-inch print of dark bands laid
 // turned by ANGLE degrees, whose bands tell how level a cut of it comes out.
 // --head writes a small sheet with one ID print of scikit-image's astronaut
@@ -58,7 +60,7 @@ int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s FOLDER [COUNT [SEED]]\n"
                "       %s --one INDEX OUTPUT.bmp [SEED]\n"
-               "       %s --labelled INDEX OUTPUT.bmp [DPI]\n"
+               "       %s --labelled INDEX OUTPUT.bmp [DPI [FIRST]]\n"
                "       %s --banded ANGLE OUTPUT.bmp\n"
                "       %s --head OUTPUT.bmp\n",
                program, program, program, program, program);
@@ -73,12 +75,13 @@ int WriteLabelledSheet(int argc, char** argv) {
   // Labels are drawn with fonts.
   QGuiApplication app(argc, argv);
   const int dpi = argc > 4 ? std::atoi(argv[4]) : 300;
+  const int first = argc > 5 ? std::atoi(argv[5]) : 20250000;
   LabelledSheetPlan plan = PlanLabelledSheet(kDefaultSeed, std::atoi(argv[2]));
   // A class list's numbers are all of one length (the settings' number
   // length): eight digits here, each label keeping its font, size and place.
   for (std::size_t i = 0; i < plan.labels.size(); ++i) {
     if (plan.labels[i].number.isEmpty()) continue;
-    plan.labels[i].number = QString::number(20250000 + 7919 * static_cast<int>(i + 1) % 10000);
+    plan.labels[i].number = QString::number(first + 7919 * static_cast<int>(i + 1) % 10000);
   }
   const LabelledSheet sheet = RenderLabelledSheet(plan, dpi);
   std::string json = TruthJson(plan.sheet, sheet.sheet.truth);

@@ -1,5 +1,6 @@
 #include "imaging/jpeg_picture.h"
 
+#include <cerrno>
 #include <optional>
 
 #include <QString>
@@ -14,6 +15,14 @@ namespace {
 
 Error CannotCreate(const QString& displayName) {
   return Error::Format(QStringLiteral("不能创建文件 %s"), displayName);
+}
+
+// The same text whatever the cause; a full disk is only told apart by type.
+[[noreturn]] void ThrowCannotCreate(const QString& displayName, const WriteFailure& failure) {
+  if (failure.error() == ENOSPC || failure.error() == EDQUOT) {
+    throw DiskFullError(CannotCreate(displayName).text());
+  }
+  throw CannotCreate(displayName);
 }
 
 }  // namespace
@@ -54,8 +63,8 @@ void JpegPicture::SaveToFile(const std::string& fsPath, const QString& displayNa
   std::optional<AtomicFileWriter> writer;
   try {
     writer.emplace(fsPath, durability);
-  } catch (const WriteFailure&) {
-    throw CannotCreate(displayName);
+  } catch (const WriteFailure& failure) {
+    ThrowCannotCreate(displayName, failure);
   }
   // An encoding failure leaves through here; the writer then drops its
   // temporary file and the old file stays whole.
@@ -63,8 +72,8 @@ void JpegPicture::SaveToFile(const std::string& fsPath, const QString& displayNa
   try {
     writer->Write(data_);
     writer->Commit();
-  } catch (const WriteFailure&) {
-    throw CannotCreate(displayName);
+  } catch (const WriteFailure& failure) {
+    ThrowCannotCreate(displayName, failure);
   }
 }
 

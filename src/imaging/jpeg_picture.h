@@ -37,7 +37,8 @@ class JpegPicture {
 
   // Writes the held JPEG data unchanged (encoding first when there is none),
   // replacing the file atomically. Throws Error("不能创建文件 %s") with
-  // displayName when it cannot be created or written. The preview passes
+  // displayName when it cannot be created or written, a DiskFullError with
+  // the same text when the disk or the quota is full. The preview passes
   // Durability::Scratch; a photo keeps the default.
   void SaveToFile(const std::string& fsPath, const QString& displayName,
                   Durability durability = Durability::Durable);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -35,6 +36,33 @@ void DrawProgress(const zubrelt::PassProgress& progress) {
 
 void ClearProgress() { Print(stderr, QStringLiteral("\r\033[K")); }
 
+// Tesseract starts a team of OpenMP threads for each label it reads, which
+// spin while they wait: with a job on every core the teams spin against
+// each other and the jobs (four sheets on a busy machine took 56 s instead
+// of 1). Each job reads its labels on its own thread; what is read is the
+// same.
+void ReadOnOneThread() { omp_set_max_active_levels(0); }
+
+// The finder and the reader, loaded once the first sheet is read: a module
+// that cannot be loaded stops the pass, where a sheet the finder or the
+// reader fails on is only that sheet's fault.
+void LoadModules() {
+  zubrelt::LoadPhotoFinderModule();
+  zubrelt::LoadLabelReaderModule();
+}
+
+// The table and the summary on standard output, each error on standard
+// error; a pass stopped before its first photo leaves nothing to tabulate.
+void PrintResult(const zubrelt::PassResult& result, bool dryRun) {
+  if (!result.rows.empty()) {
+    Print(stdout, zubrelt::PassTable(result.rows));
+    Print(stdout, zubrelt::PassSummary(result, dryRun) + QLatin1Char('\n'));
+  }
+  for (const QString& error : result.errors) {
+    Print(stderr, QStringLiteral("zubrelt-pass：") + error + QLatin1Char('\n'));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +90,8 @@ int main(int argc, char** argv) {
   }
 
   zubrelt::PassTools tools = zubrelt::DiskTools();
+  tools.startJob = &ReadOnOneThread;
+  tools.loadModules = &LoadModules;
   tools.findPhotos = &zubrelt::FindPhotosWithModule;
   tools.measureHead = &zubrelt::MeasureHeadWithModule;
   tools.readLabels = &zubrelt::ReadLabelsWithModule;
@@ -80,14 +110,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (drawProgress) ClearProgress();
-
-  // An error before the first photo leaves nothing to tabulate.
-  if (!result.rows.empty()) {
-    Print(stdout, zubrelt::PassTable(result.rows));
-    Print(stdout, zubrelt::PassSummary(result, command.options.dryRun) + QLatin1Char('\n'));
-  }
-  if (result.status == zubrelt::PassStatus::Failed) {
-    Print(stderr, QStringLiteral("zubrelt-pass：") + result.error + QLatin1Char('\n'));
-  }
+  PrintResult(result, command.options.dryRun);
   return static_cast<int>(result.status);
 }

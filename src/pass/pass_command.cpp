@@ -1,10 +1,32 @@
 #include "pass/pass_command.h"
 
+#include <algorithm>
+#include <optional>
+#include <thread>
+
 namespace zubrelt {
 
 namespace {
 
 constexpr char kSettingsOption[] = "--settings";
+constexpr char kJobsOption[] = "--jobs";
+// More sheets at once than any machine the pass runs on has cores: a number
+// beyond it is a typing error, not a wish.
+constexpr std::size_t kMostJobs = 1024;
+
+// A whole number 1 to kMostJobs in plain digits.
+std::optional<std::size_t> JobsOf(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  std::size_t jobs = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (jobs < 1 || jobs > kMostJobs) return std::nullopt;
+  return jobs;
+}
+
+QString JobsError() { return QStringLiteral("--jobs 后面要有 1 到 1024 之间的整数。"); }
 
 QString Unknown(const std::string& argument) {
   return QStringLiteral("不认识的选项 %1。").arg(QString::fromLocal8Bit(argument.c_str()));
@@ -12,8 +34,11 @@ QString Unknown(const std::string& argument) {
 
 }  // namespace
 
+std::size_t DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 PassCommand ParsePassCommand(const std::vector<std::string>& arguments) {
   PassCommand command;
+  command.options.jobs = DefaultJobs();
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size() && command.error.isEmpty(); ++i) {
     const std::string& argument = arguments[i];
@@ -33,6 +58,19 @@ PassCommand ParsePassCommand(const std::vector<std::string>& arguments) {
       }
     } else if (argument.starts_with(std::string(kSettingsOption) + "=")) {
       command.settingsPath = argument.substr(sizeof kSettingsOption);
+    } else if (argument == kJobsOption || argument.starts_with(std::string(kJobsOption) + "=")) {
+      const bool joined = argument != kJobsOption;
+      if (!joined && i + 1 == arguments.size()) {
+        command.error = JobsError();
+        continue;
+      }
+      const std::optional<std::size_t> jobs =
+          JobsOf(joined ? argument.substr(sizeof kJobsOption) : arguments[++i]);
+      if (jobs) {
+        command.options.jobs = *jobs;
+      } else {
+        command.error = JobsError();
+      }
     } else {
       command.error = Unknown(argument);
     }
@@ -57,10 +95,14 @@ QString PassUsage() {
       "\n"
       "  --dry-run        什么也不写，只说会写哪些相片\n"
       "  --settings 文件  用这个设置文件，不用程序文件夹中的 sysx/xjpara.ini\n"
+      "  --jobs N         同时处理 N 张纸（默认是本机的核数）；表和写出的文件\n"
+      "                   与一张接一张处理时完全相同\n"
       "  --help           显示本说明\n"
       "\n"
       "退出状态：0 每张相片都已写入（--dry-run：都会写入）；1 有相片要在窗口中\n"
-      "处理；2 出错（设置文件读不了，纸读不了，模块载入不了，写入失败）。\n");
+      "处理；2 出错（设置文件读不了，纸读不了，模块载入不了，写入失败）。\n"
+      "一张纸出错时，其余的纸照样处理；模块载入不了或写入失败（例如磁盘已满）\n"
+      "时停止。最后一行说出没有处理完的纸。\n");
 }
 
 }  // namespace zubrelt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,13 @@ struct PassCommand {
   QString error;  // what is wrong with the command line; empty when nothing
 };
 
-// `[--dry-run] [--settings FILE] SHEET...`, options and sheets in any order,
-// "--settings=FILE" too, and "--" before sheets whose names begin with "-".
+// `[--dry-run] [--settings FILE] [--jobs N] SHEET...`, options and sheets in
+// any order, "--settings=FILE" and "--jobs=N" too, and "--" before sheets
+// whose names begin with "-". Without --jobs, DefaultJobs().
 PassCommand ParsePassCommand(const std::vector<std::string>& arguments);
+
+// As many sheets at once as the machine has cores, at least one.
+std::size_t DefaultJobs();
 
 // The usage, as --help prints it.
 QString PassUsage();

@@ -23,6 +23,8 @@ QString ReasonText(PhotoOutcome outcome) {
       return QStringLiteral("写入失败");
     case PhotoOutcome::NoPhotos:
       return QStringLiteral("纸上没有找到相片");
+    case PhotoOutcome::SheetFailed:
+      return QStringLiteral("出错");
     default:
       break;
   }
@@ -48,11 +50,18 @@ QString BoxText(const PixelRect& box) {
 constexpr int kColumns = 6;
 using Line = std::array<QString, kColumns>;
 
+QString PositionText(const PhotoRow& row) {
+  return QStringLiteral("%1/%2").arg(row.position).arg(row.count);
+}
+
 Line LineOf(const PhotoRow& row) {
   if (row.outcome == PhotoOutcome::NoPhotos) return {row.sheet, {}, {}, {}, {}, OutcomeText(row)};
-  return {row.sheet,        QStringLiteral("%1/%2").arg(row.position).arg(row.count),
-          BoxText(row.box), row.label,
-          row.student,      OutcomeText(row)};
+  if (row.outcome == PhotoOutcome::SheetFailed) {
+    // Where it failed, when its photos were known; nothing of a photo.
+    return {row.sheet,       row.position > 0 ? PositionText(row) : QString(), {}, {}, {},
+            OutcomeText(row)};
+  }
+  return {row.sheet, PositionText(row), BoxText(row.box), row.label, row.student, OutcomeText(row)};
 }
 
 }  // namespace
@@ -61,7 +70,7 @@ QString OutcomeText(const PhotoRow& row) {
   QString text = ReasonText(row.outcome);
   if (row.outcome == PhotoOutcome::Written || row.outcome == PhotoOutcome::WouldWrite) {
     text += QLatin1Char(' ') + row.file;
-  } else if (row.outcome == PhotoOutcome::WriteFailed) {
+  } else if (row.outcome == PhotoOutcome::WriteFailed || row.outcome == PhotoOutcome::SheetFailed) {
     text += QStringLiteral("：") + row.error;
   }
   return text;
@@ -102,13 +111,29 @@ QString PassSummary(const PassResult& result, bool dryRun) {
   for (const PhotoRow& row : result.rows) {
     if (row.outcome == PhotoOutcome::Written || row.outcome == PhotoOutcome::WouldWrite) {
       ++done;
-    } else if (row.outcome != PhotoOutcome::NoPhotos && row.outcome != PhotoOutcome::WriteFailed) {
+    } else if (row.outcome != PhotoOutcome::NoPhotos && row.outcome != PhotoOutcome::WriteFailed &&
+               row.outcome != PhotoOutcome::SheetFailed) {
       ++waiting;
     }
   }
   const QString doneText =
       dryRun ? QStringLiteral("将写入 %1 张相片") : QStringLiteral("已写入 %1 张相片");
-  return doneText.arg(done) + QStringLiteral("，%1 张要在窗口中处理。").arg(waiting);
+  QString summary = doneText.arg(done) + QStringLiteral("，%1 张要在窗口中处理。").arg(waiting);
+  if (!result.notDone.empty()) summary += QLatin1Char('\n') + NotDoneText(result.notDone);
+  return summary;
+}
+
+QString NotDoneText(const std::vector<SheetLeft>& notDone) {
+  QStringList sheets;
+  for (const SheetLeft& left : notDone) {
+    // A sheet left from its first photo was not done at all.
+    sheets << (left.fromPhoto > 1
+                   ? QStringLiteral("%1（第 %2 张相片起）").arg(left.sheet).arg(left.fromPhoto)
+                   : left.sheet);
+  }
+  return QStringLiteral("%1 张纸没有处理完：%2。")
+      .arg(notDone.size())
+      .arg(sheets.join(QStringLiteral("、")));
 }
 
 QString ProgressLine(const PassProgress& progress, int barWidth) {

@@ -18,8 +18,14 @@ QString OutcomeText(const PhotoRow& row);
 QString PassTable(const std::vector<PhotoRow>& rows);
 
 // The last line: how many were written (or would be) and how many wait for
-// the clerk.
+// the clerk; below it, when the pass did not finish every sheet, the
+// NotDoneText line.
 QString PassSummary(const PassResult& result, bool dryRun);
+
+// How many sheets were not finished and which, each from the photo it was
+// left at when that was not its first: "2 张纸没有处理完：b.bmp、c.bmp（第 3
+// 张相片起）。"
+QString NotDoneText(const std::vector<SheetLeft>& notDone);
 
 // One line of progress, `barWidth` places of bar and the sheet and photo
 // counts, to be redrawn in place.

@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "session/board/sheet_pairing.h"
 #include "settings/settings_file.h"
 
 namespace zubrelt {
@@ -32,7 +33,17 @@ PassSettings ReadPassSettings(const std::string& fsPath) {
   }
   ::close(fd);
   const SettingsFile file(fsPath);
-  return PassSettingsFrom(ReadStartupSettings(file));
+  PassSettings settings = PassSettingsFrom(ReadStartupSettings(file));
+  // Said before any sheet is read: without a number to look for, every label
+  // would only read as unreadable.
+  if (settings.students.isEmpty()) {
+    throw Error(QStringLiteral("设置文件 %1 中没有学生名单。").arg(FsPathForDisplay(fsPath)));
+  }
+  if (NumberAlphabet(settings.students, settings.numberLength).isEmpty()) {
+    throw Error(
+        QStringLiteral("设置文件 %1 的学生名单中没有能用的学号。").arg(FsPathForDisplay(fsPath)));
+  }
+  return settings;
 }
 
 }  // namespace zubrelt

@@ -30,8 +30,9 @@ PassSettings PassSettingsFrom(const StartupSettings& startup);
 
 // Reads the settings file at `fsPath`. Unlike the window, which takes a
 // missing file for an empty one, throws Error when the file is missing or
-// cannot be read: a pass on no student list would pair nothing and say why
-// for every photo, when the fault is the file's.
+// cannot be read, and when its student list is empty or names no number a
+// photo file could take: a pass on no student list would pair nothing and
+// say why for every photo, when the fault is the file's.
 PassSettings ReadPassSettings(const std::string& fsPath);
 
 }  // namespace zubrelt

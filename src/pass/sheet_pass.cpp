@@ -1,16 +1,17 @@
 #include "pass/sheet_pass.h"
 
+#include <exception>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "pass/sheet_analysis.h"
+#include "pass/sheet_file.h"
+#include "pass/sheet_workers.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
 #include "platform/paths.h"
 #include "session/board/sheet_pairing.h"
-#include "session/found/found_photo_jpeg.h"
-#include "session/found/placed_cut.h"
-#include "session/preview/source_picture.h"
 #include "session/saving/photo_file.h"
 #include "session/saving/write_policy.h"
 #include "session/students/roster.h"
@@ -20,8 +21,9 @@ namespace zubrelt {
 
 PassTools DiskTools() {
   PassTools tools;
-  tools.loadSheet = &LoadSheetFile;
+  tools.loadSheet = &LoadPassSheet;
   tools.photoExists = [](const QByteArray& gbkPath) { return FileExists(ToFsPath(gbkPath)); };
+  tools.photoExistsAhead = tools.photoExists;
   tools.writePhoto = &WritePhotoFile;
   return tools;
 }
@@ -67,26 +69,6 @@ PhotoOutcome OutcomeOf(WriteReason reason) {
   return PhotoOutcome::NotPaired;
 }
 
-// What the pass knows of a photo before its file is made; `number` is that
-// of the student its label names, if any. A photo is written under the
-// number its label names or not at all: the student a photo without a label
-// took by list order is for the board, where the clerk sees each pair
-// before it is saved; here it would be a guess.
-PhotoToWrite FactsOfPairing(const FoundPhoto& photo, const LabelRead& label,
-                            const PhotoPairing& pairing, const QByteArray& number) {
-  const PairingFlags& flags = pairing.flags;
-  return {
-      .number = number,
-      .uncertainFind = photo.Uncertain,
-      .labelUnreadable = flags.labelUnreadable,
-      .labelNotInList = flags.labelNotInList,
-      .labelFitsSeveral = flags.labelFitsSeveral,
-      .twoPhotosOneStudent = flags.twoPhotosOneStudent,
-      .noLabel = label.state == LabelRead::State::Absent,
-      .photoExists = flags.studentAlreadyHasPhoto,
-  };
-}
-
 // Unattended, the pass writes only what the policy lets be written now:
 // what it would ask a clerk about is left to the clerk, the reason in its
 // row. True when the photo is left.
@@ -97,30 +79,50 @@ bool Leaves(PhotoRow& row, const PhotoToWrite& facts) {
   return true;
 }
 
+// What became of a photo, for the sheet it is on and for the pass.
+enum class Settled {
+  Done,         // written, or left for the clerk
+  SheetFailed,  // its head or its file could not be made
+  Stop,         // its write failed: no later write is tried
+};
+
+// The decisions and the writes, one sheet after another on the pass's own
+// thread, from what the workers found on each.
 class SheetRun {
  public:
   SheetRun(const PassOptions& options, const PassSettings& settings, const PassTools& tools,
-           const std::function<void(const PassProgress&)>& progress, PassResult& result,
-           std::set<QByteArray>& taken)
+           const std::function<void(const PassProgress&)>& progress, PassResult& result)
       : options_(options),
         settings_(settings),
         tools_(tools),
         progress_(progress),
-        result_(result),
-        taken_(taken) {}
+        result_(result) {}
 
-  // False when an error stopped the pass.
-  bool Run(std::size_t index);
+  // Before the sheet's analysis is waited for.
+  void Begin(std::size_t index) {
+    sheet_ = index;
+    sheetAgain_ = QImage();
+    Report(0, 0);
+  }
+  // False when the pass must stop.
+  bool Run(const SheetAnalysis& analysis);
 
  private:
+  QString Name(std::size_t index) const { return FsPathForDisplay(options_.sheets[index]); }
   void Report(std::size_t photo, std::size_t photos) const;
   bool HasPhoto(const QByteArray& entry) const;
   QByteArray PathOf(const QByteArray& entry) const;
-  // False when the write failed.
-  std::optional<HeadMeasure> HeadOf(const FoundPhoto& photo);
-  bool Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
-              const PhotoPairing& pairing);
-  bool Fail(const QString& why);
+  PhotoRow RowOf(const SheetAnalysis& analysis, std::size_t photo,
+                 const PhotoPairing& pairing) const;
+  Settled Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
+                 const PhotoPairing& pairing, const PreparedPhoto& prepared);
+  PreparedPhoto PrepareNow(const FoundPhoto& photo, const PhotoToWrite& facts);
+  Settled Write(PhotoRow& row, const QByteArray& jpeg, const QByteArray& path);
+  // The sheet's row saying why it was not finished, from `photo` on (1-based;
+  // 0 before its photos were known).
+  void FailSheet(const QString& why, std::size_t photo, std::size_t photos);
+  // This sheet from `photo` on and every later one are not done.
+  void Stop(const QString& why, std::size_t photo);
 
   const PassOptions& options_;
   const PassSettings& settings_;
@@ -129,9 +131,9 @@ class SheetRun {
   PassResult& result_;
   // The photo files this pass has written, or would have in a dry run: a
   // student written from one sheet has a photo for the next.
-  std::set<QByteArray>& taken_;
+  std::set<QByteArray> taken_;
   std::size_t sheet_ = 0;
-  QImage image_;
+  QImage sheetAgain_;  // the sheet read again for PrepareNow, once a sheet
 };
 
 void SheetRun::Report(std::size_t photo, std::size_t photos) const {
@@ -148,115 +150,148 @@ bool SheetRun::HasPhoto(const QByteArray& entry) const {
   return taken_.count(path) > 0 || tools_.photoExists(path);
 }
 
-bool SheetRun::Fail(const QString& why) {
-  result_.status = PassStatus::Failed;
-  result_.error = FsPathForDisplay(options_.sheets[sheet_]) + QStringLiteral("：") + why;
-  return false;
+void SheetRun::FailSheet(const QString& why, std::size_t photo, std::size_t photos) {
+  PhotoRow row;
+  row.sheet = Name(sheet_);
+  row.position = photo;
+  row.count = photos;
+  row.outcome = PhotoOutcome::SheetFailed;
+  row.error = why;
+  result_.rows.push_back(std::move(row));
+  result_.errors.push_back(Name(sheet_) + QStringLiteral("：") + why);
+  result_.notDone.push_back({Name(sheet_), photo});
 }
 
-std::optional<HeadMeasure> SheetRun::HeadOf(const FoundPhoto& photo) {
-  if (!tools_.measureHead) return std::nullopt;
-  try {
-    return MeasureHeadOfPrint(photo, image_, tools_.measureHead);
-  } catch (const Error&) {
-    // Without rules on the head the window cuts such a photo as one without
-    // a face, and so does the pass; with rules it cannot check them.
-    if (settings_.rules.head.Any()) throw;
-    return std::nullopt;
+void SheetRun::Stop(const QString& why, std::size_t photo) {
+  result_.errors.push_back(Name(sheet_) + QStringLiteral("：") + why);
+  result_.stopped = true;
+  result_.notDone.push_back({Name(sheet_), photo});
+  for (std::size_t later = sheet_ + 1; later < options_.sheets.size(); ++later) {
+    result_.notDone.push_back({Name(later), 0});
   }
 }
 
-bool SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
-                      const PhotoPairing& pairing) {
-  // Each fact is found only when those before it leave the photo in, as the
-  // policy checks them: the pairing, the head, the file, the disk.
-  PhotoToWrite facts =
-      FactsOfPairing(photo, label, pairing, StudentNumberOf(row.entry, settings_.numberLength));
-  if (Leaves(row, facts)) return true;
-  QByteArray jpeg;
-  try {
-    const std::optional<HeadMeasure> head = HeadOf(photo);
-    const FoundPhotoCut placed =
-        PlacedCutOfFoundPhoto(photo, head, settings_.ratio, image_.size(), settings_.rules);
-    facts.head = {settings_.rules.head.Any(), head, placed.meetsHeadRules};
-    if (Leaves(row, facts)) return true;
-    jpeg = FoundPhotoJpeg(image_, placed.cut, settings_.quality, settings_.rules);
-  } catch (const Error& error) {
-    // Out of memory, or the head finder missing where the rules need it.
-    return Fail(error.text());
+Settled SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
+                         const PhotoPairing& pairing, const PreparedPhoto& prepared) {
+  // Each fact is looked at only when those before it leave the photo in, as
+  // the policy checks them: the pairing, the head, the file, the disk.
+  PhotoToWrite facts = FactsOfPairing(photo, label, pairing, settings_);
+  if (Leaves(row, facts)) return Settled::Done;
+  PreparedPhoto late;
+  if (!prepared.made) late = PrepareNow(photo, facts);
+  const PreparedPhoto& made = prepared.made ? prepared : late;
+  if (!made.error.isEmpty()) {
+    row.error = made.error;
+    return Settled::SheetFailed;
   }
+  facts.head = made.head;
+  if (Leaves(row, facts)) return Settled::Done;
   const QByteArray path = PathOf(row.entry);
   row.file = FromGbk(path);
-  facts.emptyFile = jpeg.isEmpty();
-  facts.outsideSizeRange = !settings_.rules.InRange(jpeg.size());
-  if (Leaves(row, facts)) return true;
+  facts.emptyFile = made.jpeg.isEmpty();
+  facts.outsideSizeRange = !settings_.rules.InRange(made.jpeg.size());
+  if (Leaves(row, facts)) return Settled::Done;
   // Asked again just before the write: a photo made since the pairing
   // asked, by another copy or the window, is not replaced.
   facts.photoExists = taken_.count(path) > 0 || tools_.photoExists(path);
-  if (Leaves(row, facts)) return true;
+  if (Leaves(row, facts)) return Settled::Done;
   if (options_.dryRun) {
     row.outcome = PhotoOutcome::WouldWrite;
     taken_.insert(path);
-    return true;
+    return Settled::Done;
   }
+  return Write(row, made.jpeg, path);
+}
+
+PreparedPhoto SheetRun::PrepareNow(const FoundPhoto& photo, const PhotoToWrite& facts) {
+  // Its file went after the job looked: the sheet is read again, here.
+  if (sheetAgain_.isNull()) {
+    try {
+      sheetAgain_ = tools_.loadSheet(options_.sheets[sheet_]);
+    } catch (const std::exception& error) {
+      PreparedPhoto failed;
+      failed.made = true;
+      failed.error = ErrorText(error);
+      return failed;
+    }
+  }
+  return PreparePhoto(photo, facts, sheetAgain_, settings_, tools_);
+}
+
+Settled SheetRun::Write(PhotoRow& row, const QByteArray& jpeg, const QByteArray& path) {
   try {
     tools_.writePhoto(jpeg, path);
+  } catch (const DiskFullError&) {
+    // Every later write would fail the same way, each leaving the clerk to
+    // find out why.
+    row.outcome = PhotoOutcome::WriteFailed;
+    row.error = QStringLiteral("磁盘已满，不能写入 %1，不再写别的相片。").arg(row.file);
+    return Settled::Stop;
   } catch (const Error& error) {
     row.outcome = PhotoOutcome::WriteFailed;
     row.error = error.text();
-    return Fail(error.text());
+    return Settled::Stop;
   }
   row.outcome = PhotoOutcome::Written;
   taken_.insert(path);
-  return true;
+  return Settled::Done;
 }
 
-bool SheetRun::Run(std::size_t index) {
-  sheet_ = index;
-  const QString name = FsPathForDisplay(options_.sheets[index]);
-  Report(0, 0);
-  std::vector<FoundPhoto> photos;
-  std::vector<LabelRead> labels;
-  try {
-    image_ = tools_.loadSheet(options_.sheets[index]);
-    photos = tools_.findPhotos(image_);
-    Report(0, photos.size());
-    labels = tools_.readLabels(image_, photos,
-                               NumberAlphabet(settings_.students, settings_.numberLength));
-  } catch (const Error& error) {
-    return Fail(error.text());
+PhotoRow SheetRun::RowOf(const SheetAnalysis& analysis, std::size_t photo,
+                         const PhotoPairing& pairing) const {
+  PhotoRow row;
+  row.sheet = Name(sheet_);
+  row.position = photo + 1;
+  row.count = analysis.photos.size();
+  row.box = analysis.photos[photo].Box;
+  const LabelRead& label = analysis.labels[photo];
+  if (label.state == LabelRead::State::Read) row.label = LabelTextToMatch(label.text);
+  // A student taken by list order is not shown: the pass does not pair so.
+  row.entry = EntryNamedByLabel(pairing, settings_);
+  if (!row.entry.isEmpty()) {
+    row.student = FromGbk(StudentNumberOf(row.entry, settings_.numberLength)) + QLatin1Char(' ') +
+                  FromGbk(StudentNameOf(row.entry, settings_.numberLength)).trimmed();
   }
-  if (labels.size() != photos.size()) {
-    return Fail(QStringLiteral("标签读取模块给的结果数目不对。"));
+  return row;
+}
+
+bool SheetRun::Run(const SheetAnalysis& analysis) {
+  if (analysis.fault == SheetAnalysis::Fault::Stop) {
+    Stop(analysis.error, 0);
+    return false;
   }
-  if (photos.empty()) {
+  if (analysis.fault == SheetAnalysis::Fault::Sheet) {
+    FailSheet(analysis.error, 0, 0);
+    return true;
+  }
+  const std::size_t photos = analysis.photos.size();
+  if (photos == 0) {
     PhotoRow row;
-    row.sheet = name;
+    row.sheet = Name(sheet_);
     row.outcome = PhotoOutcome::NoPhotos;
     result_.rows.push_back(std::move(row));
     return true;
   }
+  Report(0, photos);
   const SheetPairing pairing(
-      labels, settings_.students, settings_.numberLength,
+      analysis.labels, settings_.students, settings_.numberLength,
       [this](const QByteArray& entry) { return HasPhoto(entry); }, kConfidentLabel);
-  for (std::size_t i = 0; i < photos.size(); ++i) {
+  for (std::size_t i = 0; i < photos; ++i) {
     const PhotoPairing& paired = pairing.Photos()[i];
-    PhotoRow row;
-    row.sheet = name;
-    row.position = i + 1;
-    row.count = photos.size();
-    row.box = photos[i].Box;
-    if (labels[i].state == LabelRead::State::Read) row.label = LabelTextToMatch(labels[i].text);
-    // A student taken by list order is not shown: the pass does not pair so.
-    if (paired.student && paired.basis == PairingBasis::Label) {
-      row.entry = settings_.students[*paired.student];
-      row.student = FromGbk(StudentNumberOf(row.entry, settings_.numberLength)) + QLatin1Char(' ') +
-                    FromGbk(StudentNameOf(row.entry, settings_.numberLength)).trimmed();
+    PhotoRow row = RowOf(analysis, i, paired);
+    switch (Settle(row, analysis.photos[i], analysis.labels[i], paired, analysis.prepared[i])) {
+      case Settled::Done:
+        result_.rows.push_back(std::move(row));
+        Report(i + 1, photos);
+        break;
+      case Settled::SheetFailed:
+        FailSheet(row.error, i + 1, photos);
+        return true;
+      case Settled::Stop:
+        result_.rows.push_back(row);
+        Stop(row.error, i + 1);
+        return false;
     }
-    const bool goOn = Settle(row, photos[i], labels[i], paired);
-    result_.rows.push_back(std::move(row));
-    if (!goOn) return false;
-    Report(i + 1, photos.size());
   }
   return true;
 }
@@ -273,10 +308,19 @@ std::optional<WriteReason> ReasonOf(PhotoOutcome outcome) {
 PassResult RunPass(const PassOptions& options, const PassSettings& settings, const PassTools& tools,
                    const std::function<void(const PassProgress&)>& progress) {
   PassResult result;
-  std::set<QByteArray> taken;
-  SheetRun run(options, settings, tools, progress, result, taken);
+  SheetRun run(options, settings, tools, progress, result);
+  SheetWorkers workers(
+      options.sheets.size(), options.jobs,
+      [&](std::size_t sheet) { return AnalyseSheet(options.sheets[sheet], settings, tools); },
+      tools.startJob);
   for (std::size_t i = 0; i < options.sheets.size(); ++i) {
-    if (!run.Run(i)) return result;
+    run.Begin(i);
+    if (!run.Run(workers.Take(i))) break;
+  }
+  workers.Stop();
+  if (!result.errors.empty()) {
+    result.status = PassStatus::Failed;
+    return result;
   }
   for (const PhotoRow& row : result.rows) {
     if (row.outcome != PhotoOutcome::Written && row.outcome != PhotoOutcome::WouldWrite) {

@@ -35,7 +35,8 @@ enum class PhotoOutcome {
   NoCut,             // the photo leaves no cut of the sheet
   NotPaired,
   WriteFailed,
-  NoPhotos,  // the row of a sheet on which no photo was found
+  NoPhotos,     // the row of a sheet on which no photo was found
+  SheetFailed,  // the row of a sheet the pass could not finish, and why
 };
 
 // The write policy's reason an outcome reports, for those that report one:
@@ -44,16 +45,18 @@ std::optional<WriteReason> ReasonOf(PhotoOutcome outcome);
 
 // One line of the pass's table.
 struct PhotoRow {
-  QString sheet;             // as named on the command line
-  std::size_t position = 0;  // 1 for the first in reading order; 0 for NoPhotos
-  std::size_t count = 0;     // photos found on the sheet
+  QString sheet;  // as named on the command line
+  // 1 for the first in reading order; 0 for NoPhotos. For SheetFailed, the
+  // photo it failed at, 0 when it failed before its photos were known.
+  std::size_t position = 0;
+  std::size_t count = 0;  // photos found on the sheet
   PixelRect box;
   QString label;     // the read less its spaces; empty when nothing was read
   QByteArray entry;  // the student's list entry (GBK); empty for none
   QString student;   // the entry's number and name as the clerk reads them
   PhotoOutcome outcome = PhotoOutcome::NotPaired;
   QString file;   // the photo file it goes to, once it passed every check
-  QString error;  // why the write failed
+  QString error;  // why the write failed, or the sheet
 };
 
 // Where the pass is, for a progress bar.
@@ -65,8 +68,19 @@ struct PassProgress {
 };
 
 // The pass's hands, so the tests can give it a finder and a reader of their
-// own and a disk that fails.
+// own and a disk that fails. Sheets are looked at on several threads at once:
+// loadModules, loadSheet, findPhotos, readLabels, measureHead and
+// photoExistsAhead are called from any of them, for different sheets at the
+// same time; photoExists and writePhoto only from the thread that runs the
+// pass, one sheet after another.
 struct PassTools {
+  // Run on each job's thread before its first sheet, for what the finder or
+  // the reader needs set on a thread of its own; none: nothing.
+  std::function<void()> startJob;
+  // Makes sure the finder and the reader can be used; an Error from it is
+  // no fault of a sheet's, and stops the pass. Asked once a sheet has been
+  // read, before its photos are looked for; none: nothing to load.
+  std::function<void()> loadModules;
   std::function<QImage(const std::string& fsPath)> loadSheet;
   std::function<std::vector<FoundPhoto>(const QImage& sheet)> findPhotos;
   std::function<std::vector<LabelRead>(const QImage& sheet, const std::vector<FoundPhoto>& photos,
@@ -75,14 +89,21 @@ struct PassTools {
   // The head in a print, as the window measures it; none: every photo is
   // cut as one without a face.
   std::function<HeadMeasure(const QImage& print)> measureHead;
-  // Both take the path in the settings' encoding.
+  // All three take the path in the settings' encoding.
   std::function<bool(const QByteArray& gbkPath)> photoExists;
   std::function<void(const QByteArray& jpeg, const QByteArray& gbkPath)> writePhoto;
+  // Asked by the jobs, ahead of the decision: a photo whose student has a
+  // file already is not measured and cut ahead, as the decision will most
+  // likely leave it. Only a saving: the decision asks photoExists, and a
+  // photo it lets through that was not made ahead is made then. None: every
+  // photo the pairing may let through is made ahead.
+  std::function<bool(const QByteArray& gbkPath)> photoExistsAhead;
 };
 
 // The tools the program uses, but for the finder and the reader: the sheet
-// read as a start-up reads it, the disk, and a photo written as a save
-// writes it.
+// read as a start-up reads it (a folder or a file of another kind refused
+// with what the pass takes), the disk (asked ahead too), and a photo written
+// as a save writes it.
 PassTools DiskTools();
 
 enum class PassStatus {
@@ -91,25 +112,46 @@ enum class PassStatus {
   Failed = 2,
 };
 
+// A sheet the pass did not finish: one that failed, or that a stop left.
+struct SheetLeft {
+  QString sheet;  // as named on the command line
+  // The first of its photos not done (1-based), 0 when none of them was.
+  std::size_t fromPhoto = 0;
+  bool operator==(const SheetLeft&) const = default;
+};
+
 struct PassResult {
   PassStatus status = PassStatus::AllWritten;
   std::vector<PhotoRow> rows;
-  QString error;  // the error that stopped the pass
+  // "<sheet>：<why>" for each sheet that failed and for what stopped the
+  // pass, in the sheets' order; empty when nothing went wrong.
+  std::vector<QString> errors;
+  std::vector<SheetLeft> notDone;  // in the sheets' order
+  bool stopped = false;            // an error ended the pass before its last sheet was done
 };
 
 struct PassOptions {
   std::vector<std::string> sheets;  // file-system paths
   bool dryRun = false;
+  std::size_t jobs = 1;  // sheets looked at at once, at most one a sheet
 };
 
-// The pass over the sheets, in order. Each sheet's photos are found, their
-// labels read, and the photos paired with the list by their labels alone;
-// a photo is written only when the write policy lets it be written now: its
-// label names one student of the list with confidence, that student has no
-// photo yet, the finder is sure of it, its head meets the head rules and its
-// file fits the size range. Anything else is left to the clerk, with the
-// reason in its row. The first error (a sheet, a module, a write)
-// stops the pass; what was written stays written.
+// The pass over the sheets. Each sheet's photos are found, their labels
+// read, and the photos paired with the list by their labels alone; a photo
+// is written only when the write policy lets it be written now: its label
+// names one student of the list with confidence, that student has no photo
+// yet, the finder is sure of it, its head meets the head rules and its file
+// fits the size range. Anything else is left to the clerk, with the reason
+// in its row.
+//
+// Up to `jobs` sheets are looked at at once, but every decision and every
+// write is made on the calling thread in the sheets' order, so the rows, the
+// files and what a student written from one sheet means for the next are
+// those of one sheet after another, whatever finishes first. A sheet that
+// fails (it cannot be read, the finder or the reader fails on it) is named
+// in its row and the others are still done; a module that cannot be loaded,
+// or a photo that cannot be written, a full disk above all, stops the pass,
+// and what was not done is named. What was written stays written.
 PassResult RunPass(const PassOptions& options, const PassSettings& settings, const PassTools& tools,
                    const std::function<void(const PassProgress&)>& progress = {});
 

@@ -25,6 +25,14 @@ class Error : public std::exception {
   std::string utf8_;
 };
 
+// A write the disk (or the user's quota) had no room for. Its text is the
+// write's own, so whoever takes it for any Error shows what it always showed;
+// the windowless pass tells it apart, since no later write can succeed.
+class DiskFullError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A picture or buffer the system cannot allocate. The raster library of the
 // original toolkit reported a picture it could not create with its
 // out-of-memory message; "内存不足" is that message's text, used here for

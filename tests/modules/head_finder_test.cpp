@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,41 @@ TEST_F(HeadFinderTest, MeasuresOneRealFaceOnEachBackdrop) {
     // Cheek to cheek is well inside the head's height and the print's width.
     EXPECT_GT(m.FaceWidth(), 0.3 * (print.truth.chin - print.truth.crown));
     EXPECT_LT(m.FaceWidth(), 0.9 * (print.truth.chin - print.truth.crown));
+  }
+}
+
+// Prints measured on several threads at once, as the pass measures them,
+// are measured as one at a time: each search has cascades of its own.
+TEST_F(HeadFinderTest, MeasuresOnSeveralThreadsAtOnceAsOneAtATime) {
+  std::vector<Print> prints;
+  for (const int height : {300, 420, 600, 900}) {
+    prints.push_back(AstronautPrint(astronaut_, height, QColor(150, 200, 240)));
+  }
+  std::vector<HeadMeasure> alone;
+  for (const Print& print : prints) alone.push_back(MeasureHead(print.image));
+  std::vector<std::vector<HeadMeasure>> together(6);
+  std::vector<std::thread> threads;
+  for (std::vector<HeadMeasure>& measured : together) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 3; ++round) {
+        for (const Print& print : prints) measured.push_back(MeasureHead(print.image));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<HeadMeasure>& measured : together) {
+    ASSERT_EQ(measured.size(), 3 * prints.size());
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+      const HeadMeasure& a = alone[i % prints.size()];
+      const HeadMeasure& m = measured[i];
+      EXPECT_TRUE(a.OneFace());
+      EXPECT_EQ(m.Faces, a.Faces) << i;
+      EXPECT_EQ(m.Crown, a.Crown) << i;
+      EXPECT_EQ(m.Chin, a.Chin) << i;
+      EXPECT_EQ(m.EyeLine, a.EyeLine) << i;
+      EXPECT_EQ(m.FaceLeft, a.FaceLeft) << i;
+      EXPECT_EQ(m.FaceRight, a.FaceRight) << i;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pass/pass_errors.h"
 #include "pass/pass_settings.h"
 #include "pass/sheet_pass.h"
 #include "platform/error.h"
@@ -113,7 +114,7 @@ TEST_F(PassAsWindowTest, WritesTheBytesCtrlNAndASaveWrite) {
     const PassSettings settings = ReadPassSettings(folder_.SettingsPath().toStdString());
     const PassResult result =
         RunPass({{folder_.WorkFile("tempyy.bmp").toStdString()}, false}, settings, tools);
-    EXPECT_EQ(result.status, PassStatus::AllWritten) << result.error.toStdString();
+    EXPECT_EQ(result.status, PassStatus::AllWritten) << ErrorsOf(result);
     for (const char* number : kSheetNumbers) {
       SCOPED_TRACE(number);
       ASSERT_FALSE(window.at(number).isEmpty());

@@ -27,7 +27,7 @@ PhotoRow RowOf(PhotoOutcome outcome, std::size_t position = 1, const char* stude
 
 TEST(PassReport, TellsEachOutcomeInItsOwnWords) {
   std::vector<QString> texts;
-  for (int o = 0; o <= static_cast<int>(PhotoOutcome::NoPhotos); ++o) {
+  for (int o = 0; o <= static_cast<int>(PhotoOutcome::SheetFailed); ++o) {
     texts.push_back(OutcomeText(RowOf(static_cast<PhotoOutcome>(o))));
     EXPECT_FALSE(texts.back().isEmpty()) << o;
   }
@@ -57,6 +57,23 @@ TEST(PassReport, TellsEachOutcomeInItsOwnWords) {
   PhotoRow failed = RowOf(PhotoOutcome::WriteFailed);
   failed.error = QStringLiteral("不能创建文件 /p/1003.jpg。");
   EXPECT_EQ(OutcomeText(failed), QStringLiteral("写入失败：不能创建文件 /p/1003.jpg。"));
+  PhotoRow sheet = RowOf(PhotoOutcome::SheetFailed, 0);
+  sheet.error = QStringLiteral("PNG 文件不是扫描的纸，只收 BMP 和 JPG 文件。");
+  EXPECT_EQ(OutcomeText(sheet),
+            QStringLiteral("出错：PNG 文件不是扫描的纸，只收 BMP 和 JPG 文件。"));
+}
+
+TEST(PassReport, AFailedSheetsRowSaysWhereItFailedAndNothingOfAPhoto) {
+  PhotoRow before = RowOf(PhotoOutcome::SheetFailed, 0);
+  before.count = 0;
+  before.error = QStringLiteral("x");
+  PhotoRow midway = RowOf(PhotoOutcome::SheetFailed, 3);
+  midway.count = 20;
+  midway.error = QStringLiteral("内存不足");
+  const QStringList lines = PassTable({before, midway}).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[1].simplified(), QStringLiteral("a.bmp 出错：x"));
+  EXPECT_EQ(lines[2].simplified(), QStringLiteral("a.bmp 3/20 出错：内存不足"));
 }
 
 TEST(PassReport, LinesUpTheColumnsWithChineseTakingTwoPlaces) {
@@ -90,6 +107,22 @@ TEST(PassReport, SumsUpWhatWasWrittenAndWhatWaits) {
   EXPECT_EQ(PassSummary(result, true), QStringLiteral("将写入 1 张相片，0 张要在窗口中处理。"));
 }
 
+TEST(PassReport, NamesEverySheetNotFinishedAndWhereTheStopLeftIt) {
+  PassResult result;
+  // A sheet failed before its photos, the photo at which a full disk
+  // stopped the pass, and the sheet after it; neither the failed row nor
+  // the failed write waits for the clerk.
+  result.rows = {RowOf(PhotoOutcome::SheetFailed, 0), RowOf(PhotoOutcome::Written),
+                 RowOf(PhotoOutcome::WriteFailed, 2)};
+  result.notDone = {{QStringLiteral("a.bmp"), 0},
+                    {QStringLiteral("b.bmp"), 2},
+                    {QStringLiteral("c.bmp"), 0},
+                    {QStringLiteral("d.bmp"), 1}};
+  EXPECT_EQ(PassSummary(result, false),
+            QStringLiteral("已写入 1 张相片，0 张要在窗口中处理。\n"
+                           "4 张纸没有处理完：a.bmp、b.bmp（第 2 张相片起）、c.bmp、d.bmp。"));
+}
+
 TEST(PassReport, DrawsTheProgressOfSheetsAndPhotos) {
   EXPECT_EQ(ProgressLine({0, 2, 0, 0}, 10), QStringLiteral("[..........] 纸 1/2"));
   EXPECT_EQ(ProgressLine({0, 2, 2, 4}, 10), QStringLiteral("[##........] 纸 1/2，相片 2/4"));
@@ -105,19 +138,35 @@ TEST(PassCommand, ReadsOptionsAndSheetsInAnyOrder) {
     const char* settings;  // nullptr: the default
     std::vector<std::string> sheets;
     bool error;
+    std::size_t jobs;  // 0: DefaultJobs()
   } cases[] = {
-      {{"a.bmp"}, false, false, nullptr, {"a.bmp"}, false},
-      {{"--dry-run", "a.bmp", "b.jpg"}, false, true, nullptr, {"a.bmp", "b.jpg"}, false},
-      {{"a.bmp", "--settings", "/s/x.ini", "--dry-run"}, false, true, "/s/x.ini", {"a.bmp"}, false},
-      {{"--settings=/s/y.ini", "a.bmp"}, false, false, "/s/y.ini", {"a.bmp"}, false},
-      {{"--", "--dry-run", "-"}, false, false, nullptr, {"--dry-run", "-"}, false},
-      {{"--help"}, true, false, nullptr, {}, false},
-      {{"a.bmp", "-h"}, true, false, nullptr, {"a.bmp"}, false},
-      {{}, false, false, nullptr, {}, true},
-      {{"--dry-run"}, false, true, nullptr, {}, true},
-      {{"a.bmp", "--settings"}, false, false, nullptr, {"a.bmp"}, true},
-      {{"--settings=", "a.bmp"}, false, false, "", {"a.bmp"}, true},
-      {{"--force", "a.bmp"}, false, false, nullptr, {}, true},
+      {{"a.bmp"}, false, false, nullptr, {"a.bmp"}, false, 0},
+      {{"--dry-run", "a.bmp", "b.jpg"}, false, true, nullptr, {"a.bmp", "b.jpg"}, false, 0},
+      {{"a.bmp", "--settings", "/s/x.ini", "--dry-run"},
+       false,
+       true,
+       "/s/x.ini",
+       {"a.bmp"},
+       false,
+       0},
+      {{"--settings=/s/y.ini", "a.bmp"}, false, false, "/s/y.ini", {"a.bmp"}, false, 0},
+      {{"--", "--dry-run", "-"}, false, false, nullptr, {"--dry-run", "-"}, false, 0},
+      {{"--help"}, true, false, nullptr, {}, false, 0},
+      {{"a.bmp", "-h"}, true, false, nullptr, {"a.bmp"}, false, 0},
+      {{}, false, false, nullptr, {}, true, 0},
+      {{"--dry-run"}, false, true, nullptr, {}, true, 0},
+      {{"a.bmp", "--settings"}, false, false, nullptr, {"a.bmp"}, true, 0},
+      {{"--settings=", "a.bmp"}, false, false, "", {"a.bmp"}, true, 0},
+      {{"--force", "a.bmp"}, false, false, nullptr, {}, true, 0},
+      {{"--jobs", "4", "a.bmp"}, false, false, nullptr, {"a.bmp"}, false, 4},
+      {{"a.bmp", "--jobs=1"}, false, false, nullptr, {"a.bmp"}, false, 1},
+      {{"--jobs", "1024", "a.bmp"}, false, false, nullptr, {"a.bmp"}, false, 1024},
+      {{"a.bmp", "--jobs"}, false, false, nullptr, {"a.bmp"}, true, 0},
+      {{"--jobs", "0", "a.bmp"}, false, false, nullptr, {}, true, 0},
+      {{"--jobs", "1025", "a.bmp"}, false, false, nullptr, {}, true, 0},
+      {{"--jobs=-2", "a.bmp"}, false, false, nullptr, {}, true, 0},
+      {{"--jobs", "a.bmp"}, false, false, nullptr, {}, true, 0},
+      {{"--jobs=", "a.bmp"}, false, false, nullptr, {}, true, 0},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -132,8 +181,13 @@ TEST(PassCommand, ReadsOptionsAndSheetsInAnyOrder) {
     }
     EXPECT_EQ(command.options.sheets, c.sheets);
     EXPECT_EQ(!command.error.isEmpty(), c.error) << command.error.toStdString();
+    if (!c.error) {
+      EXPECT_EQ(command.options.jobs, c.jobs != 0 ? c.jobs : DefaultJobs());
+    }
   }
   EXPECT_TRUE(ParsePassCommand({"--force"}).error.contains(QStringLiteral("--force")));
+  EXPECT_TRUE(ParsePassCommand({"--jobs", "x", "a.bmp"}).error.contains(QStringLiteral("--jobs")));
+  EXPECT_GE(DefaultJobs(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pass/pass_errors.h"
 #include "pass/pass_report.h"
 #include "pass/sheet_pass.h"
 #include "platform/error.h"
@@ -109,7 +110,7 @@ TEST_F(PassWritePolicyTest, APrintWhoseHeadCannotMeetTheHeadRulesIsLeftWhateverT
     settings_.rules.head.crown = c.crownRule.value_or(RuleRange{});
     tools_.measureHead = c.measure;
     const PassResult result = Run();
-    ASSERT_EQ(result.rows.size(), 4u) << result.error.toStdString();
+    ASSERT_EQ(result.rows.size(), 4u) << ErrorsOf(result);
     for (const PhotoRow& row : result.rows) {
       EXPECT_EQ(row.outcome, c.expected) << row.position;
       if (row.outcome == PhotoOutcome::HeadOutsideRules) {
@@ -140,7 +141,7 @@ TEST_F(PassWritePolicyTest, APrintLeftForItsPairingIsNeitherMeasuredNorCutNorLoo
     return exists(path);
   };
   const PassResult result = Run();
-  ASSERT_EQ(result.rows.size(), 4u) << result.error.toStdString();
+  ASSERT_EQ(result.rows.size(), 4u) << ErrorsOf(result);
   EXPECT_EQ(result.rows[0].outcome, PhotoOutcome::Written);
   EXPECT_EQ(result.rows[1].outcome, PhotoOutcome::Uncertain);
   EXPECT_EQ(result.rows[2].outcome, PhotoOutcome::LabelNotInList);
@@ -156,7 +157,7 @@ TEST_F(PassWritePolicyTest, APrintLeftForItsPairingIsNeitherMeasuredNorCutNorLoo
 
 TEST(PassReportOfThePolicy, EveryReasonThePassReportsReadsInThePolicysWords) {
   std::set<WriteReason> reported;
-  for (int o = 0; o <= static_cast<int>(PhotoOutcome::NoPhotos); ++o) {
+  for (int o = 0; o <= static_cast<int>(PhotoOutcome::SheetFailed); ++o) {
     const auto outcome = static_cast<PhotoOutcome>(o);
     const std::optional<WriteReason> reason = ReasonOf(outcome);
     if (!reason) continue;
@@ -174,8 +175,9 @@ TEST(PassReportOfThePolicy, EveryReasonThePassReportsReadsInThePolicysWords) {
         WriteReason::NumberNotAFileName}) {
     EXPECT_EQ(reported.count(unreported), 0u);
   }
-  for (const PhotoOutcome own : {PhotoOutcome::Written, PhotoOutcome::WouldWrite,
-                                 PhotoOutcome::WriteFailed, PhotoOutcome::NoPhotos}) {
+  for (const PhotoOutcome own :
+       {PhotoOutcome::Written, PhotoOutcome::WouldWrite, PhotoOutcome::WriteFailed,
+        PhotoOutcome::NoPhotos, PhotoOutcome::SheetFailed}) {
     EXPECT_EQ(ReasonOf(own), std::nullopt);
   }
 }

@@ -122,7 +122,8 @@ std::vector<PhotoOutcome> OutcomesOf(const PassResult& result) {
 TEST_F(SheetPassTest, WritesEachPhotoUnderTheNumberItsLabelReadsWithTheSavesBytes) {
   const PassResult result = Run();
   EXPECT_EQ(result.status, PassStatus::AllWritten);
-  EXPECT_TRUE(result.error.isEmpty());
+  EXPECT_TRUE(result.errors.empty());
+  EXPECT_TRUE(result.notDone.empty());
   // Sheet order 1003, 1001, 1004, 1002; each photo is unlike the others, so
   // a photo under the wrong number shows.
   const char* numbers[] = {"1003", "1001", "1004", "1002"};
@@ -295,7 +296,7 @@ TEST_F(SheetPassTest, AStudentWrittenFromOneSheetHasAPhotoForTheNext) {
   }
 }
 
-TEST_F(SheetPassTest, AFailingWriteStopsThePassAndKeepsWhatWasWritten) {
+TEST_F(SheetPassTest, AFailingWriteStopsThePassKeepsWhatWasWrittenAndNamesWhatWasNot) {
   int writes = 0;
   tools_.writePhoto = [&](const QByteArray& jpeg, const QByteArray& path) {
     if (++writes == 3) throw Error(QStringLiteral("不能创建文件 x。"));
@@ -308,60 +309,16 @@ TEST_F(SheetPassTest, AFailingWriteStopsThePassAndKeepsWhatWasWritten) {
             (std::vector<PhotoOutcome>{PhotoOutcome::Written, PhotoOutcome::Written,
                                        PhotoOutcome::WriteFailed}));
   EXPECT_EQ(result.rows[2].error, QStringLiteral("不能创建文件 x。"));
-  EXPECT_TRUE(result.error.contains(QStringLiteral("不能创建文件 x。")));
+  EXPECT_EQ(result.errors,
+            std::vector<QString>{SheetPath() + QStringLiteral("：不能创建文件 x。")});
+  // The sheet from the photo whose write failed, and the sheet after it.
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.notDone,
+            (std::vector<SheetLeft>{{SheetPath(), 3}, {SheetPath("later.bmp"), 0}}));
   EXPECT_EQ(writes, 3);
   EXPECT_EQ(PhotoOf("1003"), JpegOf(0));
   EXPECT_EQ(PhotoOf("1001"), JpegOf(1));
   EXPECT_EQ(PhotoFiles().size(), 2);
-}
-
-TEST_F(SheetPassTest, AnErrorBeforeAnyPhotoStopsThePassAtThatSheet) {
-  WriteFileBytes(SheetPath("bad.bmp"), "BM not a bitmap");
-  const struct {
-    const char* what;
-    std::vector<std::string> sheets;
-    std::function<void(PassTools&)> spoil;
-  } cases[] = {
-      {"a sheet that is not there",
-       {SheetPath("missing.bmp").toStdString(), SheetPath().toStdString()},
-       {}},
-      {"a sheet that is no picture", {SheetPath("bad.bmp").toStdString()}, {}},
-      {"a sheet of an unknown kind", {SheetPath("sheet.tif").toStdString()}, {}},
-      {"the finder cannot load",
-       {SheetPath().toStdString()},
-       [](PassTools& t) {
-         t.findPhotos = [](const QImage&) -> std::vector<FoundPhoto> {
-           throw Error(QStringLiteral("不能载入 finder"));
-         };
-       }},
-      {"the reader cannot load",
-       {SheetPath().toStdString()},
-       [](PassTools& t) {
-         t.readLabels = [](const QImage&, const std::vector<FoundPhoto>&,
-                           const QString&) -> std::vector<LabelRead> {
-           throw Error(QStringLiteral("不能载入 reader"));
-         };
-       }},
-      {"the reader answers for fewer photos",
-       {SheetPath().toStdString()},
-       [](PassTools& t) {
-         t.readLabels = [](const QImage&, const std::vector<FoundPhoto>&, const QString&) {
-           return std::vector<LabelRead>{Read("1003")};
-         };
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    PassTools saved = tools_;
-    if (c.spoil) c.spoil(tools_);
-    const PassResult result = Run(c.sheets);
-    tools_ = saved;
-    EXPECT_EQ(result.status, PassStatus::Failed);
-    EXPECT_TRUE(result.rows.empty());
-    EXPECT_TRUE(result.error.startsWith(QString::fromStdString(c.sheets[0])))
-        << result.error.toStdString();
-    EXPECT_TRUE(PhotoFiles().isEmpty());
-  }
 }
 
 TEST_F(SheetPassTest, ASheetWithoutPhotosIsForTheClerk) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zubrelt-pass as a clerk runs it: --help, a command line it cannot use, and
 # the errors that end it with status 2 before any photo is looked at (no
-# settings file where it is asked for or where the program folder has it, a
-# sheet that cannot be read, a module that is not there).
+# settings file where it is asked for or where the program folder has it, no
+# student list in it, a sheet that cannot be read or is no sheet at all, a
+# module that is not there).
 # Usage: test_pass_command_line.sh ZUBRELT_PASS DEMO_SHEET_TOOL
 set -u
 PASS=$1
@@ -47,6 +48,14 @@ run "$PASS" --force a.bmp
 expect "an unknown option is an error" test "$status" -eq 2
 expect "an unknown option is named" contains "$err" "--force"
 
+run "$PASS" --help
+expect "--help names --jobs" contains "$out" "--jobs N"
+for jobs in 0 x -1 1025; do
+  run "$PASS" --jobs "$jobs" a.bmp
+  expect "--jobs $jobs is an error" test "$status" -eq 2
+  expect "--jobs $jobs: says what it takes" contains "$err" "--jobs 后面要有 1 到 1024 之间的整数。"
+done
+
 run "$PASS" --settings "$tmp/none/xjpara.ini" a.bmp
 expect "a missing settings file is an error" test "$status" -eq 2
 expect "a missing settings file is named" contains "$err" "$tmp/none/xjpara.ini"
@@ -71,6 +80,35 @@ run "$tmp/prog/zubrelt-pass" --dry-run "$tmp/bad.bmp"
 expect "a sheet that is no picture is an error" test "$status" -eq 2
 expect "the bad sheet is named" contains "$err" "$tmp/bad.bmp"
 expect "no photo is written" test -z "$(ls -A "$tmp/photos")"
+
+# A folder, a PNG and a file without an extension: each says which files
+# the pass takes, and each is named; none stops the others.
+printf 'not a sheet' >"$tmp/scan.png"
+printf 'not a sheet' >"$tmp/scan"
+run "$tmp/prog/zubrelt-pass" "$tmp/photos" "$tmp/scan.png" "$tmp/scan"
+expect "sheets of other kinds are an error" test "$status" -eq 2
+expect "a folder says what the pass takes" \
+  contains "$err" "zubrelt-pass：$tmp/photos：文件夹不是扫描的纸，只收 BMP 和 JPG 文件。"
+expect "a PNG says what the pass takes" \
+  contains "$err" "zubrelt-pass：$tmp/scan.png：PNG 文件不是扫描的纸，只收 BMP 和 JPG 文件。"
+expect "a file without an extension says what the pass takes" \
+  contains "$err" "zubrelt-pass：$tmp/scan：没有扩展名的文件不是扫描的纸，只收 BMP 和 JPG 文件。"
+expect "the table says each failed" test "$(grep -c '出错：' <<<"$out")" -eq 3
+expect "the summary counts them" \
+  contains "$out" "3 张纸没有处理完：$tmp/photos、$tmp/scan.png、$tmp/scan。"
+
+# A student list that is empty, or not there at all, is said before any
+# sheet is read: the sheet here is missing, and is not named.
+for list in '[student]\r\n' ''; do
+  printf "${list}[xppath]\r\npathx=%s/photos/\r\n" "$tmp" >"$tmp/nolist.ini"
+  run "$tmp/prog/zubrelt-pass" --settings "$tmp/nolist.ini" "$tmp/missing.bmp"
+  expect "no student list ('$list') is an error" test "$status" -eq 2
+  expect "no student list ('$list') says so" \
+    contains "$err" "zubrelt-pass：设置文件 $tmp/nolist.ini 中没有学生名单。"
+  expect "no student list ('$list'): no sheet is read" test -z "$out"
+  expect "no student list ('$list'): the sheet is not named" \
+    test "${err/missing.bmp/}" = "$err"
+done
 
 # A good sheet, but the copy's folder holds neither module.
 "$DEMO_SHEET" "$tmp/sheet.bmp"

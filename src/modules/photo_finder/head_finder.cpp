@@ -528,18 +528,45 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   return measured;
 }
 
-HeadMeasure MeasureHead(const QImage& photo) {
-  // Loaded once for the process; a folder that failed is tried again, so
-  // every call throws rather than the later ones finding no face.
-  static std::mutex loading;
-  static std::unique_ptr<HeadFinder> finder;
-  const HeadFinder* ready = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(loading);
-    if (!finder) finder = std::make_unique<HeadFinder>(kCascadeFolder);
-    ready = finder.get();
+namespace {
+
+// A finder for each search under way: the cascades of one finder search one
+// photo at a time, so photos measured on several threads at once (the pass
+// looks at several sheets at once) each take a finder of their own, made
+// the first time so many run together and kept for the next. A folder that
+// failed is tried again, so every call throws rather than the later ones
+// finding no face.
+class FinderPool {
+ public:
+  std::unique_ptr<HeadFinder> Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<HeadFinder> finder = std::move(idle_.back());
+        idle_.pop_back();
+        return finder;
+      }
+    }
+    return std::make_unique<HeadFinder>(kCascadeFolder);
   }
-  return ready->Measure(photo);
+  void Give(std::unique_ptr<HeadFinder> finder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(std::move(finder));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<HeadFinder>> idle_;
+};
+
+}  // namespace
+
+HeadMeasure MeasureHead(const QImage& photo) {
+  static FinderPool pool;
+  std::unique_ptr<HeadFinder> finder = pool.Take();
+  HeadMeasure measured = finder->Measure(photo);
+  pool.Give(std::move(finder));
+  return measured;
 }
 
 }  // namespace zubrelt

@@ -35,9 +35,10 @@ class HeadFinder {
   std::unique_ptr<Cascades> cascades_;
 };
 
-// Measures with the cascades of kCascadeFolder, loaded at the first call and
-// kept for the process; throws as HeadFinder does when they cannot be loaded
-// (again at every call, so a later call cannot pass for "no face").
+// Measures with the cascades of kCascadeFolder, loaded at the first call (a
+// set for each call running at the same time as others) and kept for the
+// process; throws as HeadFinder does when they cannot be loaded (again at
+// every call, so a later call cannot pass for "no face").
 HeadMeasure MeasureHead(const QImage& photo);
 
 }  // namespace zubrelt

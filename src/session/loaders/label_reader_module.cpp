@@ -32,6 +32,10 @@ Error CannotReadLabels(const QString& why) {
 
 void UseLinkedLabelReader(LinkedLabelReader read) { linkedReader.store(read); }
 
+void LoadLabelReaderModule() {
+  if (linkedReader.load() == nullptr) Module().ThrowIfMissing();
+}
+
 std::vector<LabelRead> ReadLabelsWithModule(const QImage& sheet,
                                             const std::vector<FoundPhoto>& photos,
                                             const QString& alphabet) {

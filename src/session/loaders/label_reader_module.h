@@ -22,6 +22,11 @@ std::vector<LabelRead> ReadLabelsWithModule(const QImage& sheet,
                                             const std::vector<FoundPhoto>& photos,
                                             const QString& alphabet);
 
+// Loads the reader now, throwing as the first read would when it cannot be
+// loaded; nothing when a reader is linked. Its engine is not started here:
+// each read starts one of its own.
+void LoadLabelReaderModule();
+
 // A program linked with the reader itself (the tests) hands it over here, and
 // no module is loaded.
 using LinkedLabelReader = std::vector<LabelRead> (*)(const QImage& sheet,

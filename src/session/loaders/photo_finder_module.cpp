@@ -36,6 +36,10 @@ const RunTimeEntry& HeadModule() {
 
 void UseLinkedPhotoFinder(LinkedPhotoFinder find) { linkedFinder.store(find); }
 
+void LoadPhotoFinderModule() {
+  if (linkedFinder.load() == nullptr) Module().ThrowIfMissing();
+}
+
 std::vector<FoundPhoto> FindPhotosWithModule(const QImage& sheet) {
   if (const LinkedPhotoFinder linked = linkedFinder.load()) return linked(sheet);
   return FindPhotosThrough(Module(), sheet);

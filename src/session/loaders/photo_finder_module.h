@@ -17,6 +17,11 @@ namespace zubrelt {
 // it threw, an Error or a standard one with its text.
 std::vector<FoundPhoto> FindPhotosWithModule(const QImage& sheet);
 
+// Loads the finder now, throwing as the first search would when it cannot be
+// loaded; nothing when a finder is linked. A program that must tell a
+// missing module from a sheet the finder fails on asks this first.
+void LoadPhotoFinderModule();
+
 // A program linked with the finder itself (the tests) hands it over here, and
 // no module is loaded.
 using LinkedPhotoFinder = std::vector<FoundPhoto> (*)(const QImage& sheet);

@@ -1,0 +1,132 @@
+#include "pass/sheet_analysis.h"
+
+#include <exception>
+#include <optional>
+
+#include <QImage>
+
+#include "platform/error.h"
+#include "session/found/found_photo_jpeg.h"
+#include "session/found/placed_cut.h"
+#include "session/students/roster.h"
+#include "session/students/student_entry.h"
+
+namespace zubrelt {
+
+namespace {
+
+SheetAnalysis Failed(SheetAnalysis::Fault fault, const QString& why) {
+  SheetAnalysis analysis;
+  analysis.fault = fault;
+  analysis.error = why;
+  return analysis;
+}
+
+std::optional<HeadMeasure> HeadOf(const FoundPhoto& photo, const QImage& sheet,
+                                  const PassSettings& settings, const PassTools& tools) {
+  if (!tools.measureHead) return std::nullopt;
+  try {
+    return MeasureHeadOfPrint(photo, sheet, tools.measureHead);
+  } catch (const Error&) {
+    // Without rules on the head the window cuts such a photo as one without
+    // a face, and so does the pass; with rules it cannot check them.
+    if (settings.rules.head.Any()) throw;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QImage& sheet,
+                           const PassSettings& settings, const PassTools& tools) {
+  PreparedPhoto prepared;
+  prepared.made = true;
+  try {
+    const std::optional<HeadMeasure> head = HeadOf(photo, sheet, settings, tools);
+    const FoundPhotoCut placed =
+        PlacedCutOfFoundPhoto(photo, head, settings.ratio, sheet.size(), settings.rules);
+    prepared.head = {settings.rules.head.Any(), head, placed.meetsHeadRules};
+    facts.head = prepared.head;
+    if (DecideWrite(facts).verdict != WriteVerdict::Write) return prepared;
+    prepared.jpeg = FoundPhotoJpeg(sheet, placed.cut, settings.quality, settings.rules);
+  } catch (const std::exception& error) {
+    // Out of memory, or the head finder missing where the rules need it.
+    prepared.error = ErrorText(error);
+  }
+  return prepared;
+}
+
+QString ErrorText(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const Error*>(&error)) return own->text();
+  return QString::fromUtf8(error.what());
+}
+
+QByteArray EntryNamedByLabel(const PhotoPairing& pairing, const PassSettings& settings) {
+  if (!pairing.student || pairing.basis != PairingBasis::Label) return {};
+  return settings.students[*pairing.student];
+}
+
+PhotoToWrite FactsOfPairing(const FoundPhoto& photo, const LabelRead& label,
+                            const PhotoPairing& pairing, const PassSettings& settings) {
+  const PairingFlags& flags = pairing.flags;
+  return {
+      .number = StudentNumberOf(EntryNamedByLabel(pairing, settings), settings.numberLength),
+      .uncertainFind = photo.Uncertain,
+      .labelUnreadable = flags.labelUnreadable,
+      .labelNotInList = flags.labelNotInList,
+      .labelFitsSeveral = flags.labelFitsSeveral,
+      .twoPhotosOneStudent = flags.twoPhotosOneStudent,
+      .noLabel = label.state == LabelRead::State::Absent,
+      .photoExists = flags.studentAlreadyHasPhoto,
+  };
+}
+
+SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settings,
+                           const PassTools& tools) {
+  QImage sheet;
+  try {
+    sheet = tools.loadSheet(fsPath);
+  } catch (const std::exception& error) {
+    return Failed(SheetAnalysis::Fault::Sheet, ErrorText(error));
+  }
+  try {
+    if (tools.loadModules) tools.loadModules();
+  } catch (const std::exception& error) {
+    return Failed(SheetAnalysis::Fault::Stop, ErrorText(error));
+  }
+  SheetAnalysis analysis;
+  try {
+    analysis.photos = tools.findPhotos(sheet);
+    analysis.labels = tools.readLabels(sheet, analysis.photos,
+                                       NumberAlphabet(settings.students, settings.numberLength));
+  } catch (const std::exception& error) {
+    return Failed(SheetAnalysis::Fault::Sheet, ErrorText(error));
+  }
+  if (analysis.labels.size() != analysis.photos.size()) {
+    return Failed(SheetAnalysis::Fault::Sheet, QStringLiteral("标签读取模块给的结果数目不对。"));
+  }
+  // The pairing the decision makes differs from this one only in which
+  // students have a photo, the policy's last reason: every photo it lets
+  // through, this one lets through too.
+  const SheetPairing pairing(
+      analysis.labels, settings.students, settings.numberLength,
+      [](const QByteArray&) { return false; }, kConfidentLabel);
+  analysis.prepared.resize(analysis.photos.size());
+  for (std::size_t i = 0; i < analysis.photos.size(); ++i) {
+    const PhotoPairing& paired = pairing.Photos()[i];
+    const PhotoToWrite facts =
+        FactsOfPairing(analysis.photos[i], analysis.labels[i], paired, settings);
+    if (DecideWrite(facts).verdict != WriteVerdict::Write) continue;
+    // A class passed through again finds its photos written: making each
+    // ahead only for the decision to leave it would cost half the pass.
+    if (tools.photoExistsAhead &&
+        tools.photoExistsAhead(PhotoPathOf(
+            settings.photoFolder, EntryNamedByLabel(paired, settings), settings.numberLength))) {
+      continue;
+    }
+    analysis.prepared[i] = PreparePhoto(analysis.photos[i], facts, sheet, settings, tools);
+  }
+  return analysis;
+}
+
+}  // namespace zubrelt

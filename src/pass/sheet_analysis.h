@@ -1,0 +1,74 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include "imaging/contracts/label_read.h"
+#include "imaging/found_photo.h"
+#include "pass/pass_settings.h"
+#include "pass/sheet_pass.h"
+#include "session/board/sheet_pairing.h"
+#include "session/saving/write_policy.h"
+
+namespace zubrelt {
+
+// What the pass can find out about a sheet on its own, on any thread: its
+// photos, their labels and, for each photo its label may let through, the
+// head, the cut and the file. Nothing here asks the disk about a student or
+// writes: that is decided later, one sheet after another (sheet_pass.cpp).
+
+// What an exception met on a sheet says: an Error's text, another's what().
+QString ErrorText(const std::exception& error);
+
+// The list entry whose number a photo's label names, or empty: a photo is
+// written under the number its label names or not at all. The student a
+// photo without a label took by list order is for the board, where the
+// clerk sees each pair before it is saved; here it would be a guess.
+QByteArray EntryNamedByLabel(const PhotoPairing& pairing, const PassSettings& settings);
+
+// What the pass knows of a photo before its file is made, from its pairing.
+PhotoToWrite FactsOfPairing(const FoundPhoto& photo, const LabelRead& label,
+                            const PhotoPairing& pairing, const PassSettings& settings);
+
+// The head, the cut and the file of one photo, made ahead of the decision.
+struct PreparedPhoto {
+  bool made = false;  // looked at: its pairing may let it through
+  HeadFacts head;
+  QByteArray jpeg;  // empty when the head already leaves it
+  QString error;    // what making them met; the sheet fails there
+};
+
+// The head, the cut and the file of a photo whose pairing gives `facts`:
+// each found only when those before it leave the photo in, as the policy
+// checks them. Throws nothing.
+PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QImage& sheet,
+                           const PassSettings& settings, const PassTools& tools);
+
+struct SheetAnalysis {
+  enum class Fault {
+    None,
+    Sheet,  // the sheet, the finder or the reader failed on it
+    Stop,   // a module cannot be loaded: no sheet can be done
+  };
+  Fault fault = Fault::None;
+  QString error;  // why, for a fault
+  std::vector<FoundPhoto> photos;
+  std::vector<LabelRead> labels;        // one for each photo
+  std::vector<PreparedPhoto> prepared;  // one for each photo
+};
+
+// Reads the sheet, finds its photos, reads their labels and prepares every
+// photo whose pairing, were no student to have a photo yet, would let it
+// through, but for those whose student has one by photoExistsAhead: the
+// photos the decision will ask for, whatever the earlier sheets write, but
+// for one whose file went since. The sheet's pixels are not kept. Throws
+// nothing.
+SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settings,
+                           const PassTools& tools);
+
+}  // namespace zubrelt
