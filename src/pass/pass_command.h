@@ -15,11 +15,14 @@ struct PassCommand {
   bool help = false;
   PassOptions options;
   std::optional<std::string> settingsPath;  // file-system bytes
-  QString error;  // what is wrong with the command line; empty when nothing
+  // --form: the class form is written there instead of a pass over sheets.
+  std::optional<std::string> formPath;  // file-system bytes
+  QString error;                        // what is wrong with the command line; empty when nothing
 };
 
 // `[--dry-run] [--settings FILE] SHEET...`, options and sheets in any order,
-// "--settings=FILE" too, and "--" before sheets whose names begin with "-".
+// "--settings=FILE" too, and "--" before sheets whose names begin with "-";
+// or `--form OUT.pdf [--settings FILE]` ("--form=OUT.pdf" too), no sheet.
 PassCommand ParsePassCommand(const std::vector<std::string>& arguments);
 
 // The usage, as --help prints it.
