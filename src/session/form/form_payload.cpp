@@ -17,6 +17,8 @@ constexpr qsizetype kDigestDigits = 12;
 constexpr std::int32_t kSmallestCodeModules = 21;  // QR version 1
 constexpr std::int32_t kModulesAVersion = 4;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+// Two digits: the smallest print gives a page of 56 boxes.
+constexpr std::int32_t kMostPageBoxes = 99;
 
 // Damm's table: a totally anti-symmetric quasigroup of order 10.
 constexpr std::array<std::array<std::uint8_t, 10>, 10> kDamm{{
@@ -157,7 +159,7 @@ std::optional<PageCode> PageCodeFromPayload(const QByteArray& payload) {
   const auto pages = Field(fields[2], 1, kMostFormPages);
   if (!pages) return std::nullopt;
   const auto page = Field(fields[1], 1, *pages);
-  const auto boxes = Field(fields[3], 1, 999);
+  const auto boxes = Field(fields[3], 1, kMostPageBoxes);
   const auto width = Field(fields[4], fg::kLeastPrintSide, fg::kGreatestPrintSide);
   const auto height = Field(fields[5], fg::kLeastPrintSide, fg::kGreatestPrintSide);
   const auto modules = Field(fields[6], kSmallestCodeModules, fg::kGreatestCodeModules);

@@ -27,7 +27,8 @@ char NumberCheckDigit(const QByteArray& number);
 // A box's code: "ZS1:" + the number + ":" + its check digit. In the number
 // the bytes 0-9, A-Z and a-z stand as they are and every other byte as "%"
 // and two upper-case hex digits, so any GBK number comes back byte for
-// byte. "ZS1:1001:8", "ZS1:G11010120080101123X:3", "ZS1:%D5%C5:0".
+// byte. "ZS1:1001:9", "ZS1:G11010120080101123X:8", "ZS1:%D5%C5%C8%FD:7"
+// (the GBK bytes of 张三).
 QByteArray BoxPayload(const QByteArray& number);
 
 // The number a box's code holds: nothing unless the payload is exactly what
@@ -57,7 +58,7 @@ struct PageCode {
 QByteArray PagePayload(const PageCode& code);
 
 // The page code a payload says, checked as strictly as the box's: a version
-// this program knows, 1 <= page <= pages <= kMostFormPages, 1 <= boxes, the
+// this program knows, 1 <= page <= pages <= kMostFormPages, 1 <= boxes <= 99, the
 // print's sides within the form's bounds, the code's side that of a QR
 // version up to the largest a box keeps room for, and 12 hex digits.
 std::optional<PageCode> PageCodeFromPayload(const QByteArray& payload);
