@@ -54,7 +54,8 @@ struct PageCode {
 
 // "ZF1:<page>:<pages>:<boxes>:<print width>:<print height>:<code modules>:
 // <digest>", the numbers in decimal without leading zeros, the print's
-// sides in tenths of a millimetre: "ZF1:1:2:20:250:350:21:3FA9C01B7E2D".
+// sides in tenths of a millimetre: "ZF1:1:2:20:250:350:21:936301178787" (the
+// first page of 20240001 to 20240040).
 QByteArray PagePayload(const PageCode& code);
 
 // The page code a payload says, checked as strictly as the box's: a version

@@ -71,6 +71,12 @@ TEST(FormPlanTest, PagesTakeTheListInOrderEachWithItsPageCode) {
   }
 }
 
+TEST(FormPlanTest, ThePageCodeOfAClassOf40IsTheOneTheDocumentsShow) {
+  // The digest from Python's hashlib over "20240001\n" .. "20240020\n".
+  EXPECT_EQ(PagePayload(PlanOf(Class(40)).pages[0].code),
+            QByteArray("ZF1:1:2:20:250:350:21:936301178787"));
+}
+
 TEST(FormPlanTest, AListWithLongerNumbersKeepsRoomForTheLargestCode) {
   std::vector<FormStudent> students = Class(3);
   students.push_back({QByteArray("G11010120080101123X"), ToGbk(QStringLiteral("钱一"))});
