@@ -102,6 +102,11 @@ class SilentPrompts : public Prompts {
     return Answer::Cancel;
   }
   void ShowError(const QString& text) override { shown.push_back(text); }
+  QString AskSavePath(const QString& title, const QString& /*suggested*/,
+                      const QString& /*filter*/) override {
+    shown.push_back(title);
+    return QString();
+  }
 
   std::vector<QString> shown;
 };

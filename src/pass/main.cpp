@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "pass/form_pass.h"
 #include "pass/pass_command.h"
 #include "pass/pass_report.h"
 #include "pass/pass_settings.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     Print(stderr, QStringLiteral("zubrelt-pass：") + error.text() + QLatin1Char('\n'));
     return 2;
   }
+
+  if (command.formPath) return zubrelt::WriteFormForPass(settings, *command.formPath);
 
   zubrelt::PassTools tools = zubrelt::DiskTools();
   tools.startJob = &ReadOnOneThread;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include <QDate>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -228,6 +229,14 @@ class PhotoSession {
   void FinishBoardRead();
   // ReadBoardLater and TakeBoard in one, waiting for the read.
   std::unique_ptr<SheetBoard> OpenBoard();
+
+  // --- The class form -----------------------------------------------------
+  // Ctrl+P: the form of the list (session/form/class_form.h), dated `date`,
+  // in student mode only (else a notice). Asks where to save it, the photo
+  // folder's "相片表格-<date>.pdf" offered, writes it whole and asks whether
+  // to open it. The path to open in the desktop's viewer; empty when the
+  // clerk cancelled or said no. Throws the form's Error and the write's.
+  QString WriteClassForm(const QDate& date);
 
  private:
   void Refuse();

@@ -31,6 +31,12 @@ class Prompts {
   // The error box: caption "Zubrelt", stop icon, one OK button. The text
   // already carries its full stop (ErrorBoxText).
   virtual void ShowError(const QString& text) = 0;
+  // The save box for a file the tool makes: titled `title`, starting at
+  // `suggested` (a full path), offering `filter` ("PDF 文件 (*.pdf)"); it
+  // asks itself before an existing file is replaced. The path chosen, or
+  // empty when the clerk cancelled.
+  virtual QString AskSavePath(const QString& title, const QString& suggested,
+                              const QString& filter) = 0;
 };
 
 }  // namespace zubrelt

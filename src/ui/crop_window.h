@@ -1,8 +1,10 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include <QString>
 #include <QWidget>
@@ -16,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTimer;
+class QUrl;
 
 namespace zubrelt {
 
@@ -56,6 +59,9 @@ class CropWindow : public QWidget {
   PhotoSession& Session() { return session_; }
   // Where the window's boxes are shown, for a window it opens.
   zubrelt::Prompts& Dialogs() { return prompts_; }
+  // What opens a file the clerk asked to see (the class form) in the
+  // desktop's viewer: QDesktopServices::openUrl unless a test sets another.
+  void SetUrlOpener(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
 
   // The controls, in the window's control order.
   QLabel* studentInstructions = nullptr;
@@ -111,6 +117,7 @@ class CropWindow : public QWidget {
   void OnHelpPressed();
   void OnFoundPhotoTaken(int step);
   void OnBoardPressed();
+  void OnFormPressed();
   // The board's labels are read (on the event loop): the board opens.
   void OnBoardRead();
   // The search for photos on the sheet has finished (on the event loop).
@@ -169,6 +176,7 @@ class CropWindow : public QWidget {
   Prompts& prompts_;
   // While the board's labels are read.
   std::unique_ptr<BoardProgress> boardProgress_;
+  std::function<bool(const QUrl&)> openUrl_;
   int blinkPhase_ = 0;
   bool closed_ = false;
   bool rosterShown_ = false;

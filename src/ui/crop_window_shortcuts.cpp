@@ -13,16 +13,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 
 #include "imaging/jpeg_picture.h"
 #include "session/board/board_reading.h"
 #include "session/board/sheet_board.h"
+#include "session/form/class_form.h"
 #include "session/photo_session.h"
 #include "session/prompts.h"
 #include "ui/app_icon.h"
@@ -199,6 +202,18 @@ void CropWindow::OnHelpPressed() {
     prompts_.ShowInformation(ShortcutHelpText(session_.Rules()));
   });
   ShowFastPath();
+}
+
+void CropWindow::OnFormPressed() {
+  QString toOpen;
+  Guard([&] { toOpen = session_.WriteClassForm(FormDate()); });
+  ShowFastPath();
+  if (toOpen.isEmpty()) return;
+  const auto open =
+      openUrl_ ? openUrl_ : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  if (!open(QUrl::fromLocalFile(toOpen))) {
+    Guard([&] { prompts_.ShowInformation(QStringLiteral("没有能打开 %1 的程序。").arg(toOpen)); });
+  }
 }
 
 void CropWindow::OnFoundPhotoTaken(int step) {

@@ -1,6 +1,7 @@
 #include "ui/qt_prompts.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -146,6 +147,16 @@ void QtPrompts::ShowError(const QString& text) {
   box.setText(text);
   box.setStandardButtons(QMessageBox::Ok);
   RunCentred(box, owner_);
+}
+
+QString QtPrompts::AskSavePath(const QString& title, const QString& suggested,
+                               const QString& filter) {
+  // The dialog's own buttons and its replace question in Chinese.
+  UseQtChinese();
+  const QString path = QFileDialog::getSaveFileName(owner_, title, suggested, filter);
+  // As after a box: nobody else gives the focus back without a window manager.
+  if (owner_ && owner_->isVisible()) owner_->activateWindow();
+  return path;
 }
 
 }  // namespace zubrelt

@@ -19,6 +19,8 @@ class QtPrompts : public Prompts {
   Answer AskConfirmation(const QString& text) override;
   Answer AskYesNoCancel(const QString& text) override;
   void ShowError(const QString& text) override;
+  QString AskSavePath(const QString& title, const QString& suggested,
+                      const QString& filter) override;
 
  private:
   QPointer<QWidget> owner_;

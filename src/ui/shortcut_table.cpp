@@ -49,6 +49,8 @@ std::vector<ShortcutRow> MakeTable() {
        {{QKeySequence(Qt::CTRL | Qt::Key_S), [](CropWindow& w) { w.OnSaveAndMoveOnPressed(); }}}},
       {QStringLiteral("Ctrl+F：选择使相片文件符合规定大小的最高质量"),
        {{QKeySequence(Qt::CTRL | Qt::Key_F), [](CropWindow& w) { w.OnFitQualityPressed(); }}}},
+      {QStringLiteral("Ctrl+P：写出全班的相片表格（A4 PDF），每个学生一个框，印出后把相片贴在框里"),
+       {{QKeySequence(Qt::CTRL | Qt::Key_P), [](CropWindow& w) { w.OnFormPressed(); }}}},
       {QStringLiteral("F1：本说明"),
        {{QKeySequence(Qt::Key_F1), [](CropWindow& w) { w.OnHelpPressed(); }}}},
   };

@@ -3,7 +3,7 @@
 # the errors that end it with status 2 before any photo is looked at (no
 # settings file where it is asked for or where the program folder has it, no
 # student list in it, a sheet that cannot be read or is no sheet at all, a
-# module that is not there).
+# module that is not there); and --form, which writes the class form.
 # Usage: test_pass_command_line.sh ZUBRELT_PASS DEMO_SHEET_TOOL
 set -u
 PASS=$1
@@ -32,6 +32,7 @@ expect() {  # expect WHAT CONDITION...
 }
 
 contains() { [[ $1 == *"$2"* ]]; }
+differ() { ! cmp -s "$1" "$2"; }
 
 run "$PASS" --help
 expect "--help ends well" test "$status" -eq 0
@@ -117,6 +118,44 @@ expect "a module that cannot be loaded is an error" test "$status" -eq 2
 expect "the module is named" contains "$err" "$tmp/prog/zubrelt_photo_finder.so"
 expect "no table without a photo looked at" test -z "$out"
 expect "no photo is written without the modules" test -z "$(ls -A "$tmp/photos")"
+
+# --form: the class form of the settings' list, and nothing else.
+run "$PASS" --help
+expect "--help names --form" contains "$out" "zubrelt-pass --form 表格.pdf [--settings 文件]"
+
+run "$PASS" --form
+expect "--form without a file is an error" test "$status" -eq 2
+expect "--form without a file: says so" contains "$err" "--form 后面要有表格的文件名"
+
+run "$PASS" --form "$tmp/form.pdf" "$tmp/sheet.bmp"
+expect "--form with a sheet is an error" test "$status" -eq 2
+expect "--form with a sheet: says so" contains "$err" "--form 只写相片表格"
+expect "--form with a sheet writes no form" test ! -e "$tmp/form.pdf"
+
+run "$tmp/prog/zubrelt-pass" --form "$tmp/form.pdf"
+expect "--form without its module is an error" test "$status" -eq 2
+expect "--form names the module" contains "$err" "$tmp/prog/zubrelt_form.so"
+expect "--form without its module writes no form" test ! -e "$tmp/form.pdf"
+
+# The build's own program, with its modules beside it. The day comes from
+# SOURCE_DATE_EPOCH, so two runs give the same file.
+printf '[student]\r\n1002 bb=\r\n1001 aa=\r\n[xppath]\r\npathx=%s/photos/\r\n' "$tmp" \
+  >"$tmp/form.ini"
+SOURCE_DATE_EPOCH=1800000000 run "$PASS" --settings "$tmp/form.ini" --form "$tmp/form.pdf"
+expect "--form writes the form" test "$status" -eq 0
+expect "--form says where, how many and how many pages" \
+  contains "$out" "相片表格已写入 $tmp/form.pdf：2 名学生，1 页。"
+expect "the form is a PDF" test "$(head -c 5 "$tmp/form.pdf")" = "%PDF-"
+SOURCE_DATE_EPOCH=1800000000 run "$PASS" --settings="$tmp/form.ini" --form="$tmp/again.pdf"
+expect "the same list and day give the same bytes" cmp -s "$tmp/form.pdf" "$tmp/again.pdf"
+SOURCE_DATE_EPOCH=1800086400 run "$PASS" --settings "$tmp/form.ini" --form "$tmp/next.pdf"
+expect "another day gives another form" test "$status" -eq 0
+expect "another day's form differs" differ "$tmp/form.pdf" "$tmp/next.pdf"
+text=$(pdftotext "$tmp/form.pdf" - 2>/dev/null)
+expect "the form's text holds the numbers and the day" contains "$text" "1001"
+expect "the form's text holds the second number" contains "$text" "1002"
+expect "the form's text holds the day" contains "$text" "2027-01-15"
+expect "no photo is written by --form" test -z "$(ls -A "$tmp/photos")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -26,6 +26,15 @@ Answer ScriptedPrompts::AskYesNoCancel(const QString& text) {
 
 void ScriptedPrompts::ShowError(const QString& text) { Record(QStringLiteral("error"), text); }
 
+QString ScriptedPrompts::AskSavePath(const QString& /*title*/, const QString& suggested,
+                                     const QString& /*filter*/) {
+  Record(QStringLiteral("save"), suggested);
+  if (savePaths.empty()) return QString();
+  const QString path = savePaths.front();
+  savePaths.erase(savePaths.begin());
+  return path;
+}
+
 void ScriptedPrompts::Record(const QString& kind, const QString& text) {
   shown.push_back({kind, text});
   if (onShow) onShow(shown.back());

@@ -13,7 +13,7 @@ namespace zubrelt::test {
 class ScriptedPrompts : public Prompts {
  public:
   struct Shown {
-    QString kind;  // "plain", "information", "confirm", "ask", "error"
+    QString kind;  // "plain", "information", "confirm", "ask", "error", "save"
     QString text;
   };
 
@@ -23,9 +23,15 @@ class ScriptedPrompts : public Prompts {
   // Takes its answer from confirmAnswers too; Cancel once they run out.
   Answer AskYesNoCancel(const QString& text) override;
   void ShowError(const QString& text) override;
+  // Records the box as "save" with the suggested path as its text and gives
+  // the next of savePaths; empty (cancelled) once they run out.
+  QString AskSavePath(const QString& title, const QString& suggested,
+                      const QString& filter) override;
 
   // Answers for the confirmation boxes, in order; No once they run out.
   std::vector<Answer> confirmAnswers;
+  // Answers for the save boxes, in order.
+  std::vector<QString> savePaths;
   // Runs while a box is "open", to check what happens meanwhile.
   std::function<void(const Shown&)> onShow;
   std::vector<Shown> shown;

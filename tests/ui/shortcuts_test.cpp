@@ -214,8 +214,8 @@ TEST_F(ShortcutsTest, F1ShowsEveryShortcutOfTheTableAndThePhotoKeysWithTheirValu
   EXPECT_EQ(prompts_.shown[0].kind, QStringLiteral("information"));
   const QString& text = prompts_.shown[0].text;
   for (const char* part : {"Ctrl+←/→/↑/↓", "Shift", "Ctrl+=", "Ctrl+-", "Ctrl+N", "Ctrl+Shift+N",
-                           "Ctrl+S", "Ctrl+F", "F1", "[photo]", "width、height", "358 × 441",
-                           "minkb、maxkb", "20–40 KB", "dpi", "未设定"}) {
+                           "Ctrl+S", "Ctrl+F", "Ctrl+P", "F1", "[photo]", "width、height",
+                           "358 × 441", "minkb、maxkb", "20–40 KB", "dpi", "未设定"}) {
     EXPECT_TRUE(text.contains(U(part))) << part;
   }
   // The help lines and the bound keys come from one table: every row is

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+
+#include "imaging/contracts/form_entry.h"
+
+// The 2-D codes of the class form, written and read with zxing-cpp. Only
+// this module links it: the program loads the module when a form is written
+// or read, so a start pays nothing for it.
+
+namespace zubrelt {
+
+// The code's modules for `request` (QR only; the quiet zone is the
+// drawer's). Throws Error when the kind is not one it writes or the payload
+// does not fit the largest version.
+CodeMatrix EncodeCode(const CodeRequest& request);
+
+// The first QR code or Data Matrix in `crop`, tried the hard way (every
+// quarter turn, mirrored, the image scaled down) since a crop holds one code
+// and a miss costs the clerk a photo; kind None when none is found.
+CodeRead DecodeCode(const QImage& crop);
+
+}  // namespace zubrelt

@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "modules/form/form_codes.h"
+#include "session/loaders/form_module.h"
+
+// The class form's tests draw its texts in real fonts, which takes a
+// QGuiApplication; Qt's offscreen platform needs no display.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  // The codes are linked into the tests, not loaded beside them.
+  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode});
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
