@@ -71,7 +71,7 @@ std::string Describe(const std::vector<zubrelt::FoundPhoto>& found) {
     for (const zubrelt::SheetPoint& c : f.Corners) out += " " + Number(c.X) + " " + Number(c.Y);
     out += " box " + std::to_string(f.Box.Left) + " " + std::to_string(f.Box.Top) + " " +
            std::to_string(f.Box.Right) + " " + std::to_string(f.Box.Bottom);
-    out += f.Uncertain ? " uncertain\n" : " sure\n";
+    out += f.Certainty == zubrelt::Certainty::Uncertain ? " uncertain\n" : " sure\n";
   }
   return out;
 }

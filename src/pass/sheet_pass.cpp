@@ -31,7 +31,7 @@ namespace {
 // doubt comes first: a label by something that is no photo tells nothing.
 std::optional<PhotoOutcome> RefusalOf(const FoundPhoto& photo, const LabelRead& label,
                                       const PhotoPairing& pairing) {
-  if (photo.Uncertain) return PhotoOutcome::Uncertain;
+  if (photo.Certainty == Certainty::Uncertain) return PhotoOutcome::Uncertain;
   const PairingFlags& flags = pairing.flags;
   if (flags.labelUnreadable) return PhotoOutcome::LabelUnreadable;
   if (flags.labelNotInList) return PhotoOutcome::LabelNotInList;

@@ -100,7 +100,7 @@ QStringList SheetBoard::Flags(std::size_t i) const {
     texts << QStringLiteral("大小不符（%1）").arg(KilobyteText(photo.jpeg.size()));
   }
   if (photo.touchesEdge) texts << QStringLiteral("碰到纸边");
-  if (photo.found.Uncertain) texts << QStringLiteral("找到的不确定");
+  if (photo.found.Certainty == Certainty::Uncertain) texts << QStringLiteral("找到的不确定");
   // The office's head rules judge faces; without them a print is not asked
   // to show one (the board also serves sheets of other pictures).
   if (!rules_.head.Any()) return texts;
