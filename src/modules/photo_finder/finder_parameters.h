@@ -90,8 +90,8 @@ struct FinderParameters {
   // filter) ...
   double lineFloor = 0.8;
   // ... and where it keeps at least this share of the strongest response
-  // within twice lineAlong along it: the averaging smears a line's end out,
-  // which would join photos across a narrow gap.
+  // nearby (twice lineAlong along it, two pixels across): the averaging
+  // smears a line's end out, which would join photos across a narrow gap.
   double lineHeldShare = 0.5;
   // Rows of the response taken at a time for the nearby maximum (memory
   // only: the maximum is the same however the rows are cut up).

@@ -167,6 +167,8 @@ cv::Mat SubjectBlobs(const cv::Mat& broadInk, const FinderParameters& p) {
   cv::Mat subjects, labels, stats, centroids;
   cv::morphologyEx(broadInk, subjects, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, p.neckJoin)));
+  // Diagonal neighbours join a blob (8-connected): a subject's outline is
+  // ragged.
   cv::connectedComponentsWithStats(subjects, labels, stats, centroids, 8, CV_32S);
   return stats;
 }

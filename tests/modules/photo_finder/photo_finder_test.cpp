@@ -72,6 +72,14 @@ TEST(FindPhotos, FindsAGridInReadingOrder) {
   ExpectFoundInOrder(FindPhotos(sheet.image), sheet.truth);
 }
 
+// The finder's figures are read from its parameters: with a least side
+// larger than the prints, none of them is a photo.
+TEST(FindPhotos, ReadsItsThresholdsFromItsParameters) {
+  const sheets::Sheet sheet = sheets::RenderSheet(GridPlan());
+  EXPECT_EQ(FindPhotos(sheet.image, FinderParameters{}).size(), sheet.truth.size());
+  EXPECT_TRUE(FindPhotos(sheet.image, FinderParameters{.minSide = 600, .maxSide = 2000}).empty());
+}
+
 TEST(FindPhotos, FindsTheSamePhotosOnAGreyScan) {
   const sheets::Sheet sheet = sheets::RenderSheet(GridPlan());
   const QImage indexed = sheets::GreyPaletteScan(sheet.image);
