@@ -113,9 +113,11 @@ SheetScore Score(const std::vector<zubrelt::FoundPhoto>& found,
     score.heightErrors.push_back(
         std::abs(double(found[p.f].Box.Height()) - (truth[p.t].bottom - truth[p.t].top)));
     ++score.matched;
-    score.uncertainMatched += found[p.f].Uncertain ? 1 : 0;
+    score.uncertainMatched += found[p.f].Certainty == zubrelt::Certainty::Uncertain ? 1 : 0;
   }
-  for (const zubrelt::FoundPhoto& f : found) score.uncertain += f.Uncertain ? 1 : 0;
+  for (const zubrelt::FoundPhoto& f : found) {
+    score.uncertain += f.Certainty == zubrelt::Certainty::Uncertain ? 1 : 0;
+  }
   score.ious = best;
   for (double iou : best) score.worst = std::min(score.worst, iou);
   if (score.found > score.matched) score.worst = std::min(score.worst, 0.0);

@@ -143,7 +143,7 @@ const AngleErrors& MeasureAngles() {
                        index, print->centre.x, print->centre.y, print->width, print->height,
                        print->angle, static_cast<int>(print->backdrop), print->photograph,
                        print->whiteBorder, found.AngleDegrees, found.Width, found.Height,
-                       found.Uncertain ? ", uncertain" : "");
+                       found.Certainty == zubrelt::Certainty::Uncertain ? ", uncertain" : "");
         }
       }
     }

@@ -12,6 +12,14 @@ struct SheetPoint {
   double Y = 0;
 };
 
+// How sure the finder is that what it found is a photo.
+enum class Certainty {
+  Sure,
+  // Not sure (a faint edge, white on white): still taken by Ctrl+N, and
+  // flagged where photos are checked together.
+  Uncertain,
+};
+
 // One printed photo found on a scanned sheet: the photo paper's rectangle,
 // which may be tilted a little, in sheet pixels.
 struct FoundPhoto {
@@ -26,9 +34,7 @@ struct FoundPhoto {
   std::array<SheetPoint, 4> Corners;
   // The corners' axis-aligned bounds, clipped to the sheet.
   PixelRect Box;
-  // The finder is not sure this is a photo (a faint edge, white on white):
-  // still taken by Ctrl+N, and flagged where photos are checked together.
-  bool Uncertain = false;
+  zubrelt::Certainty Certainty = zubrelt::Certainty::Sure;
 };
 
 // The largest axis-aligned rectangle of whole pixels inside the photo (and

@@ -71,7 +71,7 @@ PhotoToWrite FactsOfPairing(const FoundPhoto& photo, const LabelRead& label,
   const PairingFlags& flags = pairing.flags;
   return {
       .number = StudentNumberOf(EntryNamedByLabel(pairing, settings), settings.numberLength),
-      .uncertainFind = photo.Uncertain,
+      .uncertainFind = photo.Certainty == Certainty::Uncertain,
       .labelUnreadable = flags.labelUnreadable,
       .labelNotInList = flags.labelNotInList,
       .labelFitsSeveral = flags.labelFitsSeveral,

@@ -125,7 +125,7 @@ TEST_F(PassWritePolicyTest, APrintWhoseHeadCannotMeetTheHeadRulesIsLeftWhateverT
 
 TEST_F(PassWritePolicyTest, APrintLeftForItsPairingIsNeitherMeasuredNorCutNorLookedUp) {
   settings_.rules.head.crown = RuleRange{0.0, 10000.0};
-  photos_[1].Uncertain = true;
+  photos_[1].Certainty = Certainty::Uncertain;
   tools_.readLabels = [](const QImage&, const std::vector<FoundPhoto>&, const QString&) {
     return std::vector<LabelRead>{Read("1003"), Read("1001"), Read("9999"), LabelRead{}};
   };

@@ -235,7 +235,7 @@ TEST_F(SheetPassTest, APhotoMadeAfterThePairingIsNotReplacedEither) {
 }
 
 TEST_F(SheetPassTest, LeavesAnUncertainPhotoAndOneOutsideTheSizeRange) {
-  photos_[2].Uncertain = true;
+  photos_[2].Certainty = Certainty::Uncertain;
   PassResult result = Run();
   EXPECT_EQ(OutcomesOf(result),
             (std::vector<PhotoOutcome>{PhotoOutcome::Written, PhotoOutcome::Written,
@@ -244,7 +244,7 @@ TEST_F(SheetPassTest, LeavesAnUncertainPhotoAndOneOutsideTheSizeRange) {
 
   // A range the smallest photo misses and the largest fits.
   for (const QString& name : PhotoFiles()) QFile::remove(folder_.PhotoDir() + name);
-  photos_[2].Uncertain = false;
+  photos_[2].Certainty = Certainty::Sure;
   std::vector<qsizetype> sizes;
   for (std::size_t i = 0; i < 4; ++i) sizes.push_back(JpegOf(i).size());
   const qsizetype least = *std::min_element(sizes.begin(), sizes.end());

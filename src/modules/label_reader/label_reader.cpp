@@ -15,11 +15,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/sheet_resolution.h"
+#include "modules/common/mat_bridge.h"
+#include "modules/common/paper_units.h"
 
 namespace zubrelt {
 namespace {
-
-constexpr double kMillimetresPerInch = 25.4;
 
 // Lengths on paper, in millimetres. The label is printed a little apart from
 // the photo; the strip starts past the photo's edge line and shadow.
@@ -127,14 +127,6 @@ Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, st
   strip.coreLeft = std::clamp(box.Left - len.Px(kWiden) - r.Left, 0, int(r.Width()));
   strip.coreRight = std::clamp(box.Right + len.Px(kWiden) - r.Left, 0, int(r.Width()));
   return strip;
-}
-
-cv::Mat GreyPixels(const QImage& sheet, const PixelRect& r) {
-  QImage part = sheet.copy(r.Left, r.Top, static_cast<int>(r.Width()), static_cast<int>(r.Height()))
-                    .convertToFormat(QImage::Format_Grayscale8);
-  cv::Mat wrapped(part.height(), part.width(), CV_8UC1, part.bits(),
-                  static_cast<std::size_t>(part.bytesPerLine()));
-  return wrapped.clone();
 }
 
 // The strip's rows, nearest the photo first: how many ink pixels each holds
@@ -545,7 +537,7 @@ PixelRect ShownRect(const QImage& sheet, const Strip& strip, const Band& band, c
 std::optional<LabelRead> ReadSide(const QImage& sheet, const Strip& strip, const Lengths& len,
                                   Reader& reader, bool& farInk, PixelRect& shown) {
   if (strip.area.Height() < 1 || strip.coreRight <= strip.coreLeft) return std::nullopt;
-  const cv::Mat grey = GreyPixels(sheet, strip.area);
+  const cv::Mat grey = GreyCopy(sheet, strip.area);
   Rows rows;
   const cv::Mat ink = InkOf(grey, strip, rows);
   const std::optional<Band> band = LineNearest(ink, rows, strip, len);
@@ -565,8 +557,8 @@ std::optional<LabelRead> ReadSide(const QImage& sheet, const Strip& strip, const
 
 std::vector<LabelRead> ReadLabels(const QImage& sheet, const std::vector<FoundPhoto>& photos,
                                   const QString& alphabet) {
-  const Lengths len{SheetDpi(sheet.width(), sheet.height(), sheet.dotsPerMeterX()) /
-                    kMillimetresPerInch};
+  const Lengths len{
+      PixelsPerMillimetre(SheetDpi(sheet.width(), sheet.height(), sheet.dotsPerMeterX()))};
   Reader reader(alphabet);
   std::vector<LabelRead> reads;
   reads.reserve(photos.size());

@@ -14,6 +14,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include "modules/common/mat_bridge.h"
+
 namespace zubrelt {
 
 namespace {
@@ -97,34 +99,8 @@ struct Work {
   double scaleY = 1;
 };
 
-// The photo's pixels as OpenCV reads them, in place when their layout is one
-// it knows (copying a large print whole only to reduce it costs more than the
-// reduction), and the conversion that makes them RGB.
-struct Pixels {
-  QImage image;  // keeps the pixels alive
-  cv::Mat mat;
-  int toRgb = -1;  // a cv::ColorConversionCodes, or -1: RGB already
-};
-
-Pixels ReadPixels(const QImage& photo) {
-  Pixels pixels{photo, {}, -1};
-  int type = CV_8UC3;
-  if (photo.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-    // 0xffRRGGBB words: B, G, R and an opaque A in memory.
-    type = CV_8UC4;
-    pixels.toRgb = cv::COLOR_BGRA2RGB;
-  } else if (photo.format() != QImage::Format_RGB888) {
-    pixels.image = photo.convertToFormat(QImage::Format_RGB888);
-  }
-  // constBits keeps the shared QImage from detaching; OpenCV only reads.
-  pixels.mat = cv::Mat(pixels.image.height(), pixels.image.width(), type,
-                       const_cast<uchar*>(pixels.image.constBits()),
-                       static_cast<std::size_t>(pixels.image.bytesPerLine()));
-  return pixels;
-}
-
 Work Reduce(const QImage& photo) {
-  const Pixels pixels = ReadPixels(photo);
+  const MatView pixels = ColourView(photo);
   const cv::Mat& full = pixels.mat;
   const double factor = double(kWorkSide) / std::max(full.cols, full.rows);
   const cv::Size size(std::max(1, int(std::lround(full.cols * factor))),

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "imaging/found_photo.h"
+#include "modules/photo_finder/finder_parameters.h"
 
 // Finding photos is built on OpenCV, so it lives in a module of its own
 // (entry.cpp), loaded when the sheet is first searched: the libraries it
@@ -22,5 +23,9 @@ namespace zubrelt {
 // grey Indexed8 (anything else is converted first). Holds no state: safe to
 // call from any thread.
 std::vector<FoundPhoto> FindPhotos(const QImage& sheet);
+
+// The same with other parameters than the finder's own (which the call
+// above uses).
+std::vector<FoundPhoto> FindPhotos(const QImage& sheet, const FinderParameters& parameters);
 
 }  // namespace zubrelt

@@ -123,7 +123,8 @@ QStringList SheetBoard::Flags(std::size_t i) const {
                  QStringLiteral("（%1）").arg(KilobyteText(photo.jpeg.size()));
   }
   if (photo.touchesEdge) texts << QStringLiteral("碰到纸边");
-  if (photo.found.Uncertain) texts << WriteReasonText(WriteReason::UncertainFind);
+  if (photo.found.Certainty == Certainty::Uncertain)
+    texts << WriteReasonText(WriteReason::UncertainFind);
   if (const auto head = HeadReasonOf(HeadFactsOf(photo, rules_))) texts << WriteReasonText(*head);
   return texts;
 }
@@ -195,7 +196,7 @@ std::vector<SheetBoard::Write> SheetBoard::ToWrite() const {
     const QByteArray number = StudentNumberOf(pair.entry, settings_.numberLength);
     write.facts = {
         .number = number,
-        .uncertainFind = photos_[i].found.Uncertain,
+        .uncertainFind = photos_[i].found.Certainty == Certainty::Uncertain,
         .labelUnreadable = flags.labelUnreadable,
         .labelNotInList = flags.labelNotInList,
         .labelFitsSeveral = flags.labelFitsSeveral,

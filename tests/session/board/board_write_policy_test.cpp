@@ -75,7 +75,7 @@ class BoardWritePolicyTest : public ::testing::Test {
 
 TEST_F(BoardWritePolicyTest, DoubtsShownOnTheBoardInThePolicysWordsAreNotAskedAgain) {
   rules_.head.crown = RuleRange{9000.0, 10000.0};  // no print can meet it
-  photos_[0].Uncertain = true;
+  photos_[0].Certainty = Certainty::Uncertain;
   // 1002 by list order, for the photo without a label.
   HeadMeasure one = Faces(1);
   one.FaceLeft = 40;

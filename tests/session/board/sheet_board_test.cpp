@@ -264,7 +264,7 @@ TEST_F(SheetBoardTest, APrintRunningOffTheScanAndAnUncertainOneAreFlagged) {
   Start();
   std::vector<FoundPhoto> photos = photos_;
   photos[0] = Tilted(50, 120, 120, 160, 0);  // its left side off the sheet
-  photos[3].Uncertain = true;
+  photos[3].Certainty = Certainty::Uncertain;
   session_.SetFoundPhotos(photos);
   std::unique_ptr<SheetBoard> board = session_.OpenBoard();
   ASSERT_TRUE(board);

@@ -63,13 +63,21 @@ void ExpectFoundInOrder(const std::vector<FoundPhoto>& found,
   for (std::size_t i = 0; i < truth.size(); ++i) {
     EXPECT_GE(Iou(found[i].Box, truth[i]), 0.95) << "photo " << i << ": " << Describe(found);
     // Each shows its paper's edge all round: the finder is sure of it.
-    EXPECT_FALSE(found[i].Uncertain) << "photo " << i << ": " << Describe(found);
+    EXPECT_EQ(found[i].Certainty, Certainty::Sure) << "photo " << i << ": " << Describe(found);
   }
 }
 
 TEST(FindPhotos, FindsAGridInReadingOrder) {
   const sheets::Sheet sheet = sheets::RenderSheet(GridPlan());
   ExpectFoundInOrder(FindPhotos(sheet.image), sheet.truth);
+}
+
+// The finder's figures are read from its parameters: with a least side
+// larger than the prints, none of them is a photo.
+TEST(FindPhotos, ReadsItsThresholdsFromItsParameters) {
+  const sheets::Sheet sheet = sheets::RenderSheet(GridPlan());
+  EXPECT_EQ(FindPhotos(sheet.image, FinderParameters{}).size(), sheet.truth.size());
+  EXPECT_TRUE(FindPhotos(sheet.image, FinderParameters{.minSide = 600, .maxSide = 2000}).empty());
 }
 
 TEST(FindPhotos, FindsTheSamePhotosOnAGreyScan) {
@@ -90,7 +98,7 @@ void ExpectSamePhotos(const std::vector<FoundPhoto>& found,
     EXPECT_EQ(f.Width, e.Width) << "photo " << i;
     EXPECT_EQ(f.Height, e.Height) << "photo " << i;
     EXPECT_EQ(f.AngleDegrees, e.AngleDegrees) << "photo " << i;
-    EXPECT_EQ(f.Uncertain, e.Uncertain) << "photo " << i;
+    EXPECT_EQ(f.Certainty, e.Certainty) << "photo " << i;
   }
 }
 
@@ -221,7 +229,7 @@ TEST_P(FindsOnePhoto, WithItsBoxAndTurn) {
   ASSERT_EQ(found.size(), 1u) << Describe(found);
   EXPECT_GE(Iou(found[0].Box, sheet.truth[0]), 0.95) << Describe(found);
   EXPECT_NEAR(found[0].AngleDegrees, photo.angle, 0.5);
-  EXPECT_FALSE(found[0].Uncertain);
+  EXPECT_EQ(found[0].Certainty, Certainty::Sure);
 }
 
 using sheets::Backdrop;
@@ -303,16 +311,16 @@ TEST(FindPhotos, AnUncertainPhotoNeverOverlapsASureOne) {
     const sheets::Sheet sheet = sheets::RenderSheet(sheets::PlanWhiteOnWhiteSheet(20240614, index));
     const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
     for (const FoundPhoto& u : found) {
-      if (!u.Uncertain) continue;
+      if (u.Certainty != Certainty::Uncertain) continue;
       ++uncertain;
       for (const FoundPhoto& s : found) {
-        if (s.Uncertain) continue;
+        if (s.Certainty == Certainty::Uncertain) continue;
         const bool apart = u.Box.Right <= s.Box.Left || s.Box.Right <= u.Box.Left ||
                            u.Box.Bottom <= s.Box.Top || s.Box.Bottom <= u.Box.Top;
         EXPECT_TRUE(apart) << "sheet " << index << ": " << Describe({u, s});
       }
     }
-    for (const FoundPhoto& s : found) sure += s.Uncertain ? 0 : 1;
+    for (const FoundPhoto& s : found) sure += s.Certainty == Certainty::Sure ? 1 : 0;
   }
   // Both kinds were there to be compared.
   EXPECT_GT(uncertain, 0);
@@ -359,7 +367,7 @@ TEST(FindPhotos, NeverReturnsABlockOfTwoPrintsAsOneSurePhoto) {
   const std::vector<FoundPhoto> found = FindPhotos(sheet.image);
   int sure = 0;
   for (const FoundPhoto& f : found) {
-    if (f.Uncertain) continue;
+    if (f.Certainty == Certainty::Uncertain) continue;
     ++sure;
     int prints = 0;
     for (const sheets::TruePhoto& t : sheet.truth) prints += Iou(f.Box, t) > 0.1 ? 1 : 0;
