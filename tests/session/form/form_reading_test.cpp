@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/form/form_codes.h"
+#include "session/form/form_pairing.h"
 #include "session/form/form_payload.h"
 #include "session/form/form_plan.h"
 #include "session/form/form_reading.h"
@@ -74,6 +75,18 @@ TEST_P(FormReadingTest, EveryCodeAndPrintOfAPageIsFoundWhereItWasGlued) {
     EXPECT_NEAR(box.print->Height, truth.height, 2 * slack * perMm) << i;
     EXPECT_NEAR(box.pageAngleDegrees, truth.pageAngleDegrees, 1.5) << i;
     EXPECT_EQ(box.print->Certainty == Certainty::Uncertain, glued[i].kind == Glued::OverCode) << i;
+  }
+
+  // Paired with the list it was printed for: each print to its own
+  // student, the one over its code by its place.
+  QList<QByteArray> numbers;
+  for (const FormStudent& student : plan.pages[0].students) numbers << student.number;
+  const std::vector<FormPrintPairing> pairings = PairFormPrints({read}, numbers);
+  ASSERT_EQ(pairings.size(), 19u);
+  for (const FormPrintPairing& pairing : pairings) {
+    EXPECT_EQ(pairing.how, glued[pairing.box].kind == Glued::OverCode ? FormPairing::ByPlace
+                                                                      : FormPairing::ByCode);
+    EXPECT_EQ(pairing.number, numbers[static_cast<qsizetype>(pairing.box)]);
   }
 }
 
