@@ -118,6 +118,18 @@ void BM_ReadFormPage300(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFormPage300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What looking for a form costs on a sheet that is none: a 300-dpi A4 page
+// with no marks.
+void BM_ReadNoForm300(benchmark::State& state) {
+  QImage sheet(2480, 3508, QImage::Format_RGB888);
+  sheet.fill(QColor(250, 250, 248));
+  for (auto _ : state) {
+    const zubrelt::FormScanRead read = zubrelt::ReadFormScan(sheet);
+    if (read.registered) state.SkipWithError("a blank sheet taken for a form");
+  }
+}
+BENCHMARK(BM_ReadNoForm300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

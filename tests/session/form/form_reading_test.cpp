@@ -94,12 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
     Scans, FormReadingTest,
     ::testing::Values(
         Case{"Upright300", {.dotsPerInch = 300}},
+        Case{
+            "Turned90At600Grey",
+            {.dotsPerInch = 600, .quarterTurns = 1, .skewDegrees = 3, .scale = 0.98, .grey = true}},
         Case{"Turned180At200Grey",
              {.dotsPerInch = 200, .quarterTurns = 2, .skewDegrees = 1.5, .grey = true}},
         Case{"Turned90At150", {.dotsPerInch = 150, .quarterTurns = 1, .skewDegrees = -3}},
         Case{"Turned270At300Scaled",
              {.dotsPerInch = 300, .quarterTurns = 3, .skewDegrees = 4.5, .scale = 0.95}},
         Case{"Askew200Scaled", {.dotsPerInch = 200, .skewDegrees = -5, .scale = 0.95}},
+        // A printer's "fit to page" the other way.
+        Case{"Enlarged104Turned270At200", {.dotsPerInch = 200, .quarterTurns = 3, .scale = 1.04}},
         // The page's top-left corner off the glass: three marks register it.
         Case{"OneMarkLost", {.dotsPerInch = 200, .skewDegrees = -4, .scale = 0.985}},
         Case{"Turned180At150GreyScaled",
