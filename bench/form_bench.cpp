@@ -18,10 +18,13 @@
 
 #include "bench_support.h"
 #include "modules/form/form_codes.h"
+#include "modules/form/form_page.h"
 #include "platform/gbk.h"
 #include "session/form/class_form.h"
 #include "session/form/form_drawing.h"
 #include "session/form/form_pdf.h"
+#include "session/form/form_reading.h"
+#include "session/form/form_scans.h"
 #include "session/loaders/form_module.h"
 #include "session/rules/photo_rules.h"
 
@@ -97,11 +100,41 @@ void BM_BareTextPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_BareTextPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One 20-box page scanned at 300 dpi in colour, turned 180 degrees and 2
+// askew, read whole: marks, page code, 20 box codes and 20 boxes' prints.
+void BM_ReadFormPage300(benchmark::State& state) {
+  std::vector<zubrelt::FormStudent> students;
+  for (int i = 0; i < 20; ++i) students.push_back({QByteArray::number(20240001 + i), "name"});
+  const zubrelt::FormPlan plan = zubrelt::MakeFormPlan(students, zubrelt::PhotoRules{},
+                                                       QDate(2027, 1, 4), &zubrelt::EncodeCode);
+  const zubrelt::test::FormScan made =
+      zubrelt::test::MakeFormScan(plan, 0, zubrelt::test::TypicalGluing(20),
+                                  {.dotsPerInch = 300, .quarterTurns = 2, .skewDegrees = 2});
+  for (auto _ : state) {
+    const zubrelt::FormScanRead read = zubrelt::ReadFormScan(made.scan);
+    if (read.boxes.size() != 20) state.SkipWithError("the page was not read");
+    benchmark::DoNotOptimize(read.boxes.data());
+  }
+}
+BENCHMARK(BM_ReadFormPage300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What looking for a form costs on a sheet that is none: a 300-dpi A4 page
+// with no marks.
+void BM_ReadNoForm300(benchmark::State& state) {
+  QImage sheet(2480, 3508, QImage::Format_RGB888);
+  sheet.fill(QColor(250, 250, 248));
+  for (auto _ : state) {
+    const zubrelt::FormScanRead read = zubrelt::ReadFormScan(sheet);
+    if (read.registered) state.SkipWithError("a blank sheet taken for a form");
+  }
+}
+BENCHMARK(BM_ReadNoForm300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The codes linked in, as the tests have them; the program loads the
   // same code from its module.
-  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode});
+  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode, &zubrelt::ReadFormPage});
   return zubrelt::bench::RunInOffscreenApplication(argc, argv);
 }

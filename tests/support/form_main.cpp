@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "modules/form/form_codes.h"
+#include "modules/form/form_page.h"
 #include "session/loaders/form_module.h"
 
 // The class form's tests draw its texts in real fonts, which takes a
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   // The codes are linked into the tests, not loaded beside them.
-  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode});
+  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode, &zubrelt::ReadFormPage});
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "modules/form/form_codes.h"
+#include "modules/form/form_page.h"
 #include "modules/photo_finder/head_finder.h"
 #include "modules/photo_finder/photo_finder.h"
 #include "session/loaders/form_module.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   // The finder is linked into the tests, not loaded beside them.
   zubrelt::UseLinkedPhotoFinder(&zubrelt::FindPhotos);
   zubrelt::UseLinkedHeadMeasurer(&zubrelt::MeasureHead);
-  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode});
+  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode, &zubrelt::ReadFormPage});
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -57,5 +58,78 @@ inline constexpr char kEncodeCodeEntryName[] = "zubrelt_encode_code";
 // A crop in any format QImage converts to grey; a null crop holds no code.
 using DecodeCodeEntry = EntryOutcome (*)(const QImage* crop, CodeRead* read) noexcept;
 inline constexpr char kDecodeCodeEntryName[] = "zubrelt_decode_code";
+
+// Reading one scanned page of the class form. The module knows no layout:
+// the session says where the marks and the page code lie, in millimetres
+// from the page's top-left corner, and lays the boxes out from the page
+// code the module read, so writer and reader share one geometry.
+struct FormRectMm {
+  double left;
+  double top;
+  double width;
+  double height;
+};
+
+// Where a box's parts lie on the page.
+struct FormBoxCells {
+  FormRectMm inside;    // the tint a print is glued on
+  FormRectMm print;     // the print's place, which gives its size
+  FormRectMm codeCell;  // the box's code with its quiet zone
+};
+
+// The boxes of the page a page code names; false when the code names no
+// page of a form this program lays out (the page is then read no further).
+using BoxesOfPageCode = bool (*)(const QByteArray* pageCode, std::vector<FormBoxCells>* boxes,
+                                 void* context) noexcept;
+
+struct FormPageRequest {
+  const QImage* scan;
+  double pageWidth;
+  double pageHeight;
+  // Each corner mark's bounds: top-left, top-right, bottom-left,
+  // bottom-right; the bottom-right one alone has the key square.
+  std::array<FormRectMm, 4> marks;
+  double markLine;
+  FormRectMm key;
+  FormRectMm pageCodeCell;
+  BoxesOfPageCode boxesOf;
+  void* context;
+};
+
+// A print found inside a box, in the scan's pixels: its corners as it lies
+// on the page, top-left, top-right, bottom-right, bottom-left (the page's
+// top being up), and its turn from the page's axes in degrees, positive
+// clockwise as the page is seen upright.
+struct FormPrint {
+  std::array<double, 8> corners;  // x0, y0, x1, y1, ...
+  double pageAngleDegrees;
+  // Part of it lies outside the box's inside (over the frame or the code):
+  // the hidden side was placed by the print's size.
+  bool runsOutOfBox;
+};
+
+struct FormBoxRead {
+  CodeRead code;
+  bool hasPrint;
+  FormPrint print;
+};
+
+// registered: the marks were found and the page's turn told; `toScan` then
+// maps millimetres to the scan's pixels (x' = m[0] x + m[1] y + m[2],
+// y' = m[3] x + m[4] y + m[5]) and `quarterTurns` says how the page lay
+// (0-3, clockwise). The boxes are read only when the page code was read
+// and named a page.
+struct FormPageRead {
+  bool registered;
+  std::array<double, 6> toScan;
+  std::int32_t quarterTurns;
+  CodeRead pageCode;
+  std::vector<FormBoxRead> boxes;
+};
+
+// A scan in which no mark is found is no failure: `registered` false.
+using ReadFormPageEntry = EntryOutcome (*)(const FormPageRequest* request,
+                                           FormPageRead* read) noexcept;
+inline constexpr char kReadFormPageEntryName[] = "zubrelt_read_form_page";
 
 }  // namespace zubrelt

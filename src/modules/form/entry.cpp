@@ -8,6 +8,7 @@
 #include "imaging/contracts/form_entry.h"
 #include "imaging/contracts/module_contract.h"
 #include "modules/form/form_codes.h"
+#include "modules/form/form_page.h"
 
 // Read by the loader before it looks any entry up.
 extern "C" __attribute__((visibility("default"))) const zubrelt::ModuleStamp zubrelt_module_stamp =
@@ -29,3 +30,12 @@ extern "C" __attribute__((visibility("default"))) zubrelt::EntryOutcome zubrelt_
 }
 
 static_assert(std::is_same_v<decltype(&zubrelt_decode_code), zubrelt::DecodeCodeEntry>);
+
+// A page with no marks is read as registered false; only a fault inside
+// fails.
+extern "C" __attribute__((visibility("default"))) zubrelt::EntryOutcome zubrelt_read_form_page(
+    const zubrelt::FormPageRequest* request, zubrelt::FormPageRead* read) noexcept {
+  return zubrelt::RunEntry([&] { *read = zubrelt::ReadFormPage(*request); });
+}
+
+static_assert(std::is_same_v<decltype(&zubrelt_read_form_page), zubrelt::ReadFormPageEntry>);

@@ -15,6 +15,7 @@ constexpr char kModuleName[] = "zubrelt_form.so";
 
 std::atomic<CodeMatrix (*)(const CodeRequest&)> linkedEncode{nullptr};
 std::atomic<CodeRead (*)(const QImage&)> linkedDecode{nullptr};
+std::atomic<FormPageRead (*)(const FormPageRequest&)> linkedReadPage{nullptr};
 
 // Loaded once and kept: a form has many codes, and may be written again.
 const RunTimeEntry& EncodeModule() {
@@ -25,6 +26,12 @@ const RunTimeEntry& EncodeModule() {
 
 const RunTimeEntry& DecodeModule() {
   static const RunTimeEntry module(ModuleBesideProgram(kModuleName), kDecodeCodeEntryName,
+                                   kModuleStamp);
+  return module;
+}
+
+const RunTimeEntry& ReadPageModule() {
+  static const RunTimeEntry module(ModuleBesideProgram(kModuleName), kReadFormPageEntryName,
                                    kModuleStamp);
   return module;
 }
@@ -40,6 +47,7 @@ void ThrowUnlessDone(const EntryOutcome& outcome) {
 void UseLinkedFormCodes(LinkedFormCodes codes) {
   linkedEncode.store(codes.encode);
   linkedDecode.store(codes.decode);
+  linkedReadPage.store(codes.readPage);
 }
 
 CodeMatrix EncodeCodeWithModule(const CodeRequest& request) {
@@ -50,6 +58,11 @@ CodeMatrix EncodeCodeWithModule(const CodeRequest& request) {
 CodeRead DecodeCodeWithModule(const QImage& crop) {
   if (const auto linked = linkedDecode.load()) return linked(crop);
   return DecodeCodeThrough(DecodeModule(), crop);
+}
+
+FormPageRead ReadFormPageWithModule(const FormPageRequest& request) {
+  if (const auto linked = linkedReadPage.load()) return linked(request);
+  return ReadFormPageThrough(ReadPageModule(), request);
 }
 
 CodeMatrix EncodeCodeThrough(const RunTimeEntry& entry, const CodeRequest& request) {
@@ -63,6 +76,13 @@ CodeRead DecodeCodeThrough(const RunTimeEntry& entry, const QImage& crop) {
   entry.ThrowIfMissing();
   CodeRead read{CodeKind::None, {}};
   ThrowUnlessDone(entry.As<DecodeCodeEntry>()(&crop, &read));
+  return read;
+}
+
+FormPageRead ReadFormPageThrough(const RunTimeEntry& entry, const FormPageRequest& request) {
+  entry.ThrowIfMissing();
+  FormPageRead read{false, {}, 0, CodeRead{CodeKind::None, {}}, {}};
+  ThrowUnlessDone(entry.As<ReadFormPageEntry>()(&request, &read));
   return read;
 }
 

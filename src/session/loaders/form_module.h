@@ -17,11 +17,15 @@ CodeMatrix EncodeCodeWithModule(const CodeRequest& request);
 // The code in one crop of a scan; kind None when it holds none.
 CodeRead DecodeCodeWithModule(const QImage& crop);
 
+// One scanned page of the class form read (see form_entry.h).
+FormPageRead ReadFormPageWithModule(const FormPageRequest& request);
+
 // A program linked with the codes itself (the tests, the benchmarks) hands
 // them over here, and no module is loaded.
 struct LinkedFormCodes {
   CodeMatrix (*encode)(const CodeRequest& request);
   CodeRead (*decode)(const QImage& crop);
+  FormPageRead (*readPage)(const FormPageRequest& request);
 };
 void UseLinkedFormCodes(LinkedFormCodes codes);
 
@@ -29,5 +33,6 @@ void UseLinkedFormCodes(LinkedFormCodes codes);
 // apart); never calls a refused module.
 CodeMatrix EncodeCodeThrough(const RunTimeEntry& entry, const CodeRequest& request);
 CodeRead DecodeCodeThrough(const RunTimeEntry& entry, const QImage& crop);
+FormPageRead ReadFormPageThrough(const RunTimeEntry& entry, const FormPageRequest& request);
 
 }  // namespace zubrelt

@@ -130,6 +130,24 @@ TEST(FormCodesTest, TheBuiltModuleMakesAndReadsTheSameCodes) {
   }
 }
 
+TEST(FormCodesTest, TheBuiltModuleReadsAPageAndFindsNoMarksOnABlankOne) {
+  const std::string path = std::string(ZUBRELT_MODULES) + "/zubrelt_form.so";
+  const RunTimeEntry read(path, kReadFormPageEntryName, kModuleStamp);
+  QImage blank(620, 877, QImage::Format_Grayscale8);
+  blank.fill(255);
+  FormPageRequest request{};
+  request.scan = &blank;
+  request.pageWidth = 210;
+  request.pageHeight = 297;
+  request.markLine = 1.5;
+  request.marks = {{{8, 8, 10, 10}, {192, 8, 10, 10}, {8, 279, 10, 10}, {192, 279, 10, 10}}};
+  request.key = {195, 282, 4, 4};
+  request.pageCodeCell = {171.5, 8, 16.5, 16.5};
+  const FormPageRead page = ReadFormPageThrough(read, request);
+  EXPECT_FALSE(page.registered);
+  EXPECT_TRUE(page.boxes.empty());
+}
+
 TEST(FormCodesTest, AMissingModuleIsNamedAndNeverCalled) {
   const RunTimeEntry missing("/nonexistent/zubrelt_form.so", kEncodeCodeEntryName, kModuleStamp);
   try {

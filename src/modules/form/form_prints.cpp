@@ -1,0 +1,169 @@
+#include "modules/form/form_prints.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace zubrelt::form_prints {
+
+namespace {
+
+// The box is looked at with six pixels to the tint's pitch: the tint's
+// 0.3 mm lines stay apart, and a box takes little time.
+constexpr double kPixelsPerMm = 6;
+// The window the tint is measured over: two of its periods.
+constexpr double kWindowMm = 2.2;
+// Of a window's variation, the share at the tint's frequency above which it
+// is tint (a clean hatch gives about 0.4, a print or a face under 0.05), and
+// the least variation that is a hatch at all.
+constexpr double kTintShare = 0.12;
+constexpr double kLeastVariation = 40;
+// The print lies at least 1 mm clear of the frame's line; a band inside the
+// line is never taken for it.
+constexpr double kRimMm = 0.8;
+// Less than this share of the print's area is no print (a smear, a scrap).
+constexpr double kLeastPrintShare = 0.35;
+// A side this much shorter than the print's runs out of the box.
+constexpr double kShortMm = 2;
+
+struct PageRect {
+  cv::Point2d centre;  // millimetres on the page
+  double width = 0;
+  double height = 0;
+  double angleDegrees = 0;  // clockwise
+};
+
+// The largest connected region of `mask`, alone.
+cv::Mat LargestRegion(const cv::Mat& mask, int& area) {
+  cv::Mat labels;
+  cv::Mat stats;
+  cv::Mat centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  int best = 0;
+  area = 0;
+  for (int i = 1; i < count; ++i) {
+    if (stats.at<int>(i, cv::CC_STAT_AREA) > area) {
+      area = stats.at<int>(i, cv::CC_STAT_AREA);
+      best = i;
+    }
+  }
+  return labels == best;
+}
+
+// The region's least enclosing rectangle on the page, its width the side
+// nearest the page's horizontal.
+PageRect RegionRect(const cv::Mat& region, const FormRectMm& crop) {
+  std::vector<cv::Point> points;
+  cv::findNonZero(region, points);
+  std::array<cv::Point2f, 4> corners;
+  const cv::RotatedRect rect = cv::minAreaRect(points);
+  rect.points(corners.data());
+  const cv::Point2d first = corners[1] - corners[0];
+  const cv::Point2d second = corners[2] - corners[1];
+  const bool firstAcross = std::abs(first.x) >= std::abs(first.y);
+  cv::Point2d across = firstAcross ? first : second;
+  const cv::Point2d down = firstAcross ? second : first;
+  if (across.x < 0) across = -across;
+  PageRect page;
+  page.centre = {crop.left + (rect.center.x + 0.5) / kPixelsPerMm,
+                 crop.top + (rect.center.y + 0.5) / kPixelsPerMm};
+  page.width = cv::norm(across) / kPixelsPerMm;
+  page.height = cv::norm(down) / kPixelsPerMm;
+  page.angleDegrees = std::atan2(across.y, across.x) * 180 / std::numbers::pi;
+  return page;
+}
+
+// Moves the side of a short rectangle that lies at the box's edge out to
+// the print's length: that side of the print lies over the frame or the
+// code, where there is no tint to tell it from.
+bool Lengthen(PageRect& rect, const FormBoxCells& box) {
+  const double turn = rect.angleDegrees * std::numbers::pi / 180;
+  const cv::Point2d across(std::cos(turn), std::sin(turn));
+  const cv::Point2d down(-std::sin(turn), std::cos(turn));
+  const FormRectMm& inside = box.inside;
+  const double reach = kRimMm + 1.0;
+  bool lengthened = false;
+  const auto extend = [&](double& side, double full, const cv::Point2d& axis) {
+    if (side >= full - kShortMm) return;
+    const cv::Point2d lowEnd = rect.centre - axis * (side / 2);
+    const cv::Point2d highEnd = rect.centre + axis * (side / 2);
+    const bool lowAtEdge = lowEnd.x < inside.left + reach || lowEnd.y < inside.top + reach;
+    const bool highAtEdge = highEnd.x > inside.left + inside.width - reach ||
+                            highEnd.y > inside.top + inside.height - reach;
+    if (lowAtEdge == highAtEdge) return;
+    rect.centre += axis * ((full - side) / 2 * (highAtEdge ? 1 : -1));
+    side = full;
+    lengthened = true;
+  };
+  extend(rect.width, box.print.width, across);
+  extend(rect.height, box.print.height, down);
+  return lengthened;
+}
+
+FormPrint PrintOnScan(const PageRect& rect, const form_scan::MmToScan& toScan, bool runsOut) {
+  const double turn = rect.angleDegrees * std::numbers::pi / 180;
+  const cv::Point2d across = cv::Point2d(std::cos(turn), std::sin(turn)) * (rect.width / 2);
+  const cv::Point2d down = cv::Point2d(-std::sin(turn), std::cos(turn)) * (rect.height / 2);
+  const std::array<cv::Point2d, 4> corners{
+      {rect.centre - across - down, rect.centre + across - down, rect.centre + across + down,
+       rect.centre - across + down}};
+  FormPrint print{{}, rect.angleDegrees, runsOut};
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const cv::Point2d at = form_scan::ToScan(toScan, corners[i]);
+    print.corners[2 * i] = at.x;
+    print.corners[2 * i + 1] = at.y;
+  }
+  return print;
+}
+
+}  // namespace
+
+cv::Mat TintMask(const cv::Mat& crop, double pixelsPerMm) {
+  int side = static_cast<int>(std::lround(kWindowMm * pixelsPerMm)) | 1;
+  cv::Mat grey;
+  crop.convertTo(grey, CV_32F);
+  cv::Mat mean;
+  cv::boxFilter(grey, mean, CV_32F, cv::Size(side, side));
+  const cv::Mat varying = grey - mean;
+  // The tint's phase along x + y: one period is the pitch times sqrt 2.
+  cv::Mat cosine(side, side, CV_32F);
+  cv::Mat sine(side, side, CV_32F);
+  const double frequency =
+      2 * std::numbers::pi / (kTintPitchMm * std::numbers::sqrt2 * pixelsPerMm);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      cosine.at<float>(y, x) = static_cast<float>(std::cos(frequency * (x + y)) / (side * side));
+      sine.at<float>(y, x) = static_cast<float>(std::sin(frequency * (x + y)) / (side * side));
+    }
+  }
+  cv::Mat inPhase;
+  cv::Mat quadrature;
+  cv::filter2D(varying, inPhase, CV_32F, cosine);
+  cv::filter2D(varying, quadrature, CV_32F, sine);
+  cv::Mat variation;
+  cv::boxFilter(varying.mul(varying), variation, CV_32F, cv::Size(side, side));
+  const cv::Mat share = (inPhase.mul(inPhase) + quadrature.mul(quadrature)) / (variation + 1.0f);
+  return (share > kTintShare) & (variation > kLeastVariation);
+}
+
+std::optional<FormPrint> FindPrint(const cv::Mat& grey, const form_scan::MmToScan& toScan,
+                                   const FormBoxCells& box) {
+  const cv::Mat crop = form_scan::UprightCrop(grey, toScan, box.inside, kPixelsPerMm);
+  cv::Mat bare = TintMask(crop, kPixelsPerMm) == 0;
+  const int rim = static_cast<int>(std::lround(kRimMm * kPixelsPerMm));
+  cv::rectangle(bare, cv::Rect(0, 0, bare.cols, bare.rows), cv::Scalar(0), 2 * rim);
+  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
+  cv::morphologyEx(bare, bare, cv::MORPH_OPEN, round);
+  int area = 0;
+  const cv::Mat region = LargestRegion(bare, area);
+  const double printArea = box.print.width * box.print.height * kPixelsPerMm * kPixelsPerMm;
+  if (area < kLeastPrintShare * printArea) return std::nullopt;
+  PageRect rect = RegionRect(region, box.inside);
+  const bool runsOut = Lengthen(rect, box);
+  return PrintOnScan(rect, toScan, runsOut);
+}
+
+}  // namespace zubrelt::form_prints

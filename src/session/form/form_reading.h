@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QImage>
+#include <QTransform>
+
+#include "imaging/found_photo.h"
+#include "session/form/form_layout.h"
+#include "session/form/form_payload.h"
+
+// A scanned page of the class form read through the form module: the
+// module finds the marks, the codes and the prints; the page's geometry
+// (form_layout) and what the codes say (form_payload) are the session's.
+
+namespace zubrelt {
+
+struct FormBoxFound {
+  // The box's code as read, when one was (its payload not yet judged).
+  std::optional<QByteArray> codeText;
+  // The print glued in the box, in the scan's pixels; Certainty Uncertain
+  // when part of it lies outside the box and its hidden side was placed by
+  // the print's size.
+  std::optional<FoundPhoto> print;
+  // The print's turn from the page's axes, clockwise, in degrees.
+  double pageAngleDegrees = 0;
+};
+
+struct FormScanRead {
+  // The marks found and the page's turn told.
+  bool registered = false;
+  // Millimetres on the page to the scan's pixels.
+  QTransform toScan;
+  int quarterTurns = 0;  // clockwise, as the page lay on the glass
+  std::optional<QByteArray> pageCodeText;
+  // The page code, when it was read and says a page of a form this program
+  // lays out; the boxes are read only then, in the layout's order.
+  std::optional<PageCode> pageCode;
+  std::vector<FormBoxFound> boxes;
+};
+
+// The request the module is given: the page's marks and page code, and the
+// boxes laid out from the page code it reads.
+FormScanRead ReadFormScan(const QImage& scan);
+
+}  // namespace zubrelt

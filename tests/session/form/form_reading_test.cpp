@@ -1,0 +1,161 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QDate>
+#include <QLineF>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <gtest/gtest.h>
+
+#include "modules/form/form_codes.h"
+#include "session/form/form_pairing.h"
+#include "session/form/form_payload.h"
+#include "session/form/form_plan.h"
+#include "session/form/form_reading.h"
+#include "session/form/form_scans.h"
+#include "session/rules/photo_rules.h"
+
+// A scanned page of the class form read back: registered however it lay,
+// every code read from its own crop, every glued print found in its box
+// and no print in an empty one.
+
+namespace zubrelt::test {
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+
+FormPlan ClassOf(int students) {
+  std::vector<FormStudent> list;
+  for (int i = 0; i < students; ++i) {
+    list.push_back({QByteArray::number(20240001 + i), QByteArray("name")});
+  }
+  return MakeFormPlan(list, PhotoRules{}, QDate(2027, 1, 4), &EncodeCode);
+}
+
+struct Case {
+  const char* name;
+  ScanOptions options;
+};
+
+class FormReadingTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FormReadingTest, EveryCodeAndPrintOfAPageIsFoundWhereItWasGlued) {
+  static const FormPlan plan = ClassOf(20);
+  const ScanOptions& options = GetParam().options;
+  const std::vector<GluedPrint> glued = TypicalGluing(20);
+  const FormScan made = MakeFormScan(plan, 0, glued, options);
+  const FormScanRead read = ReadFormScan(made.scan);
+
+  ASSERT_TRUE(read.registered);
+  EXPECT_EQ(read.quarterTurns, options.quarterTurns);
+  ASSERT_TRUE(read.pageCode.has_value());
+  EXPECT_EQ(*read.pageCode, plan.pages[0].code);
+  ASSERT_EQ(read.boxes.size(), 20u);
+  const double perMm = options.dotsPerInch / kMillimetresPerInch * options.scale;
+  // The registration: the page's far corner where the scan put it.
+  const QPointF far = read.toScan.map(QPointF(202, 289));
+  EXPECT_LT(QLineF(far, made.toScan.map(QPointF(202, 289))).length(), 0.5 * perMm);
+  for (std::size_t i = 0; i < read.boxes.size(); ++i) {
+    const FormBoxFound& box = read.boxes[i];
+    const PrintTruth& truth = made.prints[i];
+    if (glued[i].kind == Glued::OverCode) {
+      EXPECT_FALSE(box.codeText.has_value()) << i;
+    } else {
+      EXPECT_EQ(box.codeText, BoxPayload(plan.pages[0].students[i].number)) << i;
+    }
+    ASSERT_EQ(box.print.has_value(), truth.glued) << i;
+    if (!truth.glued) continue;
+    const double slack = glued[i].kind == Glued::OverCode ? 2.5 : 1.2;
+    const QPointF centre(box.print->Centre.X, box.print->Centre.Y);
+    EXPECT_LT(QLineF(centre, truth.centre).length(), slack * perMm) << i;
+    EXPECT_NEAR(box.print->Width, truth.width, 2 * slack * perMm) << i;
+    EXPECT_NEAR(box.print->Height, truth.height, 2 * slack * perMm) << i;
+    EXPECT_NEAR(box.pageAngleDegrees, truth.pageAngleDegrees, 1.5) << i;
+    EXPECT_EQ(box.print->Certainty == Certainty::Uncertain, glued[i].kind == Glued::OverCode) << i;
+  }
+
+  // Paired with the list it was printed for: each print to its own
+  // student, the one over its code by its place.
+  QList<QByteArray> numbers;
+  for (const FormStudent& student : plan.pages[0].students) numbers << student.number;
+  const std::vector<FormPrintPairing> pairings = PairFormPrints({read}, numbers);
+  ASSERT_EQ(pairings.size(), 19u);
+  for (const FormPrintPairing& pairing : pairings) {
+    EXPECT_EQ(pairing.how, glued[pairing.box].kind == Glued::OverCode ? FormPairing::ByPlace
+                                                                      : FormPairing::ByCode);
+    EXPECT_EQ(pairing.number, numbers[static_cast<qsizetype>(pairing.box)]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, FormReadingTest,
+    ::testing::Values(
+        Case{"Upright300", {.dotsPerInch = 300}},
+        Case{
+            "Turned90At600Grey",
+            {.dotsPerInch = 600, .quarterTurns = 1, .skewDegrees = 3, .scale = 0.98, .grey = true}},
+        Case{"Turned180At200Grey",
+             {.dotsPerInch = 200, .quarterTurns = 2, .skewDegrees = 1.5, .grey = true}},
+        Case{"Turned90At150", {.dotsPerInch = 150, .quarterTurns = 1, .skewDegrees = -3}},
+        Case{"Turned270At300Scaled",
+             {.dotsPerInch = 300, .quarterTurns = 3, .skewDegrees = 4.5, .scale = 0.95}},
+        Case{"Askew200Scaled", {.dotsPerInch = 200, .skewDegrees = -5, .scale = 0.95}},
+        // A printer's "fit to page" the other way.
+        Case{"Enlarged104Turned270At200", {.dotsPerInch = 200, .quarterTurns = 3, .scale = 1.04}},
+        // The page's top-left corner off the glass: three marks register it.
+        Case{"OneMarkLost", {.dotsPerInch = 200, .skewDegrees = -4, .scale = 0.985}},
+        Case{"Turned180At150GreyScaled",
+             {.dotsPerInch = 150,
+              .quarterTurns = 2,
+              .skewDegrees = 2,
+              .scale = 0.96,
+              .grey = true}}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+TEST(FormReadingTest, ASheetWithNoMarksIsNoFormAndAPageWithoutItsCodeHasNoBoxes) {
+  QImage blank(1240, 1754, QImage::Format_RGB888);
+  blank.fill(Qt::white);
+  EXPECT_FALSE(ReadFormScan(blank).registered);
+  EXPECT_FALSE(ReadFormScan(QImage()).registered);
+
+  // The page code painted over: registered by the key, nothing else read.
+  const FormPlan plan = ClassOf(4);
+  FormScan made = MakeFormScan(plan, 0, TypicalGluing(4), {.dotsPerInch = 200, .quarterTurns = 2});
+  QPainter cover(&made.scan);
+  const QPolygonF cell = made.toScan.map(QPolygonF(QRectF(172, 9, 15, 15)));
+  cover.setBrush(Qt::white);
+  cover.setPen(Qt::NoPen);
+  cover.drawPolygon(cell);
+  cover.end();
+  const FormScanRead read = ReadFormScan(made.scan);
+  EXPECT_TRUE(read.registered);
+  EXPECT_EQ(read.quarterTurns, 2);
+  EXPECT_FALSE(read.pageCode.has_value());
+  EXPECT_TRUE(read.boxes.empty());
+}
+
+TEST(FormReadingTest, WithTheKeyLostThePageIsToldByWhereItsCodeLies) {
+  const FormPlan plan = ClassOf(6);
+  for (const int turns : {0, 1, 2, 3}) {
+    FormScan made = MakeFormScan(plan, 0, TypicalGluing(6),
+                                 {.dotsPerInch = 200, .quarterTurns = turns, .skewDegrees = 2});
+    QPainter cover(&made.scan);
+    cover.setBrush(Qt::white);
+    cover.setPen(Qt::NoPen);
+    cover.drawPolygon(made.toScan.map(QPolygonF(QRectF(194.5, 281.5, 5, 5))));
+    cover.end();
+    const FormScanRead read = ReadFormScan(made.scan);
+    ASSERT_TRUE(read.registered) << turns;
+    EXPECT_EQ(read.quarterTurns, turns);
+    ASSERT_TRUE(read.pageCode.has_value()) << turns;
+    EXPECT_EQ(*read.pageCode, plan.pages[0].code);
+    ASSERT_EQ(read.boxes.size(), 6u);
+    EXPECT_EQ(read.boxes[0].codeText, BoxPayload(plan.pages[0].students[0].number));
+  }
+}
+
+}  // namespace
+}  // namespace zubrelt::test
