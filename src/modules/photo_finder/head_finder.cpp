@@ -417,14 +417,74 @@ std::size_t FaceSkinEnd(const std::vector<double>& lit, int gap) {
   return lit.size();
 }
 
+// A rival edge counts when it scores at least this share of the best and
+// lies further from it than one edge's own blur (box heights).
+constexpr double kRivalShare = 0.35;
+constexpr double kRivalApart = 0.05;
+// A fall goes on while each row is darker than the last by this much; the
+// reduced copy blurs an edge over about two rows more.
+constexpr double kFallStep = 0.5;
+constexpr double kEdgeBlur = 2;
+
+// The chin's edge, and how far from it the chin may lie: the farthest rival
+// edge, none when the best stands alone; the prior's own spread when no row
+// falls enough to be an edge.
+struct ChinEdge {
+  double at = 0;
+  double spread = 0;
+};
+
+// The rows' scores as chin edges: each row's fall counts by how much lit
+// skin lies just above it and how far it is from where the box puts the
+// chin, so the mouth (lips are no skin) and the collar (far down) seldom
+// win. 0 for a row that falls by too little to be told from the skin's own
+// shading.
+std::vector<double> EdgeScores(const std::vector<double>& level, const std::vector<double>& lit,
+                               std::size_t end, double off0, double offStep) {
+  std::vector<double> score(level.size(), 0.0);
+  for (std::size_t i = 2; i + 2 < end; ++i) {
+    const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
+    if (fall < kChinFall) continue;
+    const double above = (lit[i - 2] + lit[i - 1]) / 2;
+    const double below = (lit[i + 1] + lit[i + 2]) / 2;
+    const double off = off0 + double(i) * offStep;
+    score[i] = fall * (0.05 + above) * (0.05 + above) * (1.2 - below) * std::exp(-off * off / 2);
+  }
+  return score;
+}
+
+// How far the fall through `at` runs either way, and the rows the edge's
+// own blur spans beyond it: a chin lit from above shades off gradually into its
+// underside, and its lowest point may then lie anywhere along the fall.
+double FallLength(const std::vector<double>& level, std::size_t at) {
+  std::size_t first = at;
+  while (first > 0 && level[first - 1] > level[first] + kFallStep) --first;
+  std::size_t last = at;
+  while (last + 1 < level.size() && level[last + 1] < level[last] - kFallStep) ++last;
+  return double(std::max(at - first, last - at)) + kEdgeBlur;
+}
+
+// The best-scoring row, and the spread its rivals and its fall leave.
+std::optional<ChinEdge> BestEdge(const std::vector<double>& level, const std::vector<double>& score,
+                                 int top, double apart) {
+  const auto best = std::max_element(score.begin(), score.end());
+  if (best == score.end() || *best <= 0) return std::nullopt;
+  const std::size_t index = std::size_t(best - score.begin());
+  const double at = double(index);
+  ChinEdge edge{top + at, FallLength(level, index)};
+  for (std::size_t i = 0; i < score.size(); ++i) {
+    const double distance = std::abs(double(i) - at);
+    if (score[i] >= kRivalShare * *best && distance > apart) {
+      edge.spread = std::max(edge.spread, distance);
+    }
+  }
+  return edge;
+}
+
 // The chin's edge: the row below which the face's middle stops being lit
-// skin, where the grey falls to the shade under the chin or the collar. Each
-// row's fall counts by how much lit skin lies just above it and how far it
-// is from where the box puts the chin, so the mouth (lips are no skin) and the
-// collar (far down) seldom win. Null when no row falls by enough to be told
-// from the skin's own shading.
-std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& skin,
-                                   const cv::Rect2d& face) {
+// skin, where the grey falls to the shade under the chin or the collar.
+std::optional<ChinEdge> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& skin,
+                                     const cv::Rect2d& face) {
   const int left = std::max(0, int(face.x + 0.36 * face.width));
   const int right = std::min(grey.cols, int(face.x + 0.64 * face.width));
   const int top = std::clamp(int(face.y + kChinWindow[0] * face.height), 0, grey.rows);
@@ -440,22 +500,9 @@ std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, co
   }
   const double prior = face.y + kChinInBox * face.height;
   const std::size_t end = FaceSkinEnd(lit, std::max(3, int(std::lround(kSkinGap * face.height))));
-  double best = 0;
-  std::optional<double> edge;
-  for (std::size_t i = 2; i + 2 < end; ++i) {
-    const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
-    if (fall < kChinFall) continue;
-    const double above = (lit[i - 2] + lit[i - 1]) / 2;
-    const double below = (lit[i + 1] + lit[i + 2]) / 2;
-    const double off = (top + double(i) - prior) / (kChinSpread * face.height);
-    const double score =
-        fall * (0.05 + above) * (0.05 + above) * (1.2 - below) * std::exp(-off * off / 2);
-    if (score > best) {
-      best = score;
-      edge = top + double(i);
-    }
-  }
-  return edge;
+  const double spread = kChinSpread * face.height;
+  return BestEdge(level, EdgeScores(level, lit, end, (top - prior) / spread, 1 / spread), top,
+                  kRivalApart * face.height);
 }
 
 }  // namespace
@@ -490,10 +537,12 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   cv::Mat ycrcb;
   cv::cvtColor(work.colour, ycrcb, cv::COLOR_RGB2YCrCb);
   const std::optional<Skin> skin = SampleSkin(ycrcb, box);
-  const std::optional<double> chinEdge =
+  const std::optional<ChinEdge> chinEdge =
       skin ? FindChinEdge(work.grey, ycrcb, *skin, box) : std::nullopt;
-  const double chin = chinEdge ? *chinEdge : box.y + kChinInBox * box.height;
-  measured.Chin = std::min(chin * sy, double(photo.height()));
+  const ChinEdge chin =
+      chinEdge.value_or(ChinEdge{box.y + kChinInBox * box.height, kChinSpread * box.height});
+  measured.Chin = std::min(chin.at * sy, double(photo.height()));
+  measured.ChinSpread = chin.spread * sy;
   // A crown found at the photo's very top is hair running off it.
   if (crown) {
     measured.Crown = *crown <= 0 ? 0 : (*crown + 0.5) * sy;

@@ -187,5 +187,49 @@ TEST(HeadPlacementTest, TheReadoutShowsTheSavedPhotosFiguresAndReddensWhatMisses
   EXPECT_FALSE(faceless.contains(QStringLiteral("#d00000"))) << faceless.toStdString();
 }
 
+// A chin the finder could not place surely meets a rule on the head's share
+// only if every chin its spread allows does, and the readout says so; a
+// spread decides nothing where no such rule is set.
+TEST(HeadPlacementTest, AnUnsureChinPassesNoHeadShareItMightMiss) {
+  const struct {
+    double spread;  // print pixels either way, in a cut 600 high
+    RuleRange head;
+    bool meets;
+    const char* shown;
+  } cases[] = {
+      {.spread = 0, .head = {62, 72}, .meets = true, .shown = "头高 67%"},
+      {.spread = 12, .head = {62, 72}, .meets = true, .shown = "头高 67±2%"},
+      {.spread = 30, .head = {62, 72}, .meets = false, .shown = "头高 67±5%"},
+      {.spread = 30, .head = {std::nullopt, 72}, .meets = true, .shown = "头高 67±5%"},
+      {.spread = 30, .head = {}, .meets = true, .shown = "头高 67%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    HeadMeasure head = Head(0, 400);
+    head.ChinSpread = c.spread;
+    HeadRules rules;
+    rules.head = c.head;
+    const HeadInPhoto in = HeadInSavedPhoto(head, QSizeF(450, 600), QSizeF(300, 400));
+    EXPECT_EQ(MeetsHeadRules(in, rules), c.meets);
+    const QString text = HeadReadout(head, QSizeF(450, 600), QSizeF(300, 400), rules);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("color:#d00000\">头高")), !c.meets)
+        << text.toStdString();
+  }
+}
+
+// Without head rules the cut is placed as it always was: the spread is read
+// by the rules' check alone, so a cut's bytes cannot change with it.
+TEST(HeadPlacementTest, WithoutRulesTheChinsSpreadMovesNoCut) {
+  for (const double chin : {330.0, 404.0}) {
+    PlacementTarget target{QSizeF(296, 414), Head(30, chin), 3.0 / 4, std::nullopt, {}};
+    const PlacedCut sure = PlaceCutByHead(target);
+    target.head.ChinSpread = 40;
+    const PlacedCut unsure = PlaceCutByHead(target);
+    EXPECT_EQ(unsure.rect, sure.rect) << chin;
+    EXPECT_TRUE(unsure.meetsRules) << chin;
+  }
+}
+
 }  // namespace
 }  // namespace zubrelt
