@@ -25,6 +25,10 @@ struct HeadMeasure {
   // another edge of the jaw, the neck or a beard stands nearly as well. A
   // rule on the head's share is met only if it holds all across it.
   double ChinSpread = 0;
+  // The chin as cuts placed without head rules have always been trimmed
+  // to, kept apart from Chin so that a better chin for the rules moves none
+  // of those cuts; below 0, Chin.
+  double CutChin = -1;
   // The line through the eyes' centres; below 0 when the eyes were not found.
   double EyeLine = -1;
 

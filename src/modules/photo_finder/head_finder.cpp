@@ -65,8 +65,11 @@ constexpr double kEyeFaceWidth = 120;
 constexpr double kSideInset = 0;
 constexpr double kChinInBox = 1.04;
 constexpr double kCrownAboveBox = 0.5;
-// How far the grey must fall at the chin's edge.
+// How far the grey must fall at the chin's edge: by so many levels, or by
+// this share of the skin's own grey where the skin is darker, since a dark
+// face's shade under the chin is as dark as a light one's but starts lower.
 constexpr double kChinFall = 10;
+constexpr double kChinFallShare = 0.12;
 
 void LoadCascade(cv::CascadeClassifier& cascade, const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
@@ -422,9 +425,30 @@ std::size_t FaceSkinEnd(const std::vector<double>& lit, int gap) {
 constexpr double kRivalShare = 0.35;
 constexpr double kRivalApart = 0.05;
 // A fall goes on while each row is darker than the last by this much; the
-// reduced copy blurs an edge over about two rows more.
+// reduced copy blurs an edge over about a row more.
 constexpr double kFallStep = 0.5;
-constexpr double kEdgeBlur = 2;
+constexpr double kEdgeBlur = 1;
+// An edge has lit skin above it (a row's share): the mouth's and the
+// nostrils' shade has none, being no skin.
+constexpr double kEdgeSkinAbove = 0.15;
+
+// What a row must show to be scored as the chin's edge: its fall over so
+// many rows either side, at least `least` levels, under at least
+// `skinAbove` lit skin. The rule cuts without head rules are trimmed by is
+// kept as it always was (two rows, ten levels, any skin), so that those
+// cuts keep their bytes; the chin the rules judge by looks wider, for the
+// soft fall of a chin's underside, and lower for a dark skin.
+struct EdgeRule {
+  std::size_t rows = 2;
+  double least = kChinFall;
+  double skinAbove = 0;
+};
+
+double MeanOf(const std::vector<double>& level, std::size_t from, std::size_t count) {
+  double sum = 0;
+  for (std::size_t j = from; j < from + count; ++j) sum += level[j];
+  return sum / double(count);
+}
 
 // The chin's edge, and how far from it the chin may lie: the farthest rival
 // edge, none when the best stands alone; the prior's own spread when no row
@@ -440,12 +464,13 @@ struct ChinEdge {
 // win. 0 for a row that falls by too little to be told from the skin's own
 // shading.
 std::vector<double> EdgeScores(const std::vector<double>& level, const std::vector<double>& lit,
-                               std::size_t end, double off0, double offStep) {
+                               std::size_t end, const EdgeRule& rule, double off0, double offStep) {
   std::vector<double> score(level.size(), 0.0);
-  for (std::size_t i = 2; i + 2 < end; ++i) {
-    const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
-    if (fall < kChinFall) continue;
+  const std::size_t w = rule.rows;
+  for (std::size_t i = std::max<std::size_t>(w, 2); i + std::max<std::size_t>(w, 2) < end; ++i) {
+    const double fall = MeanOf(level, i - w, w) - MeanOf(level, i + 1, w);
     const double above = (lit[i - 2] + lit[i - 1]) / 2;
+    if (fall < rule.least || above < rule.skinAbove) continue;
     const double below = (lit[i + 1] + lit[i + 2]) / 2;
     const double off = off0 + double(i) * offStep;
     score[i] = fall * (0.05 + above) * (0.05 + above) * (1.2 - below) * std::exp(-off * off / 2);
@@ -481,15 +506,22 @@ std::optional<ChinEdge> BestEdge(const std::vector<double>& level, const std::ve
   return edge;
 }
 
+// The chin's edge by each rule: the one cuts without rules are trimmed by,
+// and the one the rules judge by. Null where no row scores.
+struct ChinEdges {
+  std::optional<ChinEdge> kept;
+  std::optional<ChinEdge> found;
+};
+
 // The chin's edge: the row below which the face's middle stops being lit
 // skin, where the grey falls to the shade under the chin or the collar.
-std::optional<ChinEdge> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& skin,
-                                     const cv::Rect2d& face) {
+ChinEdges FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& skin,
+                       const cv::Rect2d& face) {
   const int left = std::max(0, int(face.x + 0.36 * face.width));
   const int right = std::min(grey.cols, int(face.x + 0.64 * face.width));
   const int top = std::clamp(int(face.y + kChinWindow[0] * face.height), 0, grey.rows);
   const int bottom = std::clamp(int(face.y + kChinWindow[1] * face.height), 0, grey.rows);
-  if (bottom - top < 6 || right - left < 4) return std::nullopt;
+  if (bottom - top < 6 || right - left < 4) return {};
   std::vector<double> level(std::size_t(bottom - top)), lit(std::size_t(bottom - top));
   for (int y = top; y < bottom; ++y) {
     level[std::size_t(y - top)] = cv::mean(grey.row(y).colRange(left, right))[0];
@@ -501,8 +533,11 @@ std::optional<ChinEdge> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, 
   const double prior = face.y + kChinInBox * face.height;
   const std::size_t end = FaceSkinEnd(lit, std::max(3, int(std::lround(kSkinGap * face.height))));
   const double spread = kChinSpread * face.height;
-  return BestEdge(level, EdgeScores(level, lit, end, (top - prior) / spread, 1 / spread), top,
-                  kRivalApart * face.height);
+  const double off0 = (top - prior) / spread;
+  const double apart = kRivalApart * face.height;
+  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove};
+  return {BestEdge(level, EdgeScores(level, lit, end, EdgeRule{}, off0, 1 / spread), top, apart),
+          BestEdge(level, EdgeScores(level, lit, end, judged, off0, 1 / spread), top, apart)};
 }
 
 }  // namespace
@@ -537,12 +572,12 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   cv::Mat ycrcb;
   cv::cvtColor(work.colour, ycrcb, cv::COLOR_RGB2YCrCb);
   const std::optional<Skin> skin = SampleSkin(ycrcb, box);
-  const std::optional<ChinEdge> chinEdge =
-      skin ? FindChinEdge(work.grey, ycrcb, *skin, box) : std::nullopt;
-  const ChinEdge chin =
-      chinEdge.value_or(ChinEdge{box.y + kChinInBox * box.height, kChinSpread * box.height});
+  const ChinEdges edges = skin ? FindChinEdge(work.grey, ycrcb, *skin, box) : ChinEdges{};
+  const ChinEdge prior{box.y + kChinInBox * box.height, kChinSpread * box.height};
+  const ChinEdge chin = edges.found.value_or(prior);
   measured.Chin = std::min(chin.at * sy, double(photo.height()));
   measured.ChinSpread = chin.spread * sy;
+  measured.CutChin = std::min(edges.kept.value_or(prior).at * sy, double(photo.height()));
   // A crown found at the photo's very top is hair running off it.
   if (crown) {
     measured.Crown = *crown <= 0 ? 0 : (*crown + 0.5) * sy;

@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -218,17 +219,37 @@ TEST(HeadPlacementTest, AnUnsureChinPassesNoHeadShareItMightMiss) {
   }
 }
 
-// Without head rules the cut is placed as it always was: the spread is read
-// by the rules' check alone, so a cut's bytes cannot change with it.
-TEST(HeadPlacementTest, WithoutRulesTheChinsSpreadMovesNoCut) {
-  for (const double chin : {330.0, 404.0}) {
-    PlacementTarget target{QSizeF(296, 414), Head(30, chin), 3.0 / 4, std::nullopt, {}};
-    const PlacedCut sure = PlaceCutByHead(target);
-    target.head.ChinSpread = 40;
-    const PlacedCut unsure = PlaceCutByHead(target);
-    EXPECT_EQ(unsure.rect, sure.rect) << chin;
-    EXPECT_TRUE(unsure.meetsRules) << chin;
+// Without head rules the cut is placed as it always was: by the chin cuts
+// have always been trimmed to (CutChin), never by the chin the rules judge
+// by nor its spread, so a better chin changes no cut's bytes. With a rule
+// on the head's share the judged chin places the cut.
+TEST(HeadPlacementTest, WithoutRulesTheCutChinAloneTrimsTheCut) {
+  const struct {
+    double cutChin, chin, spread;
+  } cases[] = {
+      {.cutChin = 330, .chin = 330, .spread = 0},
+      {.cutChin = 404, .chin = 404, .spread = 40},
+      {.cutChin = 404, .chin = 330, .spread = 0},
+      {.cutChin = 330, .chin = 404, .spread = 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cutChin) + " " + std::to_string(c.chin));
+    const PlacementTarget before{QSizeF(296, 414), Head(30, c.cutChin), 3.0 / 4, std::nullopt, {}};
+    PlacementTarget now = before;
+    now.head.Chin = c.chin;
+    now.head.ChinSpread = c.spread;
+    now.head.CutChin = c.cutChin;
+    const PlacedCut placed = PlaceCutByHead(now);
+    EXPECT_EQ(placed.rect, PlaceCutByHead(before).rect);
+    EXPECT_TRUE(placed.meetsRules);
   }
+  // A rule set: the chin judged by places it, and CutChin is not read.
+  PlacementTarget ruled{QSizeF(600, 800), Head(100, 500), 3.0 / 4, std::nullopt, {}};
+  ruled.rules.head = {62, 72};
+  const PlacedCut judged = PlaceCutByHead(ruled);
+  ruled.head.CutChin = 420;
+  EXPECT_EQ(PlaceCutByHead(ruled).rect, judged.rect);
+  EXPECT_NEAR(400 / judged.rect.height() * 100, 67, 0.6);
 }
 
 }  // namespace
