@@ -144,6 +144,7 @@ struct PlacementFigures {
   int cannot = 0;         // prints no cut of which meets them
   int cannotFlagged = 0;  // of those, cuts flagged as missing the rules
   int passedWrongly = 0;  // cuts said to meet the rules that do not
+  int withinUnsure = 0;   // cuts that meet them but are said to be unsure
 };
 
 // The labelled head as a measure in the same pixels as `measured`, whose
@@ -156,6 +157,7 @@ zubrelt::HeadMeasure LabelledHead(const zubrelt::HeadMeasure& measured, QPointF 
   head.FaceRight = eyes.x() + half;
   head.Crown = crown.y();
   head.Chin = chin.y();
+  head.ChinSpread = 0;  // the labels are the truth, as sure as it gets
   head.EyeLine = eyes.y();
   return head;
 }
@@ -220,6 +222,7 @@ void ScorePlacement(const std::string& what, QSizeF print, const zubrelt::HeadMe
       f.cannotFlagged += placed.meetsRules ? 0 : 1;
     }
     f.passedWrongly += placed.meetsRules && !within ? 1 : 0;
+    f.withinUnsure += !placed.meetsRules && within ? 1 : 0;
   }
 }
 
@@ -470,6 +473,7 @@ void CountPlacement(const Figures& f, benchmark::State& state) {
       all.cannot += part.cannot;
       all.cannotFlagged += part.cannotFlagged;
       all.passedWrongly += part.passedWrongly;
+      all.withinUnsure += part.withinUnsure;
     }
     const std::string name = Offices()[i].name;
     state.counters["place_" + name + "_can"] = all.canMeet;
@@ -478,6 +482,7 @@ void CountPlacement(const Figures& f, benchmark::State& state) {
     state.counters["place_" + name + "_cannot"] = all.cannot;
     state.counters["place_" + name + "_cannot_flagged"] = all.cannotFlagged;
     state.counters["place_" + name + "_passed_wrongly"] = all.passedWrongly;
+    state.counters["place_" + name + "_within_unsure"] = all.withinUnsure;
   }
 }
 

@@ -55,6 +55,7 @@ PhotoOutcome OutcomeOf(WriteReason reason) {
     case WriteReason::HeadNotMeasured:
     case WriteReason::NoFace:
     case WriteReason::SeveralFaces:
+    case WriteReason::HeadUnsure:
       // The report has one word for the head, whatever the rules fail on.
       return PhotoOutcome::HeadOutsideRules;
     case WriteReason::NumberNotAFileName:

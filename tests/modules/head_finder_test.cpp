@@ -169,6 +169,74 @@ TEST_F(HeadFinderTest, ChinIsFoundAtTheSkinsLowerEdge) {
   }
 }
 
+// The astronaut's face made harder as real prints are: a darker skin (its
+// shade under the chin starts lower), and the chin's underside shading off
+// gradually into the neck. Wherever the chin is measured, the spread the
+// finder gives covers what it missed by, so that no head-share rule passes
+// on a chin it was unsure of; the cuts placed without rules keep the chin
+// they always had, and on a plain print the two agree.
+enum class Chin { Plain, DarkSkin, SoftUnderside };
+
+void Darken(QImage& print, double factor) {
+  for (int y = 0; y < print.height(); ++y) {
+    for (int x = 0; x < print.width(); ++x) {
+      const QColor c = print.pixelColor(x, y);
+      // Only the skin's warm pixels: the backdrop and the clothes stay.
+      if (c.red() > c.blue() + 25 && c.red() > c.green()) {
+        print.setPixelColor(
+            x, y, QColor(int(c.red() * factor), int(c.green() * factor), int(c.blue() * factor)));
+      }
+    }
+  }
+}
+
+// A shade falling over the rows from a little above the chin to below it.
+void SoftenUnderside(QImage& print, double chin) {
+  const double span = 0.05 * print.height();
+  for (int y = int(chin - span); y < int(chin + span) && y < print.height(); ++y) {
+    const double share = 1 - 0.35 * (y - (chin - span)) / (2 * span);
+    for (int x = 0; x < print.width(); ++x) {
+      const QColor c = print.pixelColor(x, y);
+      if (c.red() > c.blue() + 25) {
+        print.setPixelColor(
+            x, y, QColor(int(c.red() * share), int(c.green() * share), int(c.blue() * share)));
+      }
+    }
+  }
+}
+
+TEST_F(HeadFinderTest, TheChinsSpreadCoversWhatItMisses) {
+  const struct {
+    int height;
+    QColor backdrop;
+    Chin chin;
+  } cases[] = {
+      {.height = 300, .backdrop = QColor(250, 250, 250), .chin = Chin::Plain},
+      {.height = 900, .backdrop = QColor(150, 200, 240), .chin = Chin::Plain},
+      {.height = 400, .backdrop = QColor(250, 250, 250), .chin = Chin::DarkSkin},
+      {.height = 800, .backdrop = QColor(160, 160, 160), .chin = Chin::DarkSkin},
+      {.height = 400, .backdrop = QColor(150, 200, 240), .chin = Chin::SoftUnderside},
+      {.height = 1000, .backdrop = QColor(250, 250, 250), .chin = Chin::SoftUnderside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("height " + std::to_string(c.height) + ", chin " + std::to_string(int(c.chin)));
+    Print print = AstronautPrint(astronaut_, c.height, c.backdrop, 0.1);
+    if (c.chin == Chin::DarkSkin) Darken(print.image, 0.45);
+    if (c.chin == Chin::SoftUnderside) SoftenUnderside(print.image, print.truth.chin);
+    const HeadMeasure m = MeasureHead(print.image);
+    ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
+    const double h = print.image.height();
+    // The labels' own error, about 1.5 % of the height, on top of the spread.
+    EXPECT_LE(std::abs(m.Chin - print.truth.chin), m.ChinSpread + 0.015 * h)
+        << "chin " << m.Chin << ", truth " << print.truth.chin << ", spread " << m.ChinSpread;
+    EXPECT_GE(m.CutChin, 0);
+    if (c.chin == Chin::Plain) {
+      EXPECT_LT(m.ChinSpread, 0.04 * h);
+      EXPECT_NEAR(m.CutChin, m.Chin, 0.02 * h);
+    }
+  }
+}
+
 // The second, weaker look taken when no face was seen finds none where there
 // is none: plain backdrops (one of a skin's own colour) and every photograph
 // of scikit-image's but the astronaut, cut to a print's shape (the

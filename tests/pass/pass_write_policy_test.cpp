@@ -169,10 +169,10 @@ TEST(PassReportOfThePolicy, EveryReasonThePassReportsReadsInThePolicysWords) {
   }
   // What the pass does not report on its own: the head's finer reasons read
   // as the head rule, and a number that is no file name is never paired.
-  EXPECT_EQ(reported.size(), static_cast<std::size_t>(kWriteReasonCount) - 4);
+  EXPECT_EQ(reported.size(), static_cast<std::size_t>(kWriteReasonCount) - 5);
   for (const WriteReason unreported :
        {WriteReason::HeadNotMeasured, WriteReason::NoFace, WriteReason::SeveralFaces,
-        WriteReason::NumberNotAFileName}) {
+        WriteReason::HeadUnsure, WriteReason::NumberNotAFileName}) {
     EXPECT_EQ(reported.count(unreported), 0u);
   }
   for (const PhotoOutcome own :

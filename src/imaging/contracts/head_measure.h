@@ -20,6 +20,15 @@ struct HeadMeasure {
   // point. Crown is 0 when the hair runs off the photo's top.
   double Crown = 0;
   double Chin = 0;
+  // How far the chin's lowest point may lie from Chin either way, in the
+  // same pixels: 0 where its edge is plain, more where the edge is weak or
+  // another edge of the jaw, the neck or a beard stands nearly as well. A
+  // rule on the head's share is met only if it holds all across it.
+  double ChinSpread = 0;
+  // The chin as cuts placed without head rules have always been trimmed
+  // to, kept apart from Chin so that a better chin for the rules moves none
+  // of those cuts; below 0, Chin.
+  double CutChin = -1;
   // The line through the eyes' centres; below 0 when the eyes were not found.
   double EyeLine = -1;
 

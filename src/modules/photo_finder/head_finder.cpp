@@ -15,6 +15,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include "modules/common/mat_bridge.h"
+#include "modules/photo_finder/chin_edge.h"
 
 namespace zubrelt {
 
@@ -60,13 +61,11 @@ constexpr double kEyeFaceWidth = 120;
 // its width and height, measured on the benchmark's labelled faces
 // (bench/head_labels.txt): the box's sides lie on the cheeks (labelled on the
 // astronaut only), the chin is a little below its foot (the median; single
-// faces lie 0.87 to 1.4), and the hair's top half a box above its top (0.26
-// to 0.84), used only when no backdrop shows above the head.
+// faces lie 0.87 to 1.4: kChinInBox, chin_edge.h), and the hair's top half a
+// box above its top (0.26 to 0.84), used only when no backdrop shows above
+// the head.
 constexpr double kSideInset = 0;
-constexpr double kChinInBox = 1.04;
 constexpr double kCrownAboveBox = 0.5;
-// How far the grey must fall at the chin's edge.
-constexpr double kChinFall = 10;
 
 void LoadCascade(cv::CascadeClassifier& cascade, const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name;
@@ -352,112 +351,6 @@ std::optional<double> FindCrown(const cv::Mat& colour, const cv::Rect2d& face) {
   return std::nullopt;
 }
 
-// The face's own skin, as its cheeks and nose show it under the eyes: the
-// median of each YCrCb channel there, and how far a pixel's may stray from it
-// for the pixel to count as lit skin.
-struct Skin {
-  double y = 0, cr = 0, cb = 0;
-
-  bool Lit(const cv::Vec3b& p) const {
-    return std::abs(p[0] - y) < 0.22 * y + 12 && std::abs(p[1] - cr) < 9 && std::abs(p[2] - cb) < 9;
-  }
-};
-
-double Median(std::vector<uchar>& values) {
-  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2),
-                   values.end());
-  return values[values.size() / 2];
-}
-
-std::optional<Skin> SampleSkin(const cv::Mat& ycrcb, const cv::Rect2d& face) {
-  const cv::Rect patches[] = {
-      cv::Rect(cv::Rect2d(face.x + 0.2 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
-                          0.14 * face.height)),
-      cv::Rect(cv::Rect2d(face.x + 0.42 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
-                          0.14 * face.height)),
-      cv::Rect(cv::Rect2d(face.x + 0.64 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
-                          0.14 * face.height))};
-  std::vector<uchar> channel[3];
-  for (const cv::Rect& patch : patches) {
-    const cv::Rect inside = patch & cv::Rect(0, 0, ycrcb.cols, ycrcb.rows);
-    for (int y = inside.y; y < inside.y + inside.height; ++y) {
-      const cv::Vec3b* row = ycrcb.ptr<cv::Vec3b>(y);
-      for (int x = inside.x; x < inside.x + inside.width; ++x) {
-        for (int c = 0; c < 3; ++c) channel[c].push_back(row[x][c]);
-      }
-    }
-  }
-  if (channel[0].size() < 12) return std::nullopt;
-  return Skin{Median(channel[0]), Median(channel[1]), Median(channel[2])};
-}
-
-// Where the chin is looked for, in the box's heights from its top, and how
-// far from kChinInBox a found edge may lie before it is trusted less.
-constexpr double kChinWindow[2] = {0.86, 1.42};
-constexpr double kChinSpread = 0.35;
-
-// Skin that comes back below a stretch of rows with next to none, once the
-// face's own was seen, is the neck's or the chest's (a neckline or an open
-// collar below the chin's shadow), so the chin's edge is looked for no lower
-// than where that stretch begins. The stretch is longer than the lips are
-// high, which are no lit skin either. Gives the rows' count above that edge's
-// reach, all of them when no such stretch is.
-constexpr double kSkinGap = 0.08;  // box heights
-constexpr double kSkinSeen = 0.3;  // a row's lit share
-constexpr double kSkinGone = 0.1;  // a row's lit share
-
-std::size_t FaceSkinEnd(const std::vector<double>& lit, int gap) {
-  bool seen = false;
-  int run = 0;
-  for (std::size_t i = 0; i < lit.size(); ++i) {
-    seen = seen || lit[i] >= kSkinSeen;
-    run = seen && lit[i] < kSkinGone ? run + 1 : 0;
-    if (run >= gap) return std::min(lit.size(), i + 1 - std::size_t(run) + 3);
-  }
-  return lit.size();
-}
-
-// The chin's edge: the row below which the face's middle stops being lit
-// skin, where the grey falls to the shade under the chin or the collar. Each
-// row's fall counts by how much lit skin lies just above it and how far it
-// is from where the box puts the chin, so the mouth (lips are no skin) and the
-// collar (far down) seldom win. Null when no row falls by enough to be told
-// from the skin's own shading.
-std::optional<double> FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& skin,
-                                   const cv::Rect2d& face) {
-  const int left = std::max(0, int(face.x + 0.36 * face.width));
-  const int right = std::min(grey.cols, int(face.x + 0.64 * face.width));
-  const int top = std::clamp(int(face.y + kChinWindow[0] * face.height), 0, grey.rows);
-  const int bottom = std::clamp(int(face.y + kChinWindow[1] * face.height), 0, grey.rows);
-  if (bottom - top < 6 || right - left < 4) return std::nullopt;
-  std::vector<double> level(std::size_t(bottom - top)), lit(std::size_t(bottom - top));
-  for (int y = top; y < bottom; ++y) {
-    level[std::size_t(y - top)] = cv::mean(grey.row(y).colRange(left, right))[0];
-    const cv::Vec3b* row = ycrcb.ptr<cv::Vec3b>(y);
-    int count = 0;
-    for (int x = left; x < right; ++x) count += skin.Lit(row[x]) ? 1 : 0;
-    lit[std::size_t(y - top)] = double(count) / (right - left);
-  }
-  const double prior = face.y + kChinInBox * face.height;
-  const std::size_t end = FaceSkinEnd(lit, std::max(3, int(std::lround(kSkinGap * face.height))));
-  double best = 0;
-  std::optional<double> edge;
-  for (std::size_t i = 2; i + 2 < end; ++i) {
-    const double fall = (level[i - 2] + level[i - 1]) / 2 - (level[i + 1] + level[i + 2]) / 2;
-    if (fall < kChinFall) continue;
-    const double above = (lit[i - 2] + lit[i - 1]) / 2;
-    const double below = (lit[i + 1] + lit[i + 2]) / 2;
-    const double off = (top + double(i) - prior) / (kChinSpread * face.height);
-    const double score =
-        fall * (0.05 + above) * (0.05 + above) * (1.2 - below) * std::exp(-off * off / 2);
-    if (score > best) {
-      best = score;
-      edge = top + double(i);
-    }
-  }
-  return edge;
-}
-
 }  // namespace
 
 HeadFinder::HeadFinder(const std::string& cascadeFolder) : cascades_(new Cascades) {
@@ -490,10 +383,12 @@ HeadMeasure HeadFinder::Measure(const QImage& photo) const {
   cv::Mat ycrcb;
   cv::cvtColor(work.colour, ycrcb, cv::COLOR_RGB2YCrCb);
   const std::optional<Skin> skin = SampleSkin(ycrcb, box);
-  const std::optional<double> chinEdge =
-      skin ? FindChinEdge(work.grey, ycrcb, *skin, box) : std::nullopt;
-  const double chin = chinEdge ? *chinEdge : box.y + kChinInBox * box.height;
-  measured.Chin = std::min(chin * sy, double(photo.height()));
+  const ChinEdges edges = skin ? FindChinEdge(work.grey, ycrcb, *skin, box) : ChinEdges{};
+  const ChinEdge prior{box.y + kChinInBox * box.height, kChinSpread * box.height};
+  const ChinEdge chin = edges.found.value_or(prior);
+  measured.Chin = std::min(chin.at * sy, double(photo.height()));
+  measured.ChinSpread = chin.spread * sy;
+  measured.CutChin = std::min(edges.kept.value_or(prior).at * sy, double(photo.height()));
   // A crown found at the photo's very top is hair running off it.
   if (crown) {
     measured.Crown = *crown <= 0 ? 0 : (*crown + 0.5) * sy;

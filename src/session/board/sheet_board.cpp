@@ -46,8 +46,9 @@ constexpr WriteReasons kAnsweredBySave = {
     WriteReason::LabelNotInList,      WriteReason::LabelFitsSeveral,
     WriteReason::TwoPhotosOneStudent, WriteReason::NoLabel,
     WriteReason::HeadNotMeasured,     WriteReason::NoFace,
-    WriteReason::SeveralFaces,        WriteReason::HeadOutsideRules,
-    WriteReason::ExistingPhoto,       WriteReason::OutsideSizeRange};
+    WriteReason::SeveralFaces,        WriteReason::HeadUnsure,
+    WriteReason::HeadOutsideRules,    WriteReason::ExistingPhoto,
+    WriteReason::OutsideSizeRange};
 
 HeadFacts HeadFactsOf(const BoardPhoto& photo, const PhotoRules& rules) {
   return {rules.head.Any(), photo.head, photo.meetsHeadRules};

@@ -178,7 +178,10 @@ double ChooseTop(const PlacementTarget& t, double height) {
 
 }  // namespace
 
-PlacedCut PlaceCutByHead(const PlacementTarget& t) {
+PlacedCut PlaceCutByHead(const PlacementTarget& target) {
+  // Without head rules, the chin cuts have always been trimmed to.
+  PlacementTarget t = target;
+  if (!t.rules.Any() && t.head.CutChin >= 0) t.head.Chin = t.head.CutChin;
   const double ratio = t.ratio.value_or(t.print.width() / t.print.height());
   const double largest = std::min(t.print.height(), t.print.width() / ratio);
   const double height = ChooseHeight(t, ratio, largest);

@@ -38,7 +38,8 @@ struct PlacedCut {
 // centred on the face. With rules, the cut's size is chosen for the head's
 // height and the face's width, then its height on the print for the crown and
 // the eye line, each aimed at the middle of what the rules allow, the face
-// centred across.
+// centred across. Without rules the chin is the head's CutChin where it is
+// set, so that a better chin for the rules moves no cut placed without them.
 PlacedCut PlaceCutByHead(const PlacementTarget& target);
 
 }  // namespace zubrelt

@@ -27,6 +27,21 @@ bool ParseEnd(const QByteArray& text, double highest, std::optional<double>& end
 constexpr double kPixelSlack = 0.5;
 constexpr double kPercentSlack = 0.1;
 
+// A share held only when it holds at both ends of what the chin leaves
+// possible: an unsure chin passes no rule it might miss.
+bool HeadShareHolds(const HeadInPhoto& head, const RuleRange& rule) {
+  return rule.Holds(head.headPercent - head.headSpread, kPercentSlack) &&
+         rule.Holds(head.headPercent + head.headSpread, kPercentSlack);
+}
+
+// The spread is told only where a rule on the share is set: without one it
+// decides nothing, and the readout stays as it was.
+QString HeadShareText(const HeadInPhoto& head, const RuleRange& rule) {
+  const long spread = rule.Set() ? std::lround(head.headSpread) : 0;
+  if (spread == 0) return QStringLiteral("头高 %1%").arg(std::lround(head.headPercent));
+  return QStringLiteral("头高 %1±%2%").arg(std::lround(head.headPercent)).arg(spread);
+}
+
 QString Figure(const QString& text, bool holds) {
   return holds ? text : QStringLiteral("<span style=\"color:#d00000\">%1</span>").arg(text);
 }
@@ -61,6 +76,7 @@ HeadInPhoto HeadInSavedPhoto(const HeadMeasure& head, QSizeF cut, QSizeF saved) 
   const double scale = saved.height() / cut.height();
   in.crown = head.Crown * scale;
   in.headPercent = head.HeadHeight() / cut.height() * 100;
+  in.headSpread = head.ChinSpread / cut.height() * 100;
   in.faceWidth = head.FaceWidth() * saved.width() / cut.width();
   if (head.EyeLine >= 0) in.eyeLine = (cut.height() - head.EyeLine) * scale;
   return in;
@@ -68,8 +84,7 @@ HeadInPhoto HeadInSavedPhoto(const HeadMeasure& head, QSizeF cut, QSizeF saved) 
 
 bool MeetsHeadRules(const HeadInPhoto& head, const HeadRules& rules) {
   if (rules.eyeLine.Set() && !head.eyeLine) return false;
-  return rules.crown.Holds(head.crown, kPixelSlack) &&
-         rules.head.Holds(head.headPercent, kPercentSlack) &&
+  return rules.crown.Holds(head.crown, kPixelSlack) && HeadShareHolds(head, rules.head) &&
          rules.faceWidth.Holds(head.faceWidth, kPixelSlack) &&
          (!head.eyeLine || rules.eyeLine.Holds(*head.eyeLine, kPixelSlack));
 }
@@ -84,8 +99,7 @@ QString HeadReadout(const HeadMeasure& head, QSizeF cut, QSizeF saved, const Hea
   QStringList parts{
       Figure(QStringLiteral("头顶 %1 px").arg(std::lround(in.crown)),
              rules.crown.Holds(in.crown, kPixelSlack)),
-      Figure(QStringLiteral("头高 %1%").arg(std::lround(in.headPercent)),
-             rules.head.Holds(in.headPercent, kPercentSlack)),
+      Figure(HeadShareText(in, rules.head), HeadShareHolds(in, rules.head)),
       Figure(QStringLiteral("脸宽 %1 px").arg(std::lround(in.faceWidth)),
              rules.faceWidth.Holds(in.faceWidth, kPixelSlack)),
   };

@@ -41,6 +41,7 @@ struct HeadRules {
 struct HeadInPhoto {
   double crown = 0;               // pixels from its top edge
   double headPercent = 0;         // of its height
+  double headSpread = 0;          // per cent either way the chin leaves unsure
   double faceWidth = 0;           // pixels
   std::optional<double> eyeLine;  // pixels from its bottom edge, when the eyes were found
 };
@@ -51,12 +52,14 @@ HeadInPhoto HeadInSavedPhoto(const HeadMeasure& head, QSizeF cut, QSizeF saved);
 
 // Whether the head meets every rule set: within half a pixel, or a tenth of
 // a per cent, since the cut lies on whole pixels. A rule on the eyes is met
-// only by eyes that were found.
+// only by eyes that were found, a rule on the head's share only by every
+// share the chin's spread leaves possible.
 bool MeetsHeadRules(const HeadInPhoto& head, const HeadRules& rules);
 
 // The readout beside the size: "头顶 12 px · 头高 67% · 脸宽 205 px" as rich
 // text, each figure red when outside its rule, and the eye line too when a
-// rule sets it; "没有找到人脸" or "找到 2 张人脸" when the photo does not
+// rule sets it, and the head's share as "头高 67±4%" when the chin is
+// unsure; "没有找到人脸" or "找到 2 张人脸" when the photo does not
 // show one face, red when a rule is set (without one it is only news: a
 // sheet of drawings or a landscape shows no face and breaks no rule).
 QString HeadReadout(const HeadMeasure& head, QSizeF cut, QSizeF saved, const HeadRules& rules);

@@ -33,6 +33,7 @@ constexpr std::array<ReasonRow, kWriteReasonCount> kReasons = {{
     {WriteReason::HeadNotMeasured, WriteVerdict::Ask, u"量不了头"},
     {WriteReason::NoFace, WriteVerdict::Ask, u"没有找到人脸"},
     {WriteReason::SeveralFaces, WriteVerdict::Ask, u"不止一张人脸"},
+    {WriteReason::HeadUnsure, WriteVerdict::Ask, u"头量不准"},
     {WriteReason::HeadOutsideRules, WriteVerdict::Ask, u"头不合规定"},
     {WriteReason::NoCut, WriteVerdict::Refuse, u"切不出相片"},
     {WriteReason::OutsideSizeRange, WriteVerdict::Ask, u"大小不符"},
@@ -72,6 +73,7 @@ bool Holds(WriteReason reason, const PhotoToWrite& photo) {
     case WriteReason::HeadNotMeasured:
     case WriteReason::NoFace:
     case WriteReason::SeveralFaces:
+    case WriteReason::HeadUnsure:
     case WriteReason::HeadOutsideRules:
       return HeadReasonOf(photo.head) == reason;
     case WriteReason::NoCut:
@@ -103,7 +105,11 @@ std::optional<WriteReason> HeadReasonOf(const HeadFacts& head) {
   if (!head.measured) return WriteReason::HeadNotMeasured;
   if (head.measured->Faces == 0) return WriteReason::NoFace;
   if (head.measured->Faces > 1) return WriteReason::SeveralFaces;
-  if (!head.meetsRules) return WriteReason::HeadOutsideRules;
+  // A chin measured unsure is not said to miss the rules either: what the
+  // clerk is asked is to look at the head.
+  if (!head.meetsRules) {
+    return head.measured->ChinSpread > 0 ? WriteReason::HeadUnsure : WriteReason::HeadOutsideRules;
+  }
   return std::nullopt;
 }
 

@@ -41,6 +41,7 @@ enum class WriteReason {
   HeadNotMeasured,      // head rules are set, but the head could not be measured
   NoFace,               // head rules are set, and the print shows no face
   SeveralFaces,         // head rules are set, and the print shows several
+  HeadUnsure,           // the cut misses the head rules, or may: the chin is unsure
   HeadOutsideRules,     // the cut its head places cannot meet the head rules
   NoCut,                // the print leaves no cut of the sheet: no file to write
   OutsideSizeRange,     // the file's size is outside the office's range

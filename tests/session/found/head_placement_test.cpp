@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,70 @@ TEST(HeadPlacementTest, TheReadoutShowsTheSavedPhotosFiguresAndReddensWhatMisses
   const QString faceless = HeadReadout(head, QSizeF(450, 600), QSizeF(300, 400), HeadRules{});
   EXPECT_TRUE(faceless.contains(QStringLiteral("没有找到人脸"))) << faceless.toStdString();
   EXPECT_FALSE(faceless.contains(QStringLiteral("#d00000"))) << faceless.toStdString();
+}
+
+// A chin the finder could not place surely meets a rule on the head's share
+// only if every chin its spread allows does, and the readout says so; a
+// spread decides nothing where no such rule is set.
+TEST(HeadPlacementTest, AnUnsureChinPassesNoHeadShareItMightMiss) {
+  const struct {
+    double spread;  // print pixels either way, in a cut 600 high
+    RuleRange head;
+    bool meets;
+    const char* shown;
+  } cases[] = {
+      {.spread = 0, .head = {62, 72}, .meets = true, .shown = "头高 67%"},
+      {.spread = 12, .head = {62, 72}, .meets = true, .shown = "头高 67±2%"},
+      {.spread = 30, .head = {62, 72}, .meets = false, .shown = "头高 67±5%"},
+      {.spread = 30, .head = {std::nullopt, 72}, .meets = true, .shown = "头高 67±5%"},
+      {.spread = 30, .head = {}, .meets = true, .shown = "头高 67%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    HeadMeasure head = Head(0, 400);
+    head.ChinSpread = c.spread;
+    HeadRules rules;
+    rules.head = c.head;
+    const HeadInPhoto in = HeadInSavedPhoto(head, QSizeF(450, 600), QSizeF(300, 400));
+    EXPECT_EQ(MeetsHeadRules(in, rules), c.meets);
+    const QString text = HeadReadout(head, QSizeF(450, 600), QSizeF(300, 400), rules);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("color:#d00000\">头高")), !c.meets)
+        << text.toStdString();
+  }
+}
+
+// Without head rules the cut is placed as it always was: by the chin cuts
+// have always been trimmed to (CutChin), never by the chin the rules judge
+// by nor its spread, so a better chin changes no cut's bytes. With a rule
+// on the head's share the judged chin places the cut.
+TEST(HeadPlacementTest, WithoutRulesTheCutChinAloneTrimsTheCut) {
+  const struct {
+    double cutChin, chin, spread;
+  } cases[] = {
+      {.cutChin = 330, .chin = 330, .spread = 0},
+      {.cutChin = 404, .chin = 404, .spread = 40},
+      {.cutChin = 404, .chin = 330, .spread = 0},
+      {.cutChin = 330, .chin = 404, .spread = 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cutChin) + " " + std::to_string(c.chin));
+    const PlacementTarget before{QSizeF(296, 414), Head(30, c.cutChin), 3.0 / 4, std::nullopt, {}};
+    PlacementTarget now = before;
+    now.head.Chin = c.chin;
+    now.head.ChinSpread = c.spread;
+    now.head.CutChin = c.cutChin;
+    const PlacedCut placed = PlaceCutByHead(now);
+    EXPECT_EQ(placed.rect, PlaceCutByHead(before).rect);
+    EXPECT_TRUE(placed.meetsRules);
+  }
+  // A rule set: the chin judged by places it, and CutChin is not read.
+  PlacementTarget ruled{QSizeF(600, 800), Head(100, 500), 3.0 / 4, std::nullopt, {}};
+  ruled.rules.head = {62, 72};
+  const PlacedCut judged = PlaceCutByHead(ruled);
+  ruled.head.CutChin = 420;
+  EXPECT_EQ(PlaceCutByHead(ruled).rect, judged.rect);
+  EXPECT_NEAR(400 / judged.rect.height() * 100, 67, 0.6);
 }
 
 }  // namespace

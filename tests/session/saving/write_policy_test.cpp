@@ -27,6 +27,13 @@ HeadMeasure Faces(int faces) {
   return head;
 }
 
+// One face whose chin the finder could not place surely.
+HeadMeasure UnsureChin() {
+  HeadMeasure head = Faces(1);
+  head.ChinSpread = 6;
+  return head;
+}
+
 // The office's head rules are set, and the head measured is `head`.
 HeadFacts HeadRules(std::optional<HeadMeasure> head, bool meets = true) {
   return {.rulesSet = true, .measured = head, .meetsRules = meets};
@@ -145,6 +152,7 @@ TEST(WritePolicy, EveryDoubtAClerkMaySettleIsAskedAndOnlyWhatNoAnswerMendsIsRefu
       {{.number = kNumber, .head = HeadRules(std::nullopt, false)}, R::HeadNotMeasured, V::Ask},
       {{.number = kNumber, .head = HeadRules(Faces(0), false)}, R::NoFace, V::Ask},
       {{.number = kNumber, .head = HeadRules(Faces(3), false)}, R::SeveralFaces, V::Ask},
+      {{.number = kNumber, .head = HeadRules(UnsureChin(), false)}, R::HeadUnsure, V::Ask},
       {{.number = kNumber, .head = HeadRules(Faces(1), false)}, R::HeadOutsideRules, V::Ask},
       {{.number = kNumber, .emptyFile = true}, R::NoCut, V::Refuse},
       {{.number = kNumber, .outsideSizeRange = true}, R::OutsideSizeRange, V::Ask},
@@ -178,6 +186,7 @@ TEST(WritePolicy, EachReasonHasItsOwnWordsAsTheBoardAndThePassShowThem) {
       {R::HeadNotMeasured, "量不了头"},
       {R::NoFace, "没有找到人脸"},
       {R::SeveralFaces, "不止一张人脸"},
+      {R::HeadUnsure, "头量不准"},
       {R::HeadOutsideRules, "头不合规定"},
       {R::NoCut, "切不出相片"},
       {R::OutsideSizeRange, "大小不符"},

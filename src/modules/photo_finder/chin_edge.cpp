@@ -1,0 +1,179 @@
+#include "modules/photo_finder/chin_edge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace zubrelt {
+
+namespace {
+
+// How far the grey must fall at the chin's edge: by so many levels, or by
+// this share of the skin's own grey where the skin is darker, since a dark
+// face's shade under the chin is as dark as a light one's but starts lower.
+constexpr double kChinFall = 10;
+constexpr double kChinFallShare = 0.12;
+
+double Median(std::vector<uchar>& values) {
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
+
+// Where the chin is looked for, in the box's heights from its top.
+constexpr double kChinWindow[2] = {0.86, 1.42};
+
+// Skin that comes back below a stretch of rows with next to none, once the
+// face's own was seen, is the neck's or the chest's (a neckline or an open
+// collar below the chin's shadow), so the chin's edge is looked for no lower
+// than where that stretch begins. The stretch is longer than the lips are
+// high, which are no lit skin either. Gives the rows' count above that edge's
+// reach, all of them when no such stretch is.
+constexpr double kSkinGap = 0.08;  // box heights
+constexpr double kSkinSeen = 0.3;  // a row's lit share
+constexpr double kSkinGone = 0.1;  // a row's lit share
+
+std::size_t FaceSkinEnd(const std::vector<double>& lit, int gap) {
+  bool seen = false;
+  int run = 0;
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    seen = seen || lit[i] >= kSkinSeen;
+    run = seen && lit[i] < kSkinGone ? run + 1 : 0;
+    if (run >= gap) return std::min(lit.size(), i + 1 - std::size_t(run) + 3);
+  }
+  return lit.size();
+}
+
+// A rival edge counts when it scores at least this share of the best and
+// lies further from it than one edge's own blur (box heights).
+constexpr double kRivalShare = 0.35;
+constexpr double kRivalApart = 0.05;
+// A fall goes on while each row is darker than the last by this much; the
+// reduced copy blurs an edge over about a row more.
+constexpr double kFallStep = 0.5;
+constexpr double kEdgeBlur = 1;
+// An edge has lit skin above it (a row's share): the mouth's and the
+// nostrils' shade has none, being no skin.
+constexpr double kEdgeSkinAbove = 0.15;
+
+// What a row must show to be scored as the chin's edge: its fall over so
+// many rows either side, at least `least` levels, under at least
+// `skinAbove` lit skin. The rule cuts without head rules are trimmed by is
+// kept as it always was (two rows, ten levels, any skin), so that those
+// cuts keep their bytes; the chin the rules judge by looks wider, for the
+// soft fall of a chin's underside, and lower for a dark skin.
+struct EdgeRule {
+  std::size_t rows = 2;
+  double least = kChinFall;
+  double skinAbove = 0;
+};
+
+double MeanOf(const std::vector<double>& level, std::size_t from, std::size_t count) {
+  double sum = 0;
+  for (std::size_t j = from; j < from + count; ++j) sum += level[j];
+  return sum / double(count);
+}
+
+// The rows' scores as chin edges: each row's fall counts by how much lit
+// skin lies just above it and how far it is from where the box puts the
+// chin, so the mouth (lips are no skin) and the collar (far down) seldom
+// win. 0 for a row that falls by too little to be told from the skin's own
+// shading.
+std::vector<double> EdgeScores(const std::vector<double>& level, const std::vector<double>& lit,
+                               std::size_t end, const EdgeRule& rule, double off0, double offStep) {
+  std::vector<double> score(level.size(), 0.0);
+  const std::size_t w = rule.rows;
+  for (std::size_t i = std::max<std::size_t>(w, 2); i + std::max<std::size_t>(w, 2) < end; ++i) {
+    const double fall = MeanOf(level, i - w, w) - MeanOf(level, i + 1, w);
+    const double above = (lit[i - 2] + lit[i - 1]) / 2;
+    if (fall < rule.least || above < rule.skinAbove) continue;
+    const double below = (lit[i + 1] + lit[i + 2]) / 2;
+    const double off = off0 + double(i) * offStep;
+    score[i] = fall * (0.05 + above) * (0.05 + above) * (1.2 - below) * std::exp(-off * off / 2);
+  }
+  return score;
+}
+
+// How far the fall through `at` runs either way, and the rows the edge's
+// own blur spans beyond it: a chin lit from above shades off gradually into its
+// underside, and its lowest point may then lie anywhere along the fall.
+double FallLength(const std::vector<double>& level, std::size_t at) {
+  std::size_t first = at;
+  while (first > 0 && level[first - 1] > level[first] + kFallStep) --first;
+  std::size_t last = at;
+  while (last + 1 < level.size() && level[last + 1] < level[last] - kFallStep) ++last;
+  return double(std::max(at - first, last - at)) + kEdgeBlur;
+}
+
+// The best-scoring row, and the spread its rivals and its fall leave.
+std::optional<ChinEdge> BestEdge(const std::vector<double>& level, const std::vector<double>& score,
+                                 int top, double apart) {
+  const auto best = std::max_element(score.begin(), score.end());
+  if (best == score.end() || *best <= 0) return std::nullopt;
+  const std::size_t index = std::size_t(best - score.begin());
+  const double at = double(index);
+  ChinEdge edge{top + at, FallLength(level, index)};
+  for (std::size_t i = 0; i < score.size(); ++i) {
+    const double distance = std::abs(double(i) - at);
+    if (score[i] >= kRivalShare * *best && distance > apart) {
+      edge.spread = std::max(edge.spread, distance);
+    }
+  }
+  return edge;
+}
+
+}  // namespace
+
+std::optional<Skin> SampleSkin(const cv::Mat& ycrcb, const cv::Rect2d& face) {
+  const cv::Rect patches[] = {
+      cv::Rect(cv::Rect2d(face.x + 0.2 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
+                          0.14 * face.height)),
+      cv::Rect(cv::Rect2d(face.x + 0.42 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
+                          0.14 * face.height)),
+      cv::Rect(cv::Rect2d(face.x + 0.64 * face.width, face.y + 0.5 * face.height, 0.16 * face.width,
+                          0.14 * face.height))};
+  std::vector<uchar> channel[3];
+  for (const cv::Rect& patch : patches) {
+    const cv::Rect inside = patch & cv::Rect(0, 0, ycrcb.cols, ycrcb.rows);
+    for (int y = inside.y; y < inside.y + inside.height; ++y) {
+      const cv::Vec3b* row = ycrcb.ptr<cv::Vec3b>(y);
+      for (int x = inside.x; x < inside.x + inside.width; ++x) {
+        for (int c = 0; c < 3; ++c) channel[c].push_back(row[x][c]);
+      }
+    }
+  }
+  if (channel[0].size() < 12) return std::nullopt;
+  return Skin{Median(channel[0]), Median(channel[1]), Median(channel[2])};
+}
+
+// The chin's edge: the row below which the face's middle stops being lit
+// skin, where the grey falls to the shade under the chin or the collar.
+ChinEdges FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& skin,
+                       const cv::Rect2d& face) {
+  const int left = std::max(0, int(face.x + 0.36 * face.width));
+  const int right = std::min(grey.cols, int(face.x + 0.64 * face.width));
+  const int top = std::clamp(int(face.y + kChinWindow[0] * face.height), 0, grey.rows);
+  const int bottom = std::clamp(int(face.y + kChinWindow[1] * face.height), 0, grey.rows);
+  if (bottom - top < 6 || right - left < 4) return {};
+  std::vector<double> level(std::size_t(bottom - top)), lit(std::size_t(bottom - top));
+  for (int y = top; y < bottom; ++y) {
+    level[std::size_t(y - top)] = cv::mean(grey.row(y).colRange(left, right))[0];
+    const cv::Vec3b* row = ycrcb.ptr<cv::Vec3b>(y);
+    int count = 0;
+    for (int x = left; x < right; ++x) count += skin.Lit(row[x]) ? 1 : 0;
+    lit[std::size_t(y - top)] = double(count) / (right - left);
+  }
+  const double prior = face.y + kChinInBox * face.height;
+  const std::size_t end = FaceSkinEnd(lit, std::max(3, int(std::lround(kSkinGap * face.height))));
+  const double spread = kChinSpread * face.height;
+  const double off0 = (top - prior) / spread;
+  const double apart = kRivalApart * face.height;
+  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove};
+  return {BestEdge(level, EdgeScores(level, lit, end, EdgeRule{}, off0, 1 / spread), top, apart),
+          BestEdge(level, EdgeScores(level, lit, end, judged, off0, 1 / spread), top, apart)};
+}
+
+}  // namespace zubrelt
