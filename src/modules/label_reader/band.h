@@ -19,7 +19,8 @@ struct Band {
   int top = 0, bottom = 0;  // rows, bottom exclusive
   int left = 0, right = 0;  // columns, right exclusive
   bool tooTall = false;
-  bool elsewhere = false;  // it lies nearer another photo than this one
+  bool elsewhere = false;  // it lies clearly nearer another photo than this one
+  bool either = false;     // it lies about as near another photo as this one
   bool cut = false;        // it runs on past the strip's side or end, or into the photo
   bool far = false;        // it starts farther from the photo than a label does
   int Height() const { return bottom - top; }

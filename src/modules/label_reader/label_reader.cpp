@@ -37,9 +37,10 @@ constexpr double kMaxLineHeight = 12.0;
 constexpr double kLineGap = 0.6;
 // A label printed close to its photo may be taken into the photo's box by
 // the finder: the box's last rows are searched too, for a line of ink set
-// off from the photo by blank paper at least this tall.
+// off from the photo by blank paper at least this tall (and two rows): a
+// label there taken for none would give its photo a student by list order.
 constexpr double kInside = kMaxLineHeight + 1.5;
-constexpr double kInsideGap = 0.8;
+constexpr double kInsideGap = 0.25;
 // The finder's box may reach a little past the label it took in.
 constexpr double kInsideMargin = 3.0;
 // Paper, as the blank rows between a photo and its label show it: every
@@ -49,6 +50,8 @@ constexpr int kPaperSpread = 24;
 // a label too light to read (or one printed in light grey): 15 standard
 // deviations of a scanner's noise.
 constexpr int kFaintSpread = 38;
+// A stroke: darker than the paper by this share of the line's darkest.
+constexpr double kStrokeShare = 0.3;
 // A faint line: its darkest row holds at least this share of the strip's
 // core in faint pixels.
 constexpr double kFaintShare = 0.02;
@@ -58,6 +61,9 @@ constexpr double kFaintShare = 0.02;
 constexpr double kWiden = 3.0;
 constexpr double kReach = 0.75;
 
+// A line belongs to the photo it is nearer by this much (a share of the
+// distance to the other); one about as near to both belongs to neither.
+constexpr double kClearlyNearer = 0.75;
 // A label's line may lie turned a little off the print's sides (a label
 // printed level by a print laid turned): this many degrees either way.
 constexpr double kLineTurn = 3.5;
@@ -249,16 +255,25 @@ std::optional<std::pair<int, int>> LineInsideBox(const Rows& rows, int inside, c
     if (rows.Inked(k)) first = k;
   }
   // The line may run on past the box's edge.
-  const int last = LineEnd(rows, first, len);
-  if (last + 1 - first > len.Px(kMaxLineHeight)) return std::nullopt;
+  int last = LineEnd(rows, first, len);
+  const int gap = std::max(2, len.Px(kInsideGap));
+  if (last + 1 - first > len.Px(kMaxLineHeight)) {
+    // Run into the photo across a gap narrower than a line may hold: the
+    // line starts after the bare paper nearest the box's edge (no row of
+    // its digits is bare, so none is lost).
+    int k = y;
+    while (k >= gap && !BareBefore(rows, k, gap)) --k;
+    if (k < gap) return std::nullopt;
+    first = k;
+    while (first <= y && !rows.Inked(first)) ++first;
+    last = LineEnd(rows, first, len);
+    if (last + 1 - first > len.Px(kMaxLineHeight)) return std::nullopt;
+    return std::pair{first, last};
+  }
   // Bare paper between the photo and the line, past the line's soft edge.
   int k = first - 1;
   while (k >= 0 && first - k <= len.Px(kLineGap) && !rows.Inked(k) && !rows.Bare(k)) --k;
-  const int gap = len.Px(kInsideGap);
-  if (k + 1 - gap < 0) return std::nullopt;
-  for (int end = k - gap; k > end; --k) {
-    if (!rows.Bare(k)) return std::nullopt;
-  }
+  if (!BareBefore(rows, k + 1, gap)) return std::nullopt;
   return std::pair{first, last};
 }
 
@@ -288,10 +303,12 @@ std::optional<Band> LineNearest(const cv::Mat& ink, const Rows& rows, const Stri
   band.cut = cutByPhoto || last == n - 1;
   band.far = first - strip.inside - len.Px(kSkip) > len.Px(kSearchDepth);
   band.tooTall = last + 1 - first > len.Px(kMaxLineHeight);
-  // A line nearer the next photo than this one is that photo's label.
+  // A line clearly nearer the next photo than this one is that photo's
+  // label; one about as near to both is either's.
   const int fromThis = std::max(0, first - strip.inside);
   const int toOther = strip.otherGap - (last + 1 - strip.inside);
-  band.elsewhere = strip.otherGap >= 0 && toOther < fromThis;
+  band.elsewhere = strip.otherGap >= 0 && toOther <= kClearlyNearer * fromThis;
+  band.either = strip.otherGap >= 0 && !band.elsewhere && fromThis > kClearlyNearer * toOther;
   band.top = strip.below ? first : n - 1 - last;
   band.bottom = strip.below ? last + 1 : n - first;
   const bool cut = band.cut;
@@ -339,6 +356,22 @@ StripCut CutStrip(const QImage& sheet, const std::vector<FoundPhoto>& photos, st
   return cut;
 }
 
+// Every part of the line's strokes, thin ones too (a Ming face's hairlines
+// are lighter than its stems), but not the soft edge a scan gives them,
+// which closes the gaps between words: darker than the paper by a share of
+// the line's darkest strokes.
+cv::Mat StrokesOf(const cv::Mat& grey, const Band& band, int paper) {
+  const cv::Mat line = grey(cv::Range(band.top, band.bottom), cv::Range(band.left, band.right));
+  std::vector<uchar> values(line.begin<uchar>(), line.end<uchar>());
+  const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 50);
+  std::nth_element(values.begin(), at, values.end());
+  const double darkest = values.empty() ? 0 : *at;
+  const double level = paper - std::max(double(kPaperSpread), kStrokeShare * (paper - darkest));
+  cv::Mat strokes;
+  cv::threshold(grey, strokes, level, 1, cv::THRESH_BINARY_INV);
+  return strokes;
+}
+
 // What one side of a photo shows: the label there, if any, or what is
 // there instead.
 struct Side {
@@ -380,12 +413,11 @@ Side ReadSide(const QImage& sheet, const std::vector<FoundPhoto>& photos, std::s
     side.farInk = true;
     return side;
   }
-  if (band->tooTall || band->cut) {
+  if (band->tooTall || band->cut || band->either) {
     side.read = Unreadable(band->cut ? Reason::Cut : Reason::OutOfPlace);
     return side;
   }
-  cv::Mat marks;
-  cv::threshold(cut.grey, marks, cut.rows.paper - kFaintSpread, 1, cv::THRESH_BINARY_INV);
+  const cv::Mat marks = StrokesOf(cut.grey, *band, cut.rows.paper);
   Band number = *band;
   labels::TakeInThinStrokes(marks, number);
   labels::KeepNumberPart(marks, number);
