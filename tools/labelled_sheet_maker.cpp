@@ -151,8 +151,14 @@ QRect DrawLabel(QPainter& p, const LabelPlan& label, const PhotoPlan& plan,
   const double gap = Pixels(label.gapMm);
   // The digits' tops stand a cap height over the baseline; Chinese glyphs
   // reach a little higher and lower.
-  const double baseline =
+  double baseline =
       label.above ? top - gap - metrics.descent() : bottom + gap + metrics.capHeight();
+  if (label.handwritten) {
+    // A hand's faces set their digits anywhere within the em: by the
+    // digits' own ink instead.
+    const QRectF ink = metrics.tightBoundingRect(label.number);
+    baseline = label.above ? top - gap - ink.bottom() : bottom + gap - ink.top();
+  }
   if (label.handwritten) {
     // A hand keeps no line quite level.
     Dice dice(label.hand ^ 0x5bd1e995u);
