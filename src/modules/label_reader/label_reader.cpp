@@ -46,6 +46,9 @@ constexpr double kInsideMargin = 3.0;
 // Paper, as the blank rows between a photo and its label show it: every
 // pixel within this many levels of the paper's.
 constexpr int kPaperSpread = 24;
+// Bare rows of a pale photo (white or light blue) are a few levels off the
+// paper's own grey on average; the paper's are within this.
+constexpr double kPaperMean = 5;
 // Marks this many levels darker than the paper, but not so dark as ink, are
 // a label too light to read (or one printed in light grey): 15 standard
 // deviations of a scanner's noise.
@@ -152,12 +155,17 @@ cv::Mat GreyPixels(const QImage& sheet, const PixelRect& r) {
 struct Rows {
   std::vector<int> ink;
   std::vector<bool> bare;
-  std::vector<int> faint;  // pixels darker than paper, but lighter than ink
-  int paper = 255;         // the paper's grey
+  std::vector<int> faint;    // pixels darker than paper, but lighter than ink
+  std::vector<double> mean;  // the mean grey
+  int paper = 255;           // the paper's grey
   int Count() const { return static_cast<int>(ink.size()); }
   bool Inked(int y) const { return ink[static_cast<std::size_t>(y)] >= 2; }
   bool Bare(int y) const { return bare[static_cast<std::size_t>(y)]; }
   int Faint(int y) const { return faint[static_cast<std::size_t>(y)]; }
+  // Bare, and of the paper's own grey on average: not a pale photo.
+  bool Paper(int y) const {
+    return Bare(y) && std::abs(mean[static_cast<std::size_t>(y)] - paper) <= kPaperMean;
+  }
 };
 
 // The paper's grey: most of the strip beyond the photo is paper.
@@ -185,6 +193,7 @@ cv::Mat InkOf(const cv::Mat& grey, const Strip& strip, Rows& rows) {
   rows.ink.assign(static_cast<std::size_t>(n), 0);
   rows.bare.assign(static_cast<std::size_t>(n), false);
   rows.faint.assign(static_cast<std::size_t>(n), 0);
+  rows.mean.assign(static_cast<std::size_t>(n), 0.0);
   for (int y = 0; y < n; ++y) {
     const std::size_t at = static_cast<std::size_t>(y);
     const int row = strip.below ? y : n - 1 - y;
@@ -192,6 +201,7 @@ cv::Mat InkOf(const cv::Mat& grey, const Strip& strip, Rows& rows) {
     rows.bare[at] =
         rows.ink[at] == 0 && cv::countNonZero(paperLike.row(row)) * 50 >= core.cols * 49;
     rows.faint[at] = core.cols - cv::countNonZero(notFaint.row(row)) - rows.ink[at];
+    rows.mean[at] = cv::mean(core.row(row))[0];
   }
   return ink;
 }
@@ -219,10 +229,11 @@ void FollowSideways(const cv::Mat& ink, const Strip& strip, Band& band) {
     if (inked(x)) band.right = x + 1;
   }
   // Followed to within a gap of where the search gave up, it may go on
-  // beyond; at the sheet's edge or a neighbour's, only if it reaches it.
-  constexpr int kTouching = 2;
-  band.cut = band.left <= (strip.leftWall ? kTouching : maxGap) ||
-             ink.cols - band.right <= (strip.rightWall ? kTouching : maxGap);
+  // beyond; at the sheet's edge or a neighbour's, only if it comes nearer
+  // than a gap between two characters, past which a character may be lost.
+  const int wallGap = std::max(2, (band.bottom - band.top) / 2);
+  band.cut = band.left <= (strip.leftWall ? wallGap : maxGap) ||
+             ink.cols - band.right <= (strip.rightWall ? wallGap : maxGap);
 }
 
 // The last row of a line of ink that starts at `first`, on through gaps of
@@ -240,6 +251,15 @@ bool BareBefore(const Rows& rows, int at, int count) {
   if (at < count) return false;
   for (int y = at - count; y < at; ++y) {
     if (!rows.Bare(y)) return false;
+  }
+  return true;
+}
+
+// Whether the `count` rows before row `at` are the paper itself.
+bool PaperBefore(const Rows& rows, int at, int count) {
+  if (at < count) return false;
+  for (int y = at - count; y < at; ++y) {
+    if (!rows.Paper(y)) return false;
   }
   return true;
 }
@@ -292,10 +312,12 @@ std::optional<Band> LineNearest(const cv::Mat& ink, const Rows& rows, const Stri
     while (first < n && !rows.Inked(first)) ++first;
     if (first >= n) return std::nullopt;
     // Ink where the search starts may be a line begun nearer the photo,
-    // apart from it by a row of paper; or one the photo's edge covers.
+    // apart from it by a row of paper; or one the photo covers in part,
+    // which begins at the photo's edge with no paper between.
     if (first == from) {
       while (first > 0 && rows.Inked(first - 1)) --first;
-      cutByPhoto = first < strip.inside && !BareBefore(rows, first, len.Px(kInsideGap));
+      cutByPhoto = first <= strip.inside + 1 && !PaperBefore(rows, std::min(first, strip.inside),
+                                                             std::max(2, len.Px(kInsideGap)));
     }
     last = LineEnd(rows, first, len);
   }

@@ -17,16 +17,21 @@ using Reason = LabelRead::Reason;
 constexpr double kForeignHeight = 1.16;
 // A piece of ink lower than this share of the median is a speck.
 constexpr double kSpeck = 0.3;
-// Print and a hand apart, measured on Debian's printed and handwriting
-// faces at 150 to 300 dpi: the characters of print stand on two straight
-// lines to within 4 % of their height (never beyond 7 % in ten thousand
-// labels), their heights within 7 % (never beyond 13 %); fewer than a
-// pieces of ink for each 0.6 characters is a hand's joined-up digits.
-// Written numbers whose digits each stand a little turned, larger or
-// smaller, stray beyond these nearly always; one that does not is still
-// written, and would be read as print.
+// Print and a hand apart, measured on ten thousand labels in Debian's
+// printed faces and on written numbers in its handwriting faces (each digit
+// a little turned, larger or smaller), 150 to 300 dpi, as shares of the
+// characters' height. Print: tops and bottoms on two straight lines within
+// 4 % (never beyond 7 %), heights within 7 % (one face's digits at 150 dpi
+// within 12 %), two of the same digit alike within 3 % (5 %). Where some
+// characters touch, each piece of ink is not one character and the twins
+// cannot be told: the lines and heights must then be tighter. A hand whose
+// digits join up leaves fewer pieces than 0.6 a character. A written number
+// within all of these would still be read as print.
 constexpr double kStrayFromLines = 0.06;
 constexpr double kHeightsDiffer = 0.11;
+constexpr double kTwinsDiffer = 0.07;
+constexpr double kStrayFromLinesJoined = 0.05;
+constexpr double kHeightsDifferJoined = 0.09;
 constexpr double kJoinedUp = 0.6;
 // Fewer characters than this are too few to tell print from a hand.
 constexpr int kFewestCharacters = 4;
@@ -150,8 +155,8 @@ std::vector<Piece> PiecesOf(const PreparedLine& line) {
   return pieces;
 }
 
-// The largest distance of the points from the least-squares line through them.
-double StrayFromLine(const std::vector<double>& x, const std::vector<double>& y) {
+// How far each point lies from the least-squares line through them.
+std::vector<double> OffLine(const std::vector<double>& x, const std::vector<double>& y) {
   const double n = double(x.size());
   double sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -163,29 +168,46 @@ double StrayFromLine(const std::vector<double>& x, const std::vector<double>& y)
   const double d = n * sxx - sx * sx;
   const double slope = std::abs(d) < 1e-9 ? 0 : (n * sxy - sx * sy) / d;
   const double at = (sy - slope * sx) / n;
+  std::vector<double> off;
+  for (std::size_t i = 0; i < x.size(); ++i) off.push_back(y[i] - (at + slope * x[i]));
+  return off;
+}
+
+double Largest(const std::vector<double>& values) {
   double worst = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    worst = std::max(worst, std::abs(y[i] - (at + slope * x[i])));
-  }
+  for (const double v : values) worst = std::max(worst, std::abs(v));
   return worst;
 }
 
-// How far the centres stray from an even pitch, within each word of three
-// characters or more, as a share of the median pitch.
-double PitchStray(const std::vector<Word>& words) {
-  std::vector<double> steps;
-  for (const Word& w : words) {
-    for (std::size_t i = 1; i < w.glyphs.size(); ++i) {
-      steps.push_back(
-          (w.glyphs[i].left + w.glyphs[i].right - w.glyphs[i - 1].left - w.glyphs[i - 1].right) /
-          2.0);
+// How differently two pieces read as the same character stand, when every
+// piece is one character: print sets a glyph alike wherever it stands, a
+// hand writes it a little differently each time. The largest difference of
+// their heights, or of how far their tops or bottoms lie off the line, a
+// share of the median height.
+double TwinsDiffer(const std::vector<double>& heights, const std::vector<double>& tops,
+                   const std::vector<double>& bottoms, const std::vector<Word>& words,
+                   double height) {
+  QString characters;
+  for (const Word& w : words) characters += w.text;
+  if (characters.size() != static_cast<qsizetype>(heights.size())) return 0;
+  double worst = 0;
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    for (std::size_t k = i + 1; k < heights.size(); ++k) {
+      if (characters[static_cast<qsizetype>(i)] != characters[static_cast<qsizetype>(k)]) continue;
+      worst = std::max({worst, std::abs(heights[i] - heights[k]), std::abs(tops[i] - tops[k]),
+                        std::abs(bottoms[i] - bottoms[k])});
     }
   }
-  const double pitch = Median(steps);
-  if (steps.size() < 2 || pitch <= 0) return 0;
-  double worst = 0;
-  for (const double s : steps) worst = std::max(worst, std::abs(s - pitch) / pitch);
-  return worst;
+  return worst / height;
+}
+
+// Whether the characters stand as a hand writes them, never print.
+bool Uneven(const Unevenness& u, int characters) {
+  if (u.pieces < std::max(3.0, kJoinedUp * characters)) return true;
+  if (u.pieces == characters) {
+    return u.lines > kStrayFromLines || u.heights > kHeightsDiffer || u.twins > kTwinsDiffer;
+  }
+  return u.lines > kStrayFromLinesJoined || u.heights > kHeightsDifferJoined;
 }
 
 }  // namespace
@@ -203,11 +225,12 @@ Unevenness UnevennessOf(const PreparedLine& line, const std::vector<Word>& words
   u.pieces = static_cast<int>(pieces.size());
   const double height = Median(heights);
   if (x.size() < 3 || height <= 0) return u;
-  u.lines = std::max(StrayFromLine(x, tops), StrayFromLine(x, bottoms)) / height;
+  const std::vector<double> topsOff = OffLine(x, tops), bottomsOff = OffLine(x, bottoms);
+  u.lines = std::max(Largest(topsOff), Largest(bottomsOff)) / height;
   u.heights = (*std::max_element(heights.begin(), heights.end()) -
                *std::min_element(heights.begin(), heights.end())) /
               height;
-  u.pitch = PitchStray(words);
+  u.twins = TwinsDiffer(heights, topsOff, bottomsOff, words, height);
   return u;
 }
 
@@ -226,10 +249,7 @@ LabelRead NumberOf(const PreparedLine& line, const std::vector<Word>& words) {
   }
   if (characters < kFewestCharacters) return Unreadable(Reason::Unsure);
   const Unevenness u = UnevennessOf(line, words);
-  if (u.pieces < std::max(3.0, kJoinedUp * characters) || u.lines > kStrayFromLines ||
-      u.heights > kHeightsDiffer) {
-    return Unreadable(Reason::Handwritten);
-  }
+  if (Uneven(u, characters)) return Unreadable(Reason::Handwritten);
   read.confidence = std::clamp(read.confidence, 0.0, 100.0);
   return read;
 }

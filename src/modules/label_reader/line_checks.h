@@ -32,14 +32,15 @@ struct Word {
 // unevenly, as a hand writes them and print never does.
 LabelRead NumberOf(const PreparedLine& line, const std::vector<Word>& words);
 
-// How unevenly the characters stand, each measure a share of their median
-// height: how far their tops and bottoms stray from straight lines, how
-// much their heights differ, and how far their centres stray from an even
-// pitch within a word (digits are set on one width in print).
+// How unevenly the characters stand, measured on the line's pieces of ink
+// (runs of inked columns), each measure a share of their median height: how
+// far their tops and bottoms stray from straight lines, how much their
+// heights differ, and, when each piece is one character, how differently
+// two pieces read as the same character stand.
 struct Unevenness {
   double lines = 0;
   double heights = 0;
-  double pitch = 0;  // a share of the median pitch instead
+  double twins = 0;  // between two pieces read as the same character
   int pieces = 0;    // runs of inked columns, specks left out
 };
 Unevenness UnevennessOf(const PreparedLine& line, const std::vector<Word>& words);

@@ -1,7 +1,6 @@
 #include "modules/label_reader/number_part.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -14,9 +13,9 @@ namespace {
 constexpr double kFlat = 0.6;
 // How far a word must reach beyond the number's rows (and stand taller than
 // them), as a share of their height and in pixels, to be a name's: Chinese
-// glyphs fill the em, reaching a sixth or more beyond digits at 300 dpi,
-// a pixel or two at 150.
-constexpr double kReachBeyond = 0.05;
+// glyphs fill the em, reaching a sixth or more beyond digits at 300 dpi, a
+// tenth at 150; round digits overshoot flat ones by a twentieth.
+constexpr double kReachBeyond = 0.08;
 constexpr int kReachBeyondPx = 2;
 // Reaching beyond by this much, no digit of print is taken for a name's
 // glyph. Less than that, the space before the name must stand this much
@@ -71,46 +70,36 @@ std::vector<InkWord> InkWords(const cv::Mat& marks, const Band& band) {
   return words;
 }
 
-// The median of the values, each counted as often as its weight.
-int WeightedMedian(std::vector<std::pair<int, int>> valueAndWeight) {
-  std::sort(valueAndWeight.begin(), valueAndWeight.end());
-  int total = 0;
-  for (const auto& [value, weight] : valueAndWeight) total += weight;
-  int seen = 0;
-  for (const auto& [value, weight] : valueAndWeight) {
-    seen += weight;
-    if (2 * seen >= total) return value;
-  }
-  return 0;
-}
-
 struct Kinds {
   std::vector<bool> flat, foreign;
   std::vector<bool> clearly;  // foreign by far more than a digit could be
 };
 
-// Which words are flat, and which stand taller than the rows most of the
-// line's ink spans, by width (a number is wider than the name beside it),
-// reaching beyond them.
+// Which words are flat, and which stand taller than the number's rows,
+// reaching beyond them. The number's rows are those of the lowest word as
+// wide as several characters: Chinese glyphs stand taller than digits.
 Kinds KindsOf(const std::vector<InkWord>& words) {
   int tallest = 0;
   for (const InkWord& w : words) tallest = std::max(tallest, w.Height());
   const std::vector<bool> none(words.size(), false);
   Kinds kinds{none, none, none};
-  std::vector<std::pair<int, int>> tops, bottoms;
+  const InkWord* number = nullptr;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    kinds.flat[i] = words[i].Height() < kFlat * tallest;
-    if (kinds.flat[i]) continue;
-    tops.emplace_back(words[i].top, words[i].right - words[i].left);
-    bottoms.emplace_back(words[i].bottom, words[i].right - words[i].left);
+    const InkWord& w = words[i];
+    kinds.flat[i] = w.Height() < kFlat * tallest;
+    if (kinds.flat[i] || 2 * (w.right - w.left) < 3 * w.Height()) continue;
+    if (!number || w.Height() < number->Height() ||
+        (w.Height() == number->Height() && w.right - w.left > number->right - number->left)) {
+      number = &w;
+    }
   }
-  const int top = WeightedMedian(tops), bottom = WeightedMedian(bottoms);
-  const int height = bottom - top;
-  if (height <= 0) return kinds;
+  if (!number) return kinds;
+  const int height = number->Height();
   const double beyondNeeded = std::max(double(kReachBeyondPx), kReachBeyond * height);
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (kinds.flat[i]) continue;
-    const int beyond = std::max(0, top - words[i].top) + std::max(0, words[i].bottom - bottom);
+    const int beyond =
+        std::max(0, number->top - words[i].top) + std::max(0, words[i].bottom - number->bottom);
     kinds.foreign[i] = beyond >= beyondNeeded && words[i].Height() >= height + kReachBeyondPx;
     kinds.clearly[i] = kinds.foreign[i] && beyond >= kClearlyBeyond * height;
   }
@@ -151,25 +140,32 @@ void KeepNumberPart(const cv::Mat& marks, Band& band) {
   const std::vector<InkWord> words = InkWords(marks, band);
   if (words.size() < 2) return;
   const Kinds kinds = KindsOf(words);
-  // The number: from the first word of its rows to the last, with nothing
-  // foreign between; the name on one side of it only, all of it foreign or
-  // flat. Anything else is no label of a number and a name, and is read
-  // whole.
-  std::size_t first = words.size(), last = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (kinds.foreign[i] || kinds.flat[i]) continue;
-    first = std::min(first, i);
-    last = i;
+  // The name stands apart from the number by the line's widest gap, on one
+  // side of it: that side holds a glyph standing beyond the number's rows,
+  // the other none. Anything else is no label of a number and a name, and
+  // is read whole.
+  std::size_t widest = 0;
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+    if (words[i + 1].left - words[i].right > words[widest + 1].left - words[widest].right) {
+      widest = i;
+    }
   }
-  if (first > last) return;
-  bool foreignBefore = false, foreignAfter = false, allClearly = true;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (!kinds.foreign[i]) continue;
-    if (i > first && i < last) return;
-    (i < first ? foreignBefore : foreignAfter) = true;
-    allClearly = allClearly && kinds.clearly[i];
+  auto anyForeign = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (kinds.foreign[i]) return true;
+    }
+    return false;
+  };
+  const bool nameAfter = anyForeign(widest + 1, words.size()) && !anyForeign(0, widest + 1);
+  const bool nameBefore = anyForeign(0, widest + 1) && !anyForeign(widest + 1, words.size());
+  if (nameAfter == nameBefore) return;
+  const std::size_t first = nameAfter ? 0 : widest + 1;
+  const std::size_t last = nameAfter ? widest : words.size() - 1;
+  bool allClearly = true;
+  for (std::size_t i = nameAfter ? widest + 1 : 0; i < (nameAfter ? words.size() : widest + 1);
+       ++i) {
+    if (!kinds.flat[i]) allClearly = allClearly && kinds.clearly[i];
   }
-  if (foreignBefore == foreignAfter) return;
   InkWord run = words[first];
   int widestWithin = 0;
   for (std::size_t k = first; k <= last; ++k) {
@@ -179,8 +175,7 @@ void KeepNumberPart(const cv::Mat& marks, Band& band) {
     widestWithin = std::max(widestWithin, words[k].widestGap);
     if (k > first) widestWithin = std::max(widestWithin, words[k].left - words[k - 1].right);
   }
-  const int apart =
-      foreignBefore ? run.left - words[first - 1].right : words[last + 1].left - run.right;
+  const int apart = words[widest + 1].left - words[widest].right;
   if (!allClearly && apart < kNameGap * widestWithin) return;
   // What is left must look like a number of several characters.
   if (run.right - run.left < 3 * run.Height() / 2) return;
