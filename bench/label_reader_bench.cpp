@@ -199,13 +199,16 @@ void Tally(Figures& out, const sheets::LabelledSheet& sheet, const std::vector<F
     ++rate.labels;
     const bool exact = confident && text == truth.number;
     rate.exact += exact ? 1 : 0;
-    if (exact) continue;
-    ++out.unread[WhatCameBack(read)];
+    // A written number read with confidence is reported however right it
+    // is: it must never pair a photo on its own.
+    if (exact && !truth.handwritten) continue;
+    const std::string what = exact ? "read although written" : WhatCameBack(read);
+    ++out.unread[what];
     if (EnvInt("ZUBRELT_LABEL_REPORT", 0) > 0) {
       std::fprintf(stderr, "%s, %d dpi, sheet %d, photo %zu: %s %s %g pt %s -> %s '%s' %.1f\n",
                    set.c_str(), sheet.dpi, index, t, qPrintable(truth.number),
-                   qPrintable(truth.name), truth.points, qPrintable(truth.family),
-                   WhatCameBack(read).c_str(), qPrintable(read.text), read.confidence);
+                   qPrintable(truth.name), truth.points, qPrintable(truth.family), what.c_str(),
+                   qPrintable(read.text), read.confidence);
     }
   }
 }
