@@ -33,14 +33,19 @@ constexpr double kSkip = 0.8;
 // line may be: a label is one printed line, 8 to 14 pt, well under 12 mm.
 constexpr double kSearchDepth = 9.0;
 constexpr double kMaxLineHeight = 12.0;
+// A label's line as labels are printed, 8 to 14 pt with a name beside it:
+// under 7 mm.
+constexpr double kLabelHeight = 7.0;
 // Blank rows a line may hold (between a Chinese character's parts).
 constexpr double kLineGap = 0.6;
 // A label printed close to its photo may be taken into the photo's box by
 // the finder: the box's last rows are searched too, for a line of ink set
-// off from the photo by blank paper at least this tall (and two rows): a
-// label there taken for none would give its photo a student by list order.
+// off from the photo by blank paper at least this tall (and two rows), or
+// this wide when it is taller than a label: a label there taken for none
+// would give its photo a student by list order.
 constexpr double kInside = kMaxLineHeight + 1.5;
 constexpr double kInsideGap = 0.25;
+constexpr double kInsideWideGap = 0.8;
 // The finder's box may reach a little past the label it took in.
 constexpr double kInsideMargin = 3.0;
 // Paper, as the blank rows between a photo and its label show it: every
@@ -287,13 +292,17 @@ std::optional<std::pair<int, int>> LineInsideBox(const Rows& rows, int inside, c
     first = k;
     while (first <= y && !rows.Inked(first)) ++first;
     last = LineEnd(rows, first, len);
-    if (last + 1 - first > len.Px(kMaxLineHeight)) return std::nullopt;
+    // No taller than a label's line: a pale photo's own parts (a shirt
+    // below a face) are set off by bare rows too.
+    if (last + 1 - first > len.Px(kLabelHeight)) return std::nullopt;
     return std::pair{first, last};
   }
-  // Bare paper between the photo and the line, past the line's soft edge.
+  // Bare paper between the photo and the line, past the line's soft edge:
+  // a line set off by only a few rows no taller than a label's.
   int k = first - 1;
   while (k >= 0 && first - k <= len.Px(kLineGap) && !rows.Inked(k) && !rows.Bare(k)) --k;
-  if (!BareBefore(rows, k + 1, gap)) return std::nullopt;
+  if (BareBefore(rows, k + 1, len.Px(kInsideWideGap))) return std::pair{first, last};
+  if (!BareBefore(rows, k + 1, gap) || last + 1 - first > len.Px(kLabelHeight)) return std::nullopt;
   return std::pair{first, last};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -24,12 +25,20 @@ constexpr double kSpeck = 0.3;
 // 4 % (never beyond 7 %), heights within 7 % (one face's digits at 150 dpi
 // within 12 %), two of the same digit alike within 3 % (5 %). Where some
 // characters touch, each piece of ink is not one character and the twins
-// cannot be told: the lines and heights must then be tighter. A hand whose
-// digits join up leaves fewer pieces than 0.6 a character. A written number
-// within all of these would still be read as print.
+// cannot be told: the lines and heights must then be tighter. Where twins
+// stand alike as print's do (a hand's differ by 5 % or more; two pairs of
+// them, for one pair may come out alike by chance), a face's own
+// uneven digits (Noto Serif CJK's at 150 dpi) are let stand a little more
+// unevenly. A hand whose digits join up leaves fewer pieces than 0.6 a
+// character. A written number within all of these would still be read as
+// print.
 constexpr double kStrayFromLines = 0.06;
 constexpr double kHeightsDiffer = 0.11;
 constexpr double kTwinsDiffer = 0.07;
+constexpr double kTwinsAlike = 0.04;
+constexpr int kTwinPairs = 2;
+constexpr double kStrayFromLinesTwinsAlike = 0.075;
+constexpr double kHeightsDifferTwinsAlike = 0.135;
 constexpr double kStrayFromLinesJoined = 0.05;
 constexpr double kHeightsDifferJoined = 0.09;
 constexpr double kJoinedUp = 0.6;
@@ -184,26 +193,32 @@ double Largest(const std::vector<double>& values) {
 // hand writes it a little differently each time. The largest difference of
 // their heights, or of how far their tops or bottoms lie off the line, a
 // share of the median height.
-double TwinsDiffer(const std::vector<double>& heights, const std::vector<double>& tops,
-                   const std::vector<double>& bottoms, const std::vector<Word>& words,
-                   double height) {
+std::pair<double, int> TwinsDiffer(const std::vector<double>& heights,
+                                   const std::vector<double>& tops,
+                                   const std::vector<double>& bottoms,
+                                   const std::vector<Word>& words, double height) {
   QString characters;
   for (const Word& w : words) characters += w.text;
-  if (characters.size() != static_cast<qsizetype>(heights.size())) return 0;
+  if (characters.size() != static_cast<qsizetype>(heights.size())) return {0, 0};
   double worst = 0;
+  int pairs = 0;
   for (std::size_t i = 0; i < heights.size(); ++i) {
     for (std::size_t k = i + 1; k < heights.size(); ++k) {
       if (characters[static_cast<qsizetype>(i)] != characters[static_cast<qsizetype>(k)]) continue;
+      ++pairs;
       worst = std::max({worst, std::abs(heights[i] - heights[k]), std::abs(tops[i] - tops[k]),
                         std::abs(bottoms[i] - bottoms[k])});
     }
   }
-  return worst / height;
+  return {worst / height, pairs};
 }
 
 // Whether the characters stand as a hand writes them, never print.
 bool Uneven(const Unevenness& u, int characters) {
   if (u.pieces < std::max(3.0, kJoinedUp * characters)) return true;
+  if (u.pieces == characters && u.twinPairs >= kTwinPairs && u.twins <= kTwinsAlike) {
+    return u.lines > kStrayFromLinesTwinsAlike || u.heights > kHeightsDifferTwinsAlike;
+  }
   if (u.pieces == characters) {
     return u.lines > kStrayFromLines || u.heights > kHeightsDiffer || u.twins > kTwinsDiffer;
   }
@@ -230,7 +245,7 @@ Unevenness UnevennessOf(const PreparedLine& line, const std::vector<Word>& words
   u.heights = (*std::max_element(heights.begin(), heights.end()) -
                *std::min_element(heights.begin(), heights.end())) /
               height;
-  u.twins = TwinsDiffer(heights, topsOff, bottomsOff, words, height);
+  std::tie(u.twins, u.twinPairs) = TwinsDiffer(heights, topsOff, bottomsOff, words, height);
   return u;
 }
 
@@ -249,7 +264,9 @@ LabelRead NumberOf(const PreparedLine& line, const std::vector<Word>& words) {
   }
   if (characters < kFewestCharacters) return Unreadable(Reason::Unsure);
   const Unevenness u = UnevennessOf(line, words);
-  if (Uneven(u, characters)) return Unreadable(Reason::Handwritten);
+  if (Uneven(u, characters)) {
+    return Unreadable(Reason::Handwritten);
+  }
   read.confidence = std::clamp(read.confidence, 0.0, 100.0);
   return read;
 }

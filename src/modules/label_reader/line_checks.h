@@ -40,8 +40,9 @@ LabelRead NumberOf(const PreparedLine& line, const std::vector<Word>& words);
 struct Unevenness {
   double lines = 0;
   double heights = 0;
-  double twins = 0;  // between two pieces read as the same character
-  int pieces = 0;    // runs of inked columns, specks left out
+  double twins = 0;   // between two pieces read as the same character
+  int twinPairs = 0;  // pairs of pieces read as the same character, each one
+  int pieces = 0;     // runs of inked columns, specks left out
 };
 Unevenness UnevennessOf(const PreparedLine& line, const std::vector<Word>& words);
 
