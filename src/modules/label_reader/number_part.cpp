@@ -76,22 +76,28 @@ struct Kinds {
 };
 
 // Which words are flat, and which stand taller than the number's rows,
-// reaching beyond them. The number's rows are those of the lowest word as
-// wide as several characters: Chinese glyphs stand taller than digits.
+// reaching beyond them. The number's rows are those of a low word as wide
+// as several characters: Chinese glyphs stand taller than digits.
 Kinds KindsOf(const std::vector<InkWord>& words) {
   int tallest = 0;
   for (const InkWord& w : words) tallest = std::max(tallest, w.Height());
   const std::vector<bool> none(words.size(), false);
   Kinds kinds{none, none, none};
+  // The lowest of the words as wide as several characters, and of those
+  // within a pixel of it the widest: its round digits may overshoot
+  // another group's flat ones.
+  auto wide = [](const InkWord& w) { return 2 * (w.right - w.left) >= 3 * w.Height(); };
+  int lowest = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    kinds.flat[i] = words[i].Height() < kFlat * tallest;
+    if (kinds.flat[i] || !wide(words[i])) continue;
+    if (lowest == 0 || words[i].Height() < lowest) lowest = words[i].Height();
+  }
   const InkWord* number = nullptr;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const InkWord& w = words[i];
-    kinds.flat[i] = w.Height() < kFlat * tallest;
-    if (kinds.flat[i] || 2 * (w.right - w.left) < 3 * w.Height()) continue;
-    if (!number || w.Height() < number->Height() ||
-        (w.Height() == number->Height() && w.right - w.left > number->right - number->left)) {
-      number = &w;
-    }
+    if (kinds.flat[i] || !wide(w) || w.Height() > lowest + 1) continue;
+    if (!number || w.right - w.left > number->right - number->left) number = &w;
   }
   if (!number) return kinds;
   const int height = number->Height();
