@@ -14,79 +14,23 @@
 
 #include "imaging/contracts/label_reader_entry.h"
 #include "imaging/contracts/module_contract.h"
+#include "label_reader/label_sheets.h"
 #include "labelled_sheet_maker.h"
 #include "platform/error.h"
 #include "platform/run_time_module.h"
 #include "session/board/sheet_pairing.h"
 #include "session/loaders/label_reader_module.h"
-#include "support/photo_sheet.h"
 
 namespace zubrelt {
 namespace {
 
 namespace sheets = zubrelt::sheets;
-
-const QString kDigits = QStringLiteral("0123456789");
-
-// The true photo as the finder reports it, its bounds included.
-FoundPhoto PhotoOf(const sheets::TruePhoto& truth) {
-  FoundPhoto photo = test::FromTruth(truth);
-  for (std::size_t i = 0; i < 4; ++i) photo.Corners[i] = {truth.corners[i].x, truth.corners[i].y};
-  photo.Box = {truth.left, truth.top, truth.right, truth.bottom};
-  return photo;
-}
-
-std::vector<FoundPhoto> PhotosOf(const sheets::Sheet& sheet) {
-  std::vector<FoundPhoto> photos;
-  for (const sheets::TruePhoto& t : sheet.truth) photos.push_back(PhotoOf(t));
-  return photos;
-}
-
-sheets::LabelPlan Label(const QString& number, const QString& font, double points,
-                        bool above = false) {
-  sheets::LabelPlan label;
-  label.number = number;
-  label.family = sheets::LabelFontNamed(font)->family;
-  label.points = points;
-  label.above = above;
-  label.gapMm = 2.2;
-  return label;
-}
-
-// Photos of 25 x 35 mm at 300 dpi in `rows` rows of three, `rowGapMm` apart
-// (room for a label between) and `pitchX` pixels from centre to centre,
-// slightly turned.
-sheets::LabelledSheetPlan Grid(int rows, double rowGapMm, std::vector<sheets::LabelPlan> labels,
-                               double pitchX = 420) {
-  std::vector<sheets::PhotoPlan> photos;
-  const double pitchY = (35 + rowGapMm) * 300 / 25.4;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      const double angle = ((r * 3 + c) % 3 - 1) * 0.8;
-      photos.push_back(test::PrintedPhoto(
-          260 + c * pitchX, 330 + r * pitchY, angle,
-          c == 1 ? sheets::Backdrop::LightBlue : sheets::Backdrop::White, 295, 413));
-    }
-  }
-  const int height = static_cast<int>(330 + rows * pitchY);
-  const int width = static_cast<int>(460 + 2 * pitchX);
-  sheets::LabelledSheetPlan plan{test::SheetPlanOf(width, height, photos), std::move(labels)};
-  plan.labels.resize(plan.sheet.photos.size());
-  return plan;
-}
-
-void ExpectReadExactly(const LabelRead& read, const QString& number) {
-  EXPECT_EQ(read.state, LabelRead::State::Read);
-  EXPECT_EQ(LabelTextToMatch(read.text), number) << read.text.toStdString();
-  EXPECT_GE(read.confidence, kConfidentLabel) << read.text.toStdString();
-}
-
-// A read that could pair a photo must be the truth.
-void ExpectNeverConfidentlyWrong(const LabelRead& read, const QString& truth) {
-  if (read.state != LabelRead::State::Read || read.confidence < kConfidentLabel) return;
-  EXPECT_EQ(LabelTextToMatch(read.text), truth)
-      << "confident " << read.confidence << ": " << read.text.toStdString();
-}
+using test::ExpectNeverConfidentlyWrong;
+using test::ExpectReadExactly;
+using test::Grid;
+using test::kDigits;
+using test::Label;
+using test::PhotosOf;
 
 class LabelReaderFontTest : public testing::TestWithParam<const char*> {};
 

@@ -70,9 +70,10 @@ std::vector<LabelRead> TheSheetsLabels(const QImage&, const std::vector<FoundPho
       continue;
     }
     const bool unread = i == 5 || i == 13;
-    reads.push_back({unread ? LabelRead::State::Unreadable : LabelRead::State::Read,
-                     unread ? QString() : NumberOf(i), unread ? 0.0 : 95.0,
-                     StripUnder(photos[k], i)});
+    reads.push_back({.state = unread ? LabelRead::State::Unreadable : LabelRead::State::Read,
+                     .text = unread ? QString() : NumberOf(i),
+                     .confidence = unread ? 0.0 : 95.0,
+                     .strip = StripUnder(photos[k], i)});
   }
   return reads;
 }

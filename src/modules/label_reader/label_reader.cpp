@@ -1,25 +1,30 @@
 #include "modules/label_reader/label_reader.h"
 
 #include <algorithm>
-#include <memory>
+#include <cmath>
 #include <optional>
-#include <stdexcept>
-#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "imaging/sheet_resolution.h"
 #include "modules/common/mat_bridge.h"
 #include "modules/common/paper_units.h"
+#include "modules/label_reader/band.h"
+#include "modules/label_reader/binarise.h"
+#include "modules/label_reader/level.h"
+#include "modules/label_reader/number_part.h"
+#include "modules/label_reader/tesseract_line.h"
 
 namespace zubrelt {
 namespace {
+
+using labels::Band;
+using labels::Lengths;
+using Reason = LabelRead::Reason;
 
 // Lengths on paper, in millimetres. The label is printed a little apart from
 // the photo; the strip starts past the photo's edge line and shadow.
@@ -28,50 +33,53 @@ constexpr double kSkip = 0.8;
 // line may be: a label is one printed line, 8 to 14 pt, well under 12 mm.
 constexpr double kSearchDepth = 9.0;
 constexpr double kMaxLineHeight = 12.0;
+// A label's line as labels are printed, 8 to 14 pt with a name beside it:
+// under 7 mm.
+constexpr double kLabelHeight = 7.0;
 // Blank rows a line may hold (between a Chinese character's parts).
 constexpr double kLineGap = 0.6;
 // A label printed close to its photo may be taken into the photo's box by
 // the finder: the box's last rows are searched too, for a line of ink set
-// off from the photo by blank paper at least this tall.
+// off from the photo by blank paper at least this tall (and two rows), or
+// this wide when it is taller than a label: a label there taken for none
+// would give its photo a student by list order.
 constexpr double kInside = kMaxLineHeight + 1.5;
-constexpr double kInsideGap = 0.8;
+constexpr double kInsideGap = 0.25;
+constexpr double kInsideWideGap = 0.8;
 // The finder's box may reach a little past the label it took in.
 constexpr double kInsideMargin = 3.0;
 // Paper, as the blank rows between a photo and its label show it: every
 // pixel within this many levels of the paper's.
 constexpr int kPaperSpread = 24;
+// Bare rows of a pale photo (white or light blue) are a few levels off the
+// paper's own grey on average; the paper's are within this.
+constexpr double kPaperMean = 5;
+// Marks this many levels darker than the paper, but not so dark as ink, are
+// a label too light to read (or one printed in light grey): 15 standard
+// deviations of a scanner's noise.
+constexpr int kFaintSpread = 38;
+// A stroke: darker than the paper by this share of the line's darkest.
+constexpr double kStrokeShare = 0.3;
+// A faint line: its darkest row holds at least this share of the strip's
+// core in faint pixels.
+constexpr double kFaintShare = 0.02;
 // A label's line is looked for this far past the photo's sides; once found,
 // it is followed sideways up to three quarters of the photo's width further,
 // since a number with a name beside it may be wider than the photo.
 constexpr double kWiden = 3.0;
 constexpr double kReach = 0.75;
 
-// Tesseract reads digits best when they are 30 to 40 pixels tall.
-constexpr double kReadHeight = 34.0;
-// A word whose glyphs stand this much taller than the line's shortest word
-// is not in the number's script: Chinese glyphs fill the em, digits and
-// capitals about three quarters of it.
-constexpr double kForeignHeight = 1.16;
-// White round the line handed to Tesseract, in its pixels.
-constexpr int kMargin = 16;
+// A line belongs to the photo it is nearer by this much (a share of the
+// distance to the other); one about as near to both belongs to neither.
+constexpr double kClearlyNearer = 0.75;
+// A label's line may lie turned a little off the print's sides (a label
+// printed level by a print laid turned): this many degrees either way.
+constexpr double kLineTurn = 3.5;
+// A turn of the line this small is not worth levelling again.
+constexpr double kLevelAgain = 0.25;
 // Paper round the line the clerk is shown of it, in millimetres: enough to
 // see that nothing of the label was left off.
 constexpr double kShownMargin = 1.5;
-
-struct Lengths {
-  double perMm = 0;
-  int Px(double mm) const { return std::max(1, static_cast<int>(mm * perMm + 0.5)); }
-};
-
-// A line of ink found in a strip, in the strip's own pixels.
-struct Band {
-  int top = 0, bottom = 0;  // rows, bottom exclusive
-  int left = 0, right = 0;  // columns, right exclusive
-  bool tooTall = false;
-  bool elsewhere = false;  // it lies nearer another photo than this one
-  bool cut = false;        // it runs on past the strip's side
-  bool far = false;        // it starts farther from the photo than a label does
-};
 
 // A strip beside a photo, in sheet pixels, and how far from its near edge
 // the next photo beyond it lies (-1 when none is near).
@@ -81,6 +89,10 @@ struct Strip {
   int otherGap = -1;
   int coreLeft = 0, coreRight = 0;  // the columns the line is looked for in
   int inside = 0;                   // its rows nearest the photo lie in the photo's box
+  // Its sides stop at the sheet's edge or a neighbouring photo, not where
+  // the search gives up: nothing of a label goes on beyond them unseen
+  // unless its ink reaches them.
+  bool leftWall = false, rightWall = false;
 };
 
 bool Overlap(int a0, int a1, int b0, int b1) { return std::max(a0, b0) < std::min(a1, b1); }
@@ -88,6 +100,7 @@ bool Overlap(int a0, int a1, int b0, int b1) { return std::max(a0, b0) < std::mi
 // The strip under (or above) a photo: deep enough to hold a whole line that
 // starts within the search depth, kept clear of the other photos: a
 // neighbour in the same row narrows it, one in the next row shortens it.
+// The photos' boxes as the view the strip is cut in shows them.
 Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, std::size_t at,
                   bool below, const Lengths& len) {
   const PixelRect& box = photos[at].Box;
@@ -98,14 +111,22 @@ Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, st
   const int reach = std::max(len.Px(kWiden), static_cast<int>(kReach * double(box.Width())));
   r.Left = std::max(0, box.Left - reach);
   r.Right = std::min(sheet.width(), box.Right + reach);
+  strip.leftWall = r.Left == 0;
+  strip.rightWall = r.Right == sheet.width();
   strip.inside = std::min(len.Px(kInside), static_cast<int>(box.Height() / 3));
   r.Top = below ? box.Bottom - strip.inside : box.Top - depth;
   r.Bottom = below ? box.Bottom + depth : box.Top + strip.inside;
   for (std::size_t i = 0; i < photos.size(); ++i) {
     const PixelRect& o = photos[i].Box;
     if (i == at || !Overlap(o.Top, o.Bottom, box.Top, box.Bottom)) continue;
-    if (o.Right <= box.Left) r.Left = std::max(r.Left, o.Right);
-    if (o.Left >= box.Right) r.Right = std::min(r.Right, o.Left);
+    if (o.Right <= box.Left && o.Right >= r.Left) {
+      r.Left = o.Right;
+      strip.leftWall = true;
+    }
+    if (o.Left >= box.Right && o.Left <= r.Right) {
+      r.Right = o.Left;
+      strip.rightWall = true;
+    }
   }
   for (std::size_t i = 0; i < photos.size(); ++i) {
     const PixelRect& o = photos[i].Box;
@@ -134,9 +155,17 @@ Strip StripBeside(const QImage& sheet, const std::vector<FoundPhoto>& photos, st
 struct Rows {
   std::vector<int> ink;
   std::vector<bool> bare;
+  std::vector<int> faint;    // pixels darker than paper, but lighter than ink
+  std::vector<double> mean;  // the mean grey
+  int paper = 255;           // the paper's grey
   int Count() const { return static_cast<int>(ink.size()); }
   bool Inked(int y) const { return ink[static_cast<std::size_t>(y)] >= 2; }
   bool Bare(int y) const { return bare[static_cast<std::size_t>(y)]; }
+  int Faint(int y) const { return faint[static_cast<std::size_t>(y)]; }
+  // Bare, and of the paper's own grey on average: not a pale photo.
+  bool Paper(int y) const {
+    return Bare(y) && std::abs(mean[static_cast<std::size_t>(y)] - paper) <= kPaperMean;
+  }
 };
 
 // The paper's grey: most of the strip beyond the photo is paper.
@@ -154,19 +183,25 @@ cv::Mat InkOf(const cv::Mat& grey, const Strip& strip, Rows& rows) {
   const cv::Mat outside = strip.below ? grey.rowRange(std::min(strip.inside, n), n)
                                       : grey.rowRange(0, std::max(0, n - strip.inside));
   const int paper = PaperLevel(outside);
+  rows.paper = paper;
   cv::Mat ink;
   cv::threshold(grey, ink, paper * 0.6, 1, cv::THRESH_BINARY_INV);
   const cv::Mat core = grey.colRange(strip.coreLeft, strip.coreRight);
-  cv::Mat paperLike;
+  cv::Mat paperLike, notFaint;
   cv::inRange(core, cv::Scalar(paper - kPaperSpread), cv::Scalar(255), paperLike);
+  cv::inRange(core, cv::Scalar(paper - kFaintSpread), cv::Scalar(255), notFaint);
   rows.ink.assign(static_cast<std::size_t>(n), 0);
   rows.bare.assign(static_cast<std::size_t>(n), false);
+  rows.faint.assign(static_cast<std::size_t>(n), 0);
+  rows.mean.assign(static_cast<std::size_t>(n), 0.0);
   for (int y = 0; y < n; ++y) {
     const std::size_t at = static_cast<std::size_t>(y);
     const int row = strip.below ? y : n - 1 - y;
     rows.ink[at] = cv::countNonZero(ink.row(row).colRange(strip.coreLeft, strip.coreRight));
     rows.bare[at] =
         rows.ink[at] == 0 && cv::countNonZero(paperLike.row(row)) * 50 >= core.cols * 49;
+    rows.faint[at] = core.cols - cv::countNonZero(notFaint.row(row)) - rows.ink[at];
+    rows.mean[at] = cv::mean(core.row(row))[0];
   }
   return ink;
 }
@@ -193,8 +228,12 @@ void FollowSideways(const cv::Mat& ink, const Strip& strip, Band& band) {
   for (int x = band.right; x < ink.cols && x + 1 - band.right <= maxGap; ++x) {
     if (inked(x)) band.right = x + 1;
   }
-  // Followed to within a gap of the side, it may go on beyond.
-  band.cut = band.left <= maxGap || ink.cols - band.right <= maxGap;
+  // Followed to within a gap of where the search gave up, it may go on
+  // beyond; at the sheet's edge or a neighbour's, only if it comes nearer
+  // than a gap between two characters, past which a character may be lost.
+  const int wallGap = std::max(2, (band.bottom - band.top) / 2);
+  band.cut = band.left <= (strip.leftWall ? wallGap : maxGap) ||
+             ink.cols - band.right <= (strip.rightWall ? wallGap : maxGap);
 }
 
 // The last row of a line of ink that starts at `first`, on through gaps of
@@ -205,6 +244,24 @@ int LineEnd(const Rows& rows, int first, const Lengths& len) {
     if (rows.Inked(y)) last = y;
   }
   return last;
+}
+
+// Whether the `count` rows before row `at` are bare paper.
+bool BareBefore(const Rows& rows, int at, int count) {
+  if (at < count) return false;
+  for (int y = at - count; y < at; ++y) {
+    if (!rows.Bare(y)) return false;
+  }
+  return true;
+}
+
+// Whether the `count` rows before row `at` are the paper itself.
+bool PaperBefore(const Rows& rows, int at, int count) {
+  if (at < count) return false;
+  for (int y = at - count; y < at; ++y) {
+    if (!rows.Paper(y)) return false;
+  }
+  return true;
 }
 
 // A line the finder took into the photo's box: ink at the box's edge, set
@@ -218,16 +275,29 @@ std::optional<std::pair<int, int>> LineInsideBox(const Rows& rows, int inside, c
     if (rows.Inked(k)) first = k;
   }
   // The line may run on past the box's edge.
-  const int last = LineEnd(rows, first, len);
-  if (last + 1 - first > len.Px(kMaxLineHeight)) return std::nullopt;
-  // Bare paper between the photo and the line, past the line's soft edge.
+  int last = LineEnd(rows, first, len);
+  const int gap = std::max(2, len.Px(kInsideGap));
+  if (last + 1 - first > len.Px(kMaxLineHeight)) {
+    // Run into the photo across a gap narrower than a line may hold: the
+    // line starts after the bare paper nearest the box's edge (no row of
+    // its digits is bare, so none is lost).
+    int k = y;
+    while (k >= gap && !BareBefore(rows, k, gap)) --k;
+    if (k < gap) return std::nullopt;
+    first = k;
+    while (first <= y && !rows.Inked(first)) ++first;
+    last = LineEnd(rows, first, len);
+    // No taller than a label's line: a pale photo's own parts (a shirt
+    // below a face) are set off by bare rows too.
+    if (last + 1 - first > len.Px(kLabelHeight)) return std::nullopt;
+    return std::pair{first, last};
+  }
+  // Bare paper between the photo and the line, past the line's soft edge:
+  // a line set off by only a few rows no taller than a label's.
   int k = first - 1;
   while (k >= 0 && first - k <= len.Px(kLineGap) && !rows.Inked(k) && !rows.Bare(k)) --k;
-  const int gap = len.Px(kInsideGap);
-  if (k + 1 - gap < 0) return std::nullopt;
-  for (int end = k - gap; k > end; --k) {
-    if (!rows.Bare(k)) return std::nullopt;
-  }
+  if (BareBefore(rows, k + 1, len.Px(kInsideWideGap))) return std::pair{first, last};
+  if (!BareBefore(rows, k + 1, gap) || last + 1 - first > len.Px(kLabelHeight)) return std::nullopt;
   return std::pair{first, last};
 }
 
@@ -237,6 +307,7 @@ std::optional<Band> LineNearest(const cv::Mat& ink, const Rows& rows, const Stri
                                 const Lengths& len) {
   const int n = rows.Count();
   int first = 0, last = 0;
+  bool cutByPhoto = false;
   if (const auto in = LineInsideBox(rows, strip.inside, len)) {
     std::tie(first, last) = *in;
   } else {
@@ -244,283 +315,108 @@ std::optional<Band> LineNearest(const cv::Mat& ink, const Rows& rows, const Stri
     first = from;
     while (first < n && !rows.Inked(first)) ++first;
     if (first >= n) return std::nullopt;
+    // Ink where the search starts may be a line begun nearer the photo,
+    // apart from it by a row of paper; or one the photo covers in part,
+    // which begins at the photo's edge with no paper between.
+    if (first == from) {
+      while (first > 0 && rows.Inked(first - 1)) --first;
+      cutByPhoto = first <= strip.inside + 1 && !PaperBefore(rows, std::min(first, strip.inside),
+                                                             std::max(2, len.Px(kInsideGap)));
+    }
     last = LineEnd(rows, first, len);
   }
   Band band;
+  band.cut = cutByPhoto || last == n - 1;
   band.far = first - strip.inside - len.Px(kSkip) > len.Px(kSearchDepth);
   band.tooTall = last + 1 - first > len.Px(kMaxLineHeight);
-  // A line nearer the next photo than this one is that photo's label.
+  // A line clearly nearer the next photo than this one is that photo's
+  // label; one about as near to both is either's.
   const int fromThis = std::max(0, first - strip.inside);
   const int toOther = strip.otherGap - (last + 1 - strip.inside);
-  band.elsewhere = strip.otherGap >= 0 && toOther < fromThis;
+  band.elsewhere = strip.otherGap >= 0 && toOther <= kClearlyNearer * fromThis;
+  band.either = strip.otherGap >= 0 && !band.elsewhere && fromThis > kClearlyNearer * toOther;
   band.top = strip.below ? first : n - 1 - last;
   band.bottom = strip.below ? last + 1 : n - first;
+  const bool cut = band.cut;
   FollowSideways(ink, strip, band);
+  band.cut = band.cut || cut;
   return band;
 }
 
-// A stretch of the line between wide blank gaps: a word, or a run of
-// Chinese characters, with the rows its ink spans.
-struct InkWord {
-  int left = 0, right = 0, top = 0, bottom = 0;
-  int Height() const { return bottom - top; }
+LabelRead Unreadable(Reason reason) {
+  return {LabelRead::State::Unreadable, QString(), 0.0, reason};
+}
+
+// A row of faint marks where a label would start, nearer this photo than
+// any other.
+bool FaintLine(const Rows& rows, const Strip& strip, const Lengths& len) {
+  const int from = strip.inside + len.Px(kSkip);
+  const int to = std::min(rows.Count(), from + len.Px(kSearchDepth));
+  const int enough =
+      std::max(3, static_cast<int>(kFaintShare * (strip.coreRight - strip.coreLeft)));
+  for (int y = from; y < to; ++y) {
+    if (rows.Faint(y) < enough) continue;
+    const int fromThis = y - strip.inside;
+    return strip.otherGap < 0 || strip.otherGap - fromThis > fromThis;
+  }
+  return false;
+}
+
+// The strip on one side of a photo, cut from the sheet in the view `level`
+// and levelled, with its ink.
+struct StripCut {
+  Strip strip;
+  cv::Mat grey, ink;
+  Rows rows;
 };
 
-std::vector<InkWord> InkWords(const cv::Mat& ink, const Band& band) {
-  const cv::Mat line = ink(cv::Range(band.top, band.bottom), cv::Range(band.left, band.right));
-  cv::Mat cols;
-  cv::reduce(line, cols, 0, cv::REDUCE_SUM, CV_32S);
-  // Digits stand closer than this, a space and the side bearings about it
-  // farther.
-  const int wordGap = std::max(2, (band.bottom - band.top) * 3 / 10);
-  std::vector<InkWord> words;
-  int lastInk = -wordGap - 1;
-  for (int x = 0; x < line.cols; ++x) {
-    if (cols.at<int>(0, x) == 0) continue;
-    if (x - lastInk > wordGap) words.push_back({x, x + 1, 0, 0});
-    words.back().right = x + 1;
-    lastInk = x;
-  }
-  for (InkWord& w : words) {
-    cv::Mat rows;
-    cv::reduce(line(cv::Range::all(), cv::Range(w.left, w.right)), rows, 1, cv::REDUCE_SUM, CV_32S);
-    w.top = line.rows;
-    for (int y = 0; y < line.rows; ++y) {
-      if (rows.at<int>(y, 0) == 0) continue;
-      w.top = std::min(w.top, y);
-      w.bottom = y + 1;
-    }
-    w.left += band.left;
-    w.right += band.left;
-    w.top += band.top;
-    w.bottom += band.top;
-  }
-  return words;
+StripCut CutStrip(const QImage& sheet, const std::vector<FoundPhoto>& photos, std::size_t at,
+                  bool below, const Lengths& len, const labels::Level& level) {
+  StripCut cut;
+  cut.strip = StripBeside(sheet, labels::InView(photos, level), at, below, len);
+  if (cut.strip.area.Height() < 1 || cut.strip.coreRight <= cut.strip.coreLeft) return cut;
+  const PixelRect bounds =
+      labels::SheetBoundsOf(cut.strip.area, level, sheet.width(), sheet.height());
+  cut.grey = labels::Levelled(GreyCopy(sheet, bounds), bounds, cut.strip.area, level);
+  cut.ink = InkOf(cut.grey, cut.strip, cut.rows);
+  return cut;
 }
 
-// Narrows the band to the number: the widest run of words no taller than
-// the line's shortest full word. Chinese glyphs fill the em, digits and
-// capitals about three quarters of it, so a name beside the number stands
-// taller, and read with the number's alphabet would only spoil it.
-void KeepNumberPart(const cv::Mat& ink, Band& band) {
-  if (band.right <= band.left || band.bottom <= band.top) return;
-  const std::vector<InkWord> words = InkWords(ink, band);
-  // A Chinese character is about as wide as it is tall; a narrow word is a
-  // digit or two, whose height at a coarse scan says nothing.
-  auto wide = [](const InkWord& w) { return w.right - w.left >= w.Height() * 7 / 10; };
-  int shortest = 0;
-  for (const InkWord& w : words) {
-    if (wide(w) && (shortest == 0 || w.Height() < shortest)) shortest = w.Height();
-  }
-  if (shortest == 0) return;
-  auto fits = [&](const InkWord& w) { return w.Height() <= kForeignHeight * shortest || !wide(w); };
-  std::optional<InkWord> best;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < words.size();) {
-    if (!fits(words[i])) {
-      ++i;
-      continue;
-    }
-    InkWord run = words[i];
-    const std::size_t start = i;
-    for (; i < words.size() && fits(words[i]); ++i) {
-      run.right = words[i].right;
-      run.top = std::min(run.top, words[i].top);
-      run.bottom = std::max(run.bottom, words[i].bottom);
-    }
-    if (!best || run.right - run.left > best->right - best->left) {
-      best = run;
-      kept = i - start;
-    }
-  }
-  // What is left must look like a number of several characters; else the
-  // whole line is read, and judged as a whole.
-  if (!best || kept == words.size() || best->right - best->left < 3 * best->Height() / 2) return;
-  band.left = best->left;
-  band.right = best->right;
-  band.top = best->top;
-  band.bottom = best->bottom;
+// Every part of the line's strokes, thin ones too (a Ming face's hairlines
+// are lighter than its stems), but not the soft edge a scan gives them,
+// which closes the gaps between words: darker than the paper by a share of
+// the line's darkest strokes.
+cv::Mat StrokesOf(const cv::Mat& grey, const Band& band, int paper) {
+  const cv::Mat line = grey(cv::Range(band.top, band.bottom), cv::Range(band.left, band.right));
+  std::vector<uchar> values(line.begin<uchar>(), line.end<uchar>());
+  const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 50);
+  std::nth_element(values.begin(), at, values.end());
+  const double darkest = values.empty() ? 0 : *at;
+  const double level = paper - std::max(double(kPaperSpread), kStrokeShare * (paper - darkest));
+  cv::Mat strokes;
+  cv::threshold(grey, strokes, level, 1, cv::THRESH_BINARY_INV);
+  return strokes;
 }
 
-// The line, scaled so its text is about kReadHeight pixels tall, made black
-// on white with a white margin, as Tesseract reads best.
-cv::Mat PreparedLine(const cv::Mat& grey, const Band& band) {
-  const int height = band.bottom - band.top;
-  // Nothing beside the line: a neighbouring photo's edge or a name's stroke
-  // would be ink no character of the number accounts for.
-  const cv::Rect keep =
-      cv::Rect(band.left - 1, band.top - 1, band.right - band.left + 2, height + 2) &
-      cv::Rect(0, 0, grey.cols, grey.rows);
-  const double scale = std::clamp(kReadHeight / height, 0.2, 8.0);
-  cv::Mat scaled;
-  cv::resize(grey(keep), scaled, cv::Size(), scale, scale,
-             scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
-  cv::Mat binary;
-  cv::threshold(scaled, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  cv::copyMakeBorder(binary, binary, kMargin, kMargin, kMargin, kMargin, cv::BORDER_CONSTANT,
-                     cv::Scalar(255));
-  return binary;
-}
-
-struct Word {
-  QString text;
-  double confidence = 100;                   // the lowest of its characters'
-  std::vector<std::pair<int, int>> columns;  // each character's, right exclusive
-  std::vector<int> heights;                  // each character's
+// What one side of a photo shows: the label there, if any, or what is
+// there instead.
+struct Side {
+  std::optional<LabelRead> read;
+  bool farInk = false;  // ink a little beyond where a label starts
+  bool faint = false;   // a line too light to be read as print
+  PixelRect shown;      // the line of ink found there, also when too far off
 };
 
-std::vector<Word> WordsOf(tesseract::TessBaseAPI& api, const QString& alphabet) {
-  std::vector<Word> words;
-  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (!it) return words;
-  bool startWord = true;
-  do {
-    if (it->Empty(tesseract::RIL_SYMBOL)) continue;
-    const std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-    const QString symbol = QString::fromUtf8(utf8 ? utf8.get() : "");
-    int left = 0, top = 0, right = 0, bottom = 0;
-    it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom);
-    // A character outside the alphabet ends a word as a space does.
-    const bool fits = !symbol.isEmpty() && std::all_of(symbol.begin(), symbol.end(), [&](QChar c) {
-      return alphabet.contains(c);
-    });
-    if (!fits) {
-      startWord = true;
-      continue;
-    }
-    if (startWord || it->IsAtBeginningOf(tesseract::RIL_WORD)) {
-      words.push_back({QString(), 100.0, {}, {}});
-      startWord = false;
-    }
-    Word& word = words.back();
-    word.text += symbol;
-    word.confidence = std::min(word.confidence, double(it->Confidence(tesseract::RIL_SYMBOL)));
-    word.columns.emplace_back(left, right);
-    word.heights.push_back(bottom - top);
-  } while (it->Next(tesseract::RIL_SYMBOL));
-  return words;
-}
-
-// Whether every stroke of the line went into a character: Tesseract may pass
-// over a glyph it cannot match to the alphabet, and the number left would
-// be a shorter one, possibly another student's.
-bool EveryGlyphRead(const cv::Mat& line, const std::vector<Word>& words) {
-  std::vector<bool> covered(static_cast<std::size_t>(line.cols), false);
-  for (const Word& w : words) {
-    for (const auto& [left, right] : w.columns) {
-      for (int x = std::max(0, left - 2); x < std::min(line.cols, right + 2); ++x) {
-        covered[static_cast<std::size_t>(x)] = true;
-      }
-    }
-  }
-  cv::Mat inkPerColumn;
-  cv::reduce(255 - line, inkPerColumn, 0, cv::REDUCE_SUM, CV_32S);
-  int run = 0;
-  for (int x = 0; x < line.cols; ++x) {
-    const bool inked = inkPerColumn.at<int>(0, x) >= 2 * 255;
-    run = inked && !covered[static_cast<std::size_t>(x)] ? run + 1 : 0;
-    if (run > 3) return false;
-  }
-  return true;
-}
-
-// Whether the characters stand alike: the number's digits and capitals are
-// one height, give or take a round glyph's overshoot; a taller one is a
-// Chinese character the alphabet forced into a digit.
-bool OneHeight(const std::vector<Word>& words) {
-  std::vector<int> heights;
-  for (const Word& w : words) heights.insert(heights.end(), w.heights.begin(), w.heights.end());
-  if (heights.empty()) return true;
-  std::vector<int> sorted = heights;
-  const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-  std::nth_element(sorted.begin(), middle, sorted.end());
-  const double limit = *middle * kForeignHeight;
-  return std::all_of(heights.begin(), heights.end(), [&](int h) { return h <= limit; });
-}
-
-// Whether the line is as wide as that many characters of its height: a
-// stroke read as one digit spans far more than a digit, a smear read as
-// many digits far less.
-bool PlausibleWidth(const cv::Mat& line, const std::vector<Word>& words) {
-  cv::Mat inkPerColumn;
-  cv::reduce(255 - line, inkPerColumn, 0, cv::REDUCE_SUM, CV_32S);
-  int left = line.cols, right = 0;
-  for (int x = 0; x < line.cols; ++x) {
-    if (inkPerColumn.at<int>(0, x) == 0) continue;
-    left = std::min(left, x);
-    right = x + 1;
-  }
-  double characters = double(words.size()) - 1;  // a space each between words
-  for (const Word& w : words) characters += double(w.columns.size());
-  const double height = line.rows - 2 * kMargin;
-  const double width = right - left;
-  return width <= characters * 1.1 * height && width >= characters * 0.3 * height;
-}
-
-// The words read, a space between them, with the lowest confidence of any
-// of their characters; Unreadable when nothing was read or some ink was
-// left out.
-LabelRead NumberOf(const cv::Mat& line, const std::vector<Word>& words) {
-  LabelRead read{LabelRead::State::Read, QString(), 100.0};
-  for (const Word& w : words) {
-    if (!read.text.isEmpty()) read.text += QLatin1Char(' ');
-    read.text += w.text;
-    read.confidence = std::min(read.confidence, w.confidence);
-  }
-  if (read.text.isEmpty() || !EveryGlyphRead(line, words) || !OneHeight(words) ||
-      !PlausibleWidth(line, words)) {
-    return {LabelRead::State::Unreadable, QString(), 0.0};
-  }
-  read.confidence = std::clamp(read.confidence, 0.0, 100.0);
-  return read;
-}
-
-// One Tesseract for one call, made when the first label is to be read.
-class Reader {
- public:
-  explicit Reader(const QString& alphabet) : alphabet_(alphabet) {}
-
-  LabelRead Read(const cv::Mat& line) {
-    if (alphabet_.isEmpty()) return {LabelRead::State::Unreadable, QString(), 0.0};
-    tesseract::TessBaseAPI& api = Api();
-    api.SetImage(line.data, line.cols, line.rows, 1, static_cast<int>(line.step));
-    api.SetSourceResolution(300);
-    if (api.Recognize(nullptr) != 0) return {LabelRead::State::Unreadable, QString(), 0.0};
-    return NumberOf(line, WordsOf(api, alphabet_));
-  }
-
- private:
-  tesseract::TessBaseAPI& Api() {
-    if (api_) return *api_;
-    api_ = std::make_unique<tesseract::TessBaseAPI>();
-    // Labels are numbers, not English words: the dictionaries only slow the
-    // start and pull reads towards words.
-    const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
-    const std::vector<std::string> values = {"0", "0"};
-    // Debian's data folder, compiled into the library, unless TESSDATA_PREFIX says otherwise.
-    if (api_->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) !=
-        0) {
-      api_.reset();
-      throw std::runtime_error("Tesseract cannot load its English data (eng.traineddata)");
-    }
-    api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    api_->SetVariable("tessedit_char_whitelist", alphabet_.toUtf8().constData());
-    return *api_;
-  }
-
-  QString alphabet_;
-  std::unique_ptr<tesseract::TessBaseAPI> api_;
-};
-
-// The line of ink as the clerk is shown it, in sheet pixels. Its paper
-// stops at the photo's edge; a line the finder took into the photo's box
-// keeps only the bare paper it was found by on that side.
-PixelRect ShownRect(const QImage& sheet, const Strip& strip, const Band& band, const Lengths& len) {
+// The line of ink as the clerk is shown it, in sheet pixels: the upright
+// bounds of the levelled view's rectangle round it. Its paper stops at the
+// photo's edge; a line the finder took into the photo's box keeps only the
+// bare paper it was found by on that side.
+PixelRect ShownRect(const QImage& sheet, const Strip& strip, const Band& band, const Lengths& len,
+                    const labels::Level& level) {
   const int margin = len.Px(kShownMargin);
   const int top = strip.area.Top + band.top, bottom = strip.area.Top + band.bottom;
-  PixelRect r{std::max(0, strip.area.Left + band.left - margin), std::max(0, top - margin),
-              std::min(sheet.width(), strip.area.Left + band.right + margin),
-              std::min(sheet.height(), bottom + margin)};
+  PixelRect r{strip.area.Left + band.left - margin, top - margin,
+              strip.area.Left + band.right + margin, bottom + margin};
   const int bare = len.Px(kInsideGap);
   if (strip.below) {
     const int edge = strip.area.Top + strip.inside;
@@ -529,28 +425,67 @@ PixelRect ShownRect(const QImage& sheet, const Strip& strip, const Band& band, c
     const int edge = strip.area.Bottom - strip.inside;
     r.Bottom = std::min(r.Bottom, bottom <= edge ? edge : bottom + bare);
   }
-  return r;
+  double left = sheet.width(), right = 0, up = sheet.height(), down = 0;
+  for (const auto& [x, y] : {std::pair{r.Left, r.Top}, std::pair{r.Right, r.Top},
+                             std::pair{r.Left, r.Bottom}, std::pair{r.Right, r.Bottom}}) {
+    const SheetPoint at = level.ToSheet(x, y);
+    left = std::min(left, at.X);
+    right = std::max(right, at.X);
+    up = std::min(up, at.Y);
+    down = std::max(down, at.Y);
+  }
+  return PixelRect{std::max(0, static_cast<int>(std::floor(left))),
+                   std::max(0, static_cast<int>(std::floor(up))),
+                   std::min(sheet.width(), static_cast<int>(std::ceil(right))),
+                   std::min(sheet.height(), static_cast<int>(std::ceil(down)))};
 }
 
-// The label on one side of the photo: nullopt when that side shows none.
-// `shown` is the line of ink found there, also when it is too far off.
-std::optional<LabelRead> ReadSide(const QImage& sheet, const Strip& strip, const Lengths& len,
-                                  Reader& reader, bool& farInk, PixelRect& shown) {
-  if (strip.area.Height() < 1 || strip.coreRight <= strip.coreLeft) return std::nullopt;
-  const cv::Mat grey = GreyCopy(sheet, strip.area);
-  Rows rows;
-  const cv::Mat ink = InkOf(grey, strip, rows);
-  const std::optional<Band> band = LineNearest(ink, rows, strip, len);
-  if (!band || band->elsewhere) return std::nullopt;
-  shown = ShownRect(sheet, strip, *band, len);
-  if (band->far) {
-    farInk = true;
-    return std::nullopt;
+// The label on one side of the photo: its line found in the strip cut along
+// the print's sides, then, when the line itself lies turned in it (a label
+// printed level by a print laid turned, or a turn the finder missed a
+// little), in the strip cut again along the line.
+Side ReadSide(const QImage& sheet, const std::vector<FoundPhoto>& photos, std::size_t at,
+              bool below, const Lengths& len, labels::LineReader& reader) {
+  Side side;
+  labels::Level level = labels::LevelOf(photos[at]);
+  StripCut cut = CutStrip(sheet, photos, at, below, len, level);
+  if (cut.grey.empty()) return side;
+  std::optional<Band> band = LineNearest(cut.ink, cut.rows, cut.strip, len);
+  if (band && !band->elsewhere && band->Width() > 0) {
+    const cv::Mat line =
+        cut.ink(cv::Range(band->top, band->bottom), cv::Range(band->left, band->right));
+    const double slope = labels::LineSlope(line, kLineTurn);
+    if (std::abs(slope) >= kLevelAgain) {
+      const labels::Level along = level.TurnedBy(slope);
+      StripCut again = CutStrip(sheet, photos, at, below, len, along);
+      std::optional<Band> levelled = LineNearest(again.ink, again.rows, again.strip, len);
+      if (levelled) {
+        cut = std::move(again);
+        band = levelled;
+        level = along;
+      }
+    }
   }
-  if (band->tooTall || band->cut) return LabelRead{LabelRead::State::Unreadable, QString(), 0.0};
+  if (!band) {
+    side.faint = FaintLine(cut.rows, cut.strip, len);
+    return side;
+  }
+  if (band->elsewhere) return side;
+  side.shown = ShownRect(sheet, cut.strip, *band, len, level);
+  if (band->far) {
+    side.farInk = true;
+    return side;
+  }
+  if (band->tooTall || band->cut || band->either) {
+    side.read = Unreadable(band->cut ? Reason::Cut : Reason::OutOfPlace);
+    return side;
+  }
+  const cv::Mat marks = StrokesOf(cut.grey, *band, cut.rows.paper);
   Band number = *band;
-  KeepNumberPart(ink, number);
-  return reader.Read(PreparedLine(grey, number));
+  labels::TakeInThinStrokes(marks, number);
+  labels::KeepNumberPart(marks, number);
+  side.read = reader.Read(cut.grey, number);
+  return side;
 }
 
 }  // namespace
@@ -559,24 +494,24 @@ std::vector<LabelRead> ReadLabels(const QImage& sheet, const std::vector<FoundPh
                                   const QString& alphabet) {
   const Lengths len{
       PixelsPerMillimetre(SheetDpi(sheet.width(), sheet.height(), sheet.dotsPerMeterX()))};
-  Reader reader(alphabet);
+  labels::LineReader reader(alphabet);
   std::vector<LabelRead> reads;
   reads.reserve(photos.size());
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    bool farInk = false;
-    PixelRect under, over;
-    std::optional<LabelRead> read =
-        ReadSide(sheet, StripBeside(sheet, photos, i, true, len), len, reader, farInk, under);
-    const bool readUnder = read.has_value();
+    const Side below = ReadSide(sheet, photos, i, true, len, reader);
+    std::optional<LabelRead> read = below.read;
+    Side above;
     if (!read) {
-      read = ReadSide(sheet, StripBeside(sheet, photos, i, false, len), len, reader, farInk, over);
+      above = ReadSide(sheet, photos, i, false, len, reader);
+      read = above.read;
     }
     // Ink a little beyond where a label starts, and nearer this photo than
     // any other, may be its label beside a box the finder drew short: a
     // photo said to carry no label takes a student by list order, so it is
-    // unreadable rather than absent.
-    if (!read && farInk) read = LabelRead{LabelRead::State::Unreadable, QString(), 0.0};
-    if (read) read->strip = readUnder || over.IsEmpty() ? under : over;
+    // unreadable rather than absent. So is a label too light to read.
+    if (!read && (below.farInk || above.farInk)) read = Unreadable(Reason::OutOfPlace);
+    if (!read && (below.faint || above.faint)) read = Unreadable(Reason::TooFaint);
+    if (read) read->strip = below.read || above.shown.IsEmpty() ? below.shown : above.shown;
     reads.push_back(read.value_or(LabelRead{}));
   }
   return reads;

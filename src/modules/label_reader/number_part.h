@@ -1,0 +1,26 @@
+#pragma once
+
+// Telling the number apart from a Chinese name printed beside it.
+
+#include <opencv2/core.hpp>
+
+#include "modules/label_reader/band.h"
+
+namespace zubrelt::labels {
+
+// Narrows the band to the number when a name stands beside it: the widest
+// run of words, apart from the rest by a space or more, whose ink lies
+// within the rows the line's innermost words span. Chinese glyphs fill the
+// em, reaching above the digits' tops and below their baseline, and read with
+// the number's alphabet would only spoil it; a flat glyph (一) goes with the
+// name beside it. The band is left whole when no such run stands clear of
+// the rest, and the whole line is then read and judged as a whole.
+// `marks` is 1 wherever the strip is darker than paper, however lightly.
+void KeepNumberPart(const cv::Mat& marks, Band& band);
+
+// Widens the band, found by its ink, to every mark of its strokes next to
+// it: thin strokes (a Ming face's hairlines at 150 dpi) are lighter than
+// ink, and a digit cut at the band's edge would be read as another.
+void TakeInThinStrokes(const cv::Mat& marks, Band& band);
+
+}  // namespace zubrelt::labels
