@@ -1,6 +1,9 @@
 #include "modules/label_reader/tesseract_line.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -24,26 +27,56 @@ QString WithoutSpaces(const QString& text) {
   return bare;
 }
 
+// One engine a thread, kept for every sheet that thread reads: starting one
+// (loading its data) costs about a twentieth of a sheet's reading, and the
+// pass reads sheets on several threads at once, which must never share an
+// engine. It is started again when the data it would load from changes.
+struct ThreadEngine {
+  std::unique_ptr<tesseract::TessBaseAPI> api;
+  std::string dataPrefix;
+};
+
+std::string TessdataPrefix() {
+  const char* prefix = std::getenv("TESSDATA_PREFIX");
+  return prefix != nullptr ? std::string(prefix) : std::string();
+}
+
+std::atomic<int> enginesStarted = 0;
+
+tesseract::TessBaseAPI& EngineOfThisThread() {
+  thread_local ThreadEngine engine;
+  const std::string prefix = TessdataPrefix();
+  if (engine.api && engine.dataPrefix == prefix) return *engine.api;
+  engine.api.reset();
+  auto api = std::make_unique<tesseract::TessBaseAPI>();
+  // Labels are numbers, not English words: the dictionaries only slow the
+  // start and pull reads towards words.
+  const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
+  const std::vector<std::string> values = {"0", "0"};
+  // Debian's data folder, compiled into the library, unless TESSDATA_PREFIX says otherwise.
+  if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) !=
+      0) {
+    throw std::runtime_error("Tesseract cannot load its English data (eng.traineddata)");
+  }
+  api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  enginesStarted.fetch_add(1, std::memory_order_relaxed);
+  engine.api = std::move(api);
+  engine.dataPrefix = prefix;
+  return *engine.api;
+}
+
 }  // namespace
 
 LineReader::LineReader(const QString& alphabet) : alphabet_(alphabet) {}
 
 LineReader::~LineReader() = default;
 
+int EnginesStarted() { return enginesStarted.load(std::memory_order_relaxed); }
+
 tesseract::TessBaseAPI& LineReader::Api() {
-  if (api_) return *api_;
-  api_ = std::make_unique<tesseract::TessBaseAPI>();
-  // Labels are numbers, not English words: the dictionaries only slow the
-  // start and pull reads towards words.
-  const std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
-  const std::vector<std::string> values = {"0", "0"};
-  // Debian's data folder, compiled into the library, unless TESSDATA_PREFIX says otherwise.
-  if (api_->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) !=
-      0) {
-    api_.reset();
-    throw std::runtime_error("Tesseract cannot load its English data (eng.traineddata)");
-  }
-  api_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  if (api_ != nullptr) return *api_;
+  api_ = &EngineOfThisThread();
+  // Each read's own alphabet: the engine may have read another list's.
   api_->SetVariable("tessedit_char_whitelist", alphabet_.toUtf8().constData());
   return *api_;
 }

@@ -39,7 +39,12 @@ class LineReader {
   tesseract::TessBaseAPI& Api();
 
   QString alphabet_;
-  std::unique_ptr<tesseract::TessBaseAPI> api_;
+  // This thread's engine (see tesseract_line.cpp), set up for the alphabet.
+  tesseract::TessBaseAPI* api_ = nullptr;
 };
+
+// How many engines this process has started, on every thread: for the tests
+// that each thread keeps its own for all it reads.
+int EnginesStarted();
 
 }  // namespace zubrelt::labels
