@@ -19,22 +19,26 @@ QRect Span(int left, int top, int right, int bottom) {
   return QRect(left, top, right - left, bottom - top);
 }
 
-double Median(std::vector<double>& values) {
+// The value that `share` (0 to 1) of `values` lie at or above.
+double Quantile(std::vector<double>& values, double share) {
   if (values.empty()) return 0;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
+  const auto at = static_cast<std::size_t>((1 - share) * static_cast<double>(values.size() - 1));
+  const auto nth = values.begin() + static_cast<std::ptrdiff_t>(at);
+  std::nth_element(values.begin(), nth, values.end());
+  return *nth;
 }
 
-// The colour of the brighter half of `samples`, channel by channel.
-LabColour LitColour(const std::vector<LabColour>& samples) {
+double Median(std::vector<double>& values) { return Quantile(values, 0.5); }
+
+// The colour of the brightest `share` of `samples`, channel by channel.
+LabColour LitColour(const std::vector<LabColour>& samples, double share) {
   std::vector<double> lightness;
   lightness.reserve(samples.size());
   for (const LabColour& c : samples) lightness.push_back(c.L);
-  const double middle = Median(lightness);
+  const double least = Quantile(lightness, share);
   std::array<std::vector<double>, 3> lit;
   for (const LabColour& c : samples) {
-    if (c.L < middle) continue;
+    if (c.L < least) continue;
     lit[0].push_back(c.L);
     lit[1].push_back(c.a);
     lit[2].push_back(c.b);
@@ -74,7 +78,7 @@ void Sample(const QImage& rgb, int step, Region& region) {
 }
 
 void Judge(Region& region, const BackdropParameters& p) {
-  region.colour = LitColour(region.samples);
+  region.colour = LitColour(region.samples, p.regionLitShare);
   const auto within =
       std::count_if(region.samples.begin(), region.samples.end(),
                     [&](const LabColour& c) { return OfBackdrop(c, region.colour, p); });
@@ -133,8 +137,10 @@ BackdropSample MeasureBackdrop(const QImage& photo, const HeadMeasure& head,
     regions.push_back({rect, {}, {}, false});
     area += pixels;
   }
+  const double leastArea =
+      p.leastAreaShare * static_cast<double>(photo.width()) * static_cast<double>(photo.height());
   sample.doubt = BackdropDoubt::TooLittle;
-  if (area < p.leastArea) return sample;
+  if (static_cast<double>(area) < leastArea) return sample;
   const int step =
       std::max(1, Ceil(std::sqrt(static_cast<double>(area) / std::max(1, p.mostSamples))));
   const QImage rgb = ReadableRgb(photo);
@@ -148,11 +154,11 @@ BackdropSample MeasureBackdrop(const QImage& photo, const HeadMeasure& head,
     pooled.insert(pooled.end(), region.samples.begin(), region.samples.end());
   }
   sample.doubt = BackdropDoubt::NotUniform;
-  if (uniformArea < p.leastArea ||
+  if (static_cast<double>(uniformArea) < leastArea ||
       static_cast<double>(uniformArea) < p.leastUniformCover * static_cast<double>(area)) {
     return sample;
   }
-  sample.colour = LitColour(pooled);
+  sample.colour = LitColour(pooled, p.litShare);
   sample.area = static_cast<int>(uniformArea);
   for (const Region& region : regions) {
     if (region.uniform && DeltaE(region.colour, sample.colour) > p.regionsAgree) return sample;

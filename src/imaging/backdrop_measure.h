@@ -29,10 +29,10 @@ struct BackdropParameters {
   // Where the columns beside the head end, above the chin, as a share of
   // the head's height: the neck and the shoulders below.
   double shoulderGap = 0.2;
-  // The least pixels a band or column is looked at with, and the least of
-  // uniform backdrop the measure needs in all.
+  // The least pixels a band or column is looked at with, and the least
+  // share of the photo's area the uniform backdrop must cover in all.
   int leastRegionArea = 120;
-  int leastArea = 600;
+  double leastAreaShare = 0.004;
   // The most pixels looked at: a large photo is sampled on a coarser grid,
   // so the time does not grow with it.
   int mostSamples = 12000;
@@ -51,6 +51,10 @@ struct BackdropParameters {
   // colour of them all.
   double leastUniformCover = 0.5;
   double regionsAgree = 12;
+  // The share of its brightest pixels a region's colour is taken from, and
+  // the backdrop's (see BackdropSample::colour).
+  double regionLitShare = 0.5;
+  double litShare = 0.2;
 };
 
 // Where the backdrop is looked for, in the photo's pixels; an empty
@@ -75,9 +79,9 @@ enum class BackdropDoubt {
 struct BackdropSample {
   BackdropDoubt doubt = BackdropDoubt::NoHead;
   // The backdrop where it is lit: the median of each of L*, a* and b* over
-  // the brighter half of the uniform regions' pixels. Falling light, a
-  // shadow behind the head and dark hair only darken a backdrop, so its
-  // brighter half is its own colour.
+  // the brightest fifth of the uniform regions' pixels (litShare). Falling
+  // light, a shadow behind the head and dark hair only darken a backdrop,
+  // so its brightest part is its own colour.
   LabColour colour{};
   int area = 0;  // pixels of the uniform regions
 

@@ -15,19 +15,21 @@ namespace {
 
 constexpr double kOpen = std::numeric_limits<double>::infinity();
 
-// The offices' colours: white and the graduate record's light grey (240,
-// L* 94.8) told apart by lightness alone; the pale blue of the student
-// record and the stronger blue of the graduate record (RGB 100, 197, 255:
-// C*/L* 0.51) by their saturation, which light falling off across the
-// backdrop leaves as it is; red by its hue. Between the ranges lie colours
-// no office names (a grey at L* 70, a tinted white, a purple): those meet
-// only an sRGB rule that takes them.
+// The offices' colours. White and the graduate record's light grey (240,
+// L* 94.8) are told apart by lightness alone, with a band between them
+// (L* 96.8 to 97.4, about sRGB 246 to 248) that is neither: there a white
+// backdrop lit a little dim and a grey one lit a little bright look alike.
+// The pale blue of the student record and the stronger blue of the graduate
+// record (sRGB 100, 197, 255: C*/L* 0.51) are told apart by saturation,
+// which light falling off across the backdrop leaves as it is; red by its
+// hue. Between the ranges lie colours no office names (a grey at L* 70, a
+// tinted white, a purple): those meet only an sRGB rule that takes them.
 constexpr std::array<BackdropRange, 5> kRanges = {{
-    {BackdropClass::White, u"白", 97, kOpen, 0, 6, 0, kOpen, 0, 0},
+    {BackdropClass::White, u"白", 97.4, kOpen, 0, 6, 0, kOpen, 0, 0},
     {BackdropClass::LightBlue, u"淡蓝", 55, kOpen, 8, kOpen, 0.10, 0.40, 220, 290},
     {BackdropClass::Blue, u"蓝", 30, 90, 20, kOpen, 0.40, 1.5, 220, 290},
     {BackdropClass::Red, u"红", 25, 70, 40, kOpen, 0.9, kOpen, 350, 50},
-    {BackdropClass::LightGrey, u"浅灰", 80, 97, 0, 6, 0, kOpen, 0, 0},
+    {BackdropClass::LightGrey, u"浅灰", 80, 96.8, 0, 6, 0, kOpen, 0, 0},
 }};
 
 bool Within(double value, double least, double most) { return value >= least && value < most; }
@@ -35,12 +37,6 @@ bool Within(double value, double least, double most) { return value >= least && 
 bool HueWithin(double hue, double from, double to) {
   if (from == to) return true;
   return from < to ? Within(hue, from, to) : hue >= from || hue < to;
-}
-
-bool InRange(const BackdropRange& r, const LabColour& c) {
-  return Within(c.L, r.leastL, r.mostL) && Within(c.Chroma(), r.leastChroma, r.mostChroma) &&
-         Within(c.Saturation(), r.leastSaturation, r.mostSaturation) &&
-         HueWithin(c.HueDegrees(), r.fromHue, r.toHue);
 }
 
 QByteArray Gbk(const char16_t* text) { return ToGbk(QString::fromUtf16(text)); }
@@ -141,6 +137,12 @@ QString Hex(const std::array<int, 3>& rgb) {
 }  // namespace
 
 const std::array<BackdropRange, 5>& BackdropRanges() { return kRanges; }
+
+bool InRange(const BackdropRange& r, const LabColour& c) {
+  return Within(c.L, r.leastL, r.mostL) && Within(c.Chroma(), r.leastChroma, r.mostChroma) &&
+         Within(c.Saturation(), r.leastSaturation, r.mostSaturation) &&
+         HueWithin(c.HueDegrees(), r.fromHue, r.toHue);
+}
 
 std::optional<BackdropClass> ClassOf(const LabColour& colour) {
   for (const BackdropRange& range : kRanges) {

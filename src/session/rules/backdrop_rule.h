@@ -30,6 +30,7 @@ struct BackdropRange {
 
 // The five ranges, which no colour lies in two of.
 const std::array<BackdropRange, 5>& BackdropRanges();
+bool InRange(const BackdropRange& range, const LabColour& colour);
 
 // The named colour a backdrop's colour lies in, if any.
 std::optional<BackdropClass> ClassOf(const LabColour& colour);
