@@ -87,4 +87,47 @@ void AddGrain(QImage& print, unsigned seed) {
   }
 }
 
+QImage LitBackdrop(int height, QColor colour, const BackdropLight& light) {
+  QImage print = Backdrop(height, colour);
+  const double bx = light.brightest.x() * print.width();
+  const double by = light.brightest.y() * print.height();
+  double farthest = 1;
+  for (const QPointF corner : {QPointF(0, 0), QPointF(print.width(), 0), QPointF(0, print.height()),
+                               QPointF(print.width(), print.height())}) {
+    farthest = std::max(farthest, std::hypot(corner.x() - bx, corner.y() - by));
+  }
+  const int levels[] = {colour.red(), colour.green(), colour.blue()};
+  for (int y = 0; y < print.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(print.scanLine(y));
+    for (int x = 0; x < print.width(); ++x) {
+      const double lit =
+          light.exposure * (1 - light.falloff * std::hypot(x + 0.5 - bx, y + 0.5 - by) / farthest);
+      int out[3];
+      for (int c = 0; c < 3; ++c) out[c] = std::clamp(int(std::lround(levels[c] * lit)), 0, 255);
+      row[x] = qRgb(out[0], out[1], out[2]);
+    }
+  }
+  return print;
+}
+
+void DrawHeadShadow(QImage& print, double headHeight, QPointF crownAt, const HeadShadow& shadow) {
+  // The head's outline in its own labels: a head of headHeight whose crown
+  // lies at the moved crown.
+  const HeadLabels moved{crownAt.y() + shadow.offset.y() * headHeight,
+                         crownAt.y() + (1 + shadow.offset.y()) * headHeight, 0,
+                         crownAt.x() + shadow.offset.x() * headHeight};
+  const double feather = std::max(3.0, 0.12 * headHeight);
+  for (int y = 0; y < print.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(print.scanLine(y));
+    for (int x = 0; x < print.width(); ++x) {
+      const double dark = shadow.depth * MaskAt(x + 0.5, y + 0.5, moved, feather);
+      if (dark <= 0) continue;
+      const QRgb p = row[x];
+      row[x] =
+          qRgb(int(std::lround(qRed(p) * (1 - dark))), int(std::lround(qGreen(p) * (1 - dark))),
+               int(std::lround(qBlue(p) * (1 - dark))));
+    }
+  }
+}
+
 }  // namespace zubrelt::heads

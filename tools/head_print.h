@@ -39,4 +39,25 @@ QImage Backdrop(int height, QColor colour);
 // fixed by the seed.
 void AddGrain(QImage& print, unsigned seed);
 
+// The studio's light on a backdrop: the whole a little over or under
+// exposed, brightest at one point and falling off from it.
+struct BackdropLight {
+  double exposure = 1;          // the colour's levels times this, held to 255
+  QPointF brightest{0.5, 0.2};  // as shares of the print's width and height
+  double falloff = 0;           // how much darker the farthest corner is, 0 to 1
+};
+
+// A backdrop print, 3 wide to 4 high, under that light (no grain).
+QImage LitBackdrop(int height, QColor colour, const BackdropLight& light);
+
+// The shadow a head throws on the backdrop behind it, the light coming from
+// the other side: the head's outline moved by `offset` (head heights),
+// softened, `depth` darker at its heart (0 to 1). Drawn before the head, at
+// the head's place as DrawHead puts it.
+struct HeadShadow {
+  QPointF offset{0.08, 0.04};
+  double depth = 0.25;
+};
+void DrawHeadShadow(QImage& print, double headHeight, QPointF crownAt, const HeadShadow& shadow);
+
 }  // namespace zubrelt::heads

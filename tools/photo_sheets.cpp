@@ -10,6 +10,7 @@
 //        zubrelt_photo_sheets --labelled INDEX OUTPUT.bmp [DPI [FIRST]]
 //        zubrelt_photo_sheets --banded ANGLE OUTPUT.bmp
 //        zubrelt_photo_sheets --head OUTPUT.bmp
+//        zubrelt_photo_sheets --backdrops R,G,B... OUTPUT.bmp
 // --labelled writes a sheet of the label reader's set with eight-digit
 // numbers as labels (the truth adds "labels": each photo's number, "" for
 // none), from FIRST (default 20250000) up, the same on every sheet: give each
@@ -19,6 +20,11 @@
 // --head writes a small sheet with one ID print of scikit-image's astronaut
 // on a light-blue backdrop, her hair 12 rows under the print's top edge; the
 // truth gives the print's box, the crown's row in it and the backdrop.
+// --backdrops writes a sheet of ID prints of the astronaut side by side, one
+// on each backdrop colour given, lit a little unevenly and with her shadow
+// behind her, each labelled under it with an eight-digit number (20250001
+// up) in DejaVu Sans; the truth adds each print's number ("labels") and its
+// backdrop ("backdrops").
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +34,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QStringList>
 
 #include <QPainter>
 
@@ -62,8 +69,9 @@ int Usage(const char* program) {
                "       %s --one INDEX OUTPUT.bmp [SEED]\n"
                "       %s --labelled INDEX OUTPUT.bmp [DPI [FIRST]]\n"
                "       %s --banded ANGLE OUTPUT.bmp\n"
-               "       %s --head OUTPUT.bmp\n",
-               program, program, program, program, program);
+               "       %s --head OUTPUT.bmp\n"
+               "       %s --backdrops R,G,B... OUTPUT.bmp\n",
+               program, program, program, program, program, program);
   return 2;
 }
 
@@ -180,6 +188,75 @@ int WriteHeadSheet(int argc, char** argv) {
              : 1;
 }
 
+// The astronaut on `backdrop` as an ID print 413 pixels high (35 mm at 300
+// dpi), the light brightest at the upper left and her shadow to the right.
+QImage AstronautPrint(const QImage& astronaut, QColor backdrop) {
+  using namespace zubrelt;
+  heads::BackdropLight light;
+  light.brightest = QPointF(0.3, 0.1);
+  light.falloff = 0.06;
+  QImage print = heads::LitBackdrop(413, backdrop, light);
+  const double headHeight = 0.6 * print.height();
+  const QPointF crownAt(print.width() / 2.0, 0.1 * print.height());
+  heads::DrawHeadShadow(print, headHeight, crownAt, heads::HeadShadow{QPointF(0.07, 0.03), 0.22});
+  heads::DrawHead(print, astronaut, kAstronaut, headHeight, crownAt);
+  heads::AddGrain(print, static_cast<unsigned>(backdrop.rgb()));
+  return print;
+}
+
+int WriteBackdropSheet(int argc, char** argv) {
+  using namespace zubrelt;
+  if (argc < 4) return Usage(argv[0]);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);  // labels are drawn with fonts
+  const QImage astronaut(
+      QDir(sheets::PhotographFolder()).filePath(QStringLiteral("astronaut.png")));
+  const sheets::LabelFont* font = sheets::LabelFontNamed(QStringLiteral("DejaVuSans"));
+  if (astronaut.isNull() || font == nullptr) {
+    std::fprintf(stderr, "no astronaut.png in %s or no DejaVu Sans\n",
+                 qPrintable(sheets::PhotographFolder()));
+    return 1;
+  }
+  sheets::LabelledSheetPlan plan;
+  plan.sheet.kind = sheets::SheetKind::Random;
+  plan.sheet.width = 160 + 420 * (argc - 3);
+  plan.sheet.height = 760;
+  std::string backdrops;
+  const char* output = argv[argc - 1];
+  for (int i = 2; i < argc - 1; ++i) {
+    const QStringList levels = QString::fromLocal8Bit(argv[i]).split(QLatin1Char(','));
+    if (levels.size() != 3) return Usage(argv[0]);
+    const QColor colour(levels[0].toInt(), levels[1].toInt(), levels[2].toInt());
+    sheets::PhotoPlan photo;
+    photo.picture = AstronautPrint(astronaut, colour);
+    photo.width = photo.picture.width();
+    photo.height = photo.picture.height();
+    photo.centre = {290.0 + 420 * (i - 2), 330};
+    plan.sheet.photos.push_back(photo);
+    sheets::LabelPlan label;
+    label.number = QString::number(20250001 + (i - 2));
+    label.family = font->family;
+    plan.labels.push_back(label);
+    backdrops += (i > 2 ? ", [" : "[") + levels.join(QStringLiteral(", ")).toStdString() + "]";
+  }
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(plan, 300);
+  std::string json = TruthJson(plan.sheet, sheet.sheet.truth);
+  while (!json.empty() && json.back() != '}') json.pop_back();
+  json.pop_back();
+  json += ", \"labels\": [";
+  for (std::size_t i = 0; i < plan.labels.size(); ++i) {
+    json += (i ? ", \"" : "\"") + plan.labels[i].number.toStdString() + "\"";
+  }
+  json += "], \"backdrops\": [" + backdrops + "]}\n";
+  QString truth = QString::fromLocal8Bit(output);
+  if (truth.endsWith(QStringLiteral(".bmp"))) truth.chop(4);
+  return WriteFile(QString::fromLocal8Bit(output), EncodeBmp24(sheet.sheet.image)) &&
+                 WriteFile(truth + QStringLiteral(".json"),
+                           QByteArray(json.data(), static_cast<qsizetype>(json.size())))
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +265,7 @@ int main(int argc, char** argv) {
   if (std::string(argv[1]) == "--labelled") return WriteLabelledSheet(argc, argv);
   if (std::string(argv[1]) == "--banded") return WriteBandedSheet(argc, argv);
   if (std::string(argv[1]) == "--head") return WriteHeadSheet(argc, argv);
+  if (std::string(argv[1]) == "--backdrops") return WriteBackdropSheet(argc, argv);
   if (Photographs().empty()) {
     std::fprintf(stderr, "no photographs in %s (scripts/install-deps installs them)\n",
                  qPrintable(PhotographFolder()));

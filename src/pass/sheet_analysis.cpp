@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "session/found/found_photo_jpeg.h"
 #include "session/found/placed_cut.h"
+#include "session/rules/backdrop_check.h"
 #include "session/students/roster.h"
 #include "session/students/student_entry.h"
 
@@ -29,8 +30,9 @@ std::optional<HeadMeasure> HeadOf(const FoundPhoto& photo, const QImage& sheet,
     return MeasureHeadOfPrint(photo, sheet, tools.measureHead);
   } catch (const Error&) {
     // Without rules on the head the window cuts such a photo as one without
-    // a face, and so does the pass; with rules it cannot check them.
-    if (settings.rules.head.Any()) throw;
+    // a face, and so does the pass; with rules on the head or the backdrop
+    // it cannot check them.
+    if (settings.rules.head.Any() || settings.rules.backdrop.Set()) throw;
     return std::nullopt;
   }
 }
@@ -49,6 +51,12 @@ PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QI
     facts.head = prepared.head;
     if (DecideWrite(facts).verdict != WriteVerdict::Write) return prepared;
     prepared.jpeg = FoundPhotoJpeg(sheet, placed.cut, settings.quality, settings.rules);
+    if (settings.rules.backdrop.Set()) {
+      const QSizeF cut(static_cast<double>(placed.cut.rect.Width()),
+                       static_cast<double>(placed.cut.rect.Height()));
+      prepared.backdrop =
+          JudgeSavedBackdrop(prepared.jpeg, placed.headInCut, cut, settings.rules.backdrop).verdict;
+    }
   } catch (const std::exception& error) {
     // Out of memory, or the head finder missing where the rules need it.
     prepared.error = ErrorText(error);

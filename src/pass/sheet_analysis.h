@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ struct PreparedPhoto {
   bool made = false;  // looked at: its pairing may let it through
   HeadFacts head;
   QByteArray jpeg;  // empty when the head already leaves it
-  QString error;    // what making them met; the sheet fails there
+  // The file's backdrop, judged where the office's backdrop rule is set.
+  std::optional<BackdropVerdict> backdrop;
+  QString error;  // what making them met; the sheet fails there
 };
 
 // The head, the cut and the file of a photo whose pairing gives `facts`:

@@ -47,6 +47,8 @@ constexpr ReasonOutcome kReasonOutcomes[] = {
     {WriteReason::HeadOutsideRules, PhotoOutcome::HeadOutsideRules},
     {WriteReason::NoCut, PhotoOutcome::NoCut},
     {WriteReason::OutsideSizeRange, PhotoOutcome::SizeOutOfRange},
+    {WriteReason::BackdropNotMeasured, PhotoOutcome::BackdropNotMeasured},
+    {WriteReason::BackdropOutsideRule, PhotoOutcome::BackdropOutsideRule},
     {WriteReason::ExistingPhoto, PhotoOutcome::AlreadyHasPhoto},
 };
 
@@ -191,6 +193,7 @@ Settled SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead
   row.file = FromGbk(path);
   facts.emptyFile = made.jpeg.isEmpty();
   facts.outsideSizeRange = !settings_.rules.InRange(made.jpeg.size());
+  facts.backdrop = made.backdrop;
   if (Leaves(row, facts)) return Settled::Done;
   // Asked again just before the write: a photo made since the pairing
   // asked, by another copy or the window, is not replaced.

@@ -31,8 +31,10 @@ enum class PhotoOutcome {
   TwoPhotosOneStudent,
   AlreadyHasPhoto,
   SizeOutOfRange,
-  HeadOutsideRules,  // set head rules the print cannot meet, or no one face
-  NoCut,             // the photo leaves no cut of the sheet
+  HeadOutsideRules,     // set head rules the print cannot meet, or no one face
+  NoCut,                // the photo leaves no cut of the sheet
+  BackdropNotMeasured,  // a backdrop rule is set, but the backdrop could not be measured
+  BackdropOutsideRule,  // the backdrop is of no colour the rule allows
   NotPaired,
   WriteFailed,
   NoPhotos,     // the row of a sheet on which no photo was found

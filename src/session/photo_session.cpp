@@ -325,7 +325,7 @@ void PhotoSession::SetBeforeAskingListener(std::function<void()> listener) {
 
 AfterSave PhotoSession::Save() {
   RequireSheet();
-  return students_.Save(preview_.Picture(), rules_);
+  return students_.Save(preview_.Picture(), rules_, PreviewBackdrop(true));
 }
 
 }  // namespace zubrelt

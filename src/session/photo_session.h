@@ -21,6 +21,7 @@
 #include "session/found/head_check.h"
 #include "session/found/sheet_photos.h"
 #include "session/preview/preview_maker.h"
+#include "session/rules/backdrop_check.h"
 #include "session/rules/photo_rules.h"
 #include "session/students/student_photos.h"
 #include "settings/settings_file.h"
@@ -190,6 +191,11 @@ class PhotoSession {
   void MeasureHeadLater(std::function<void()> finished) noexcept;
   QString HeadReadoutText() noexcept;
   void FinishHeadMeasure() { heads_.Finish(); }
+  // The backdrop's readout beside the size, "背景 淡蓝", as rich text, red
+  // unless the preview's backdrop meets the office's rule: measured round
+  // the head HeadReadoutText shows, so empty while that is under way, and
+  // empty with no backdrop rule at all. Neither throws nor waits.
+  QString BackdropReadoutText() noexcept;
 
   // --- Photos found on the sheet ------------------------------------------
   // Starts the search once the window's first frame is out; `finished` is
@@ -259,6 +265,11 @@ class PhotoSession {
   // A new cut as a release takes it: no quarter turns, the turns stored as 0.
   void TakeNewCut(const TurnedCut& cut);
   void StoreCutAngle(double degrees);
+  // The preview's backdrop judged by the office's rule, nothing without one.
+  // With `wait`, a head measure of the cut not in yet is waited for (a
+  // save's question must not come from a guess); without, the judgement
+  // waits for it and is nothing until then.
+  std::optional<BackdropJudgement> PreviewBackdrop(bool wait);
 
   Prompts& prompts_;
   const QByteArray programDir_;
@@ -293,6 +304,7 @@ class PhotoSession {
   StudentPhotos students_;
   SheetPhotos found_;
   HeadCheck heads_;
+  BackdropCheck backdrops_;
   std::unique_ptr<BoardReading> board_;
 
   bool fastPathUsed_ = false;

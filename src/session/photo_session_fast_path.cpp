@@ -108,6 +108,31 @@ QString PhotoSession::HeadReadoutText() noexcept {
   }
 }
 
+std::optional<BackdropJudgement> PhotoSession::PreviewBackdrop(bool wait) {
+  if (!rules_.backdrop.Set() || !SheetComplete()) return std::nullopt;
+  const QImage& cut = cut_.Pixels();
+  std::optional<HeadMeasure> head = heads_.Of(cut);
+  // A measure of an older cut may be under way: it ends first, then this
+  // cut's starts.
+  for (int tries = 0; wait && !head && tries < 2; ++tries) {
+    heads_.MeasureLater(cut, nullptr);
+    heads_.Finish();
+    head = heads_.Of(cut);
+  }
+  if (!head && heads_.Failure().isEmpty() && !wait) return std::nullopt;
+  // A failed head measure leaves the backdrop unmeasured: unsure.
+  return backdrops_.Of(preview_.Picture(), head, QSizeF(cut.size()), rules_.backdrop);
+}
+
+QString PhotoSession::BackdropReadoutText() noexcept {
+  try {
+    const std::optional<BackdropJudgement> judged = PreviewBackdrop(false);
+    return judged ? BackdropReadout(*judged) : QString();
+  } catch (const std::exception&) {
+    return QString();
+  }
+}
+
 void PhotoSession::FindPhotosLater(std::function<void()> finished) {
   // A sheet that could not be read to its end is searched white; its error
   // stays for the next call the clerk makes to tell.

@@ -76,6 +76,10 @@ inline constexpr TextSetting kPhotoCrown{"photo", "crown"};
 inline constexpr TextSetting kPhotoHead{"photo", "head"};
 inline constexpr TextSetting kPhotoFaceWidth{"photo", "facewidth"};
 inline constexpr TextSetting kPhotoEyeLine{"photo", "eyeline"};
+// The office's rule on the backdrop: the colours it allows, by name (GBK
+// bytes, as the file holds them) or as sRGB with a tolerance ("淡蓝,白",
+// "#64C5FF±20"). Only ever checked, never painted.
+inline constexpr TextSetting kPhotoBackdrop{"photo", "backdrop"};
 
 }  // namespace setting
 

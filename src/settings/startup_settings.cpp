@@ -42,6 +42,7 @@ StartupSettings ReadStartupSettings(const SettingsFile& file) {
   s.photoHead = file.Read(setting::kPhotoHead);
   s.photoFaceWidth = file.Read(setting::kPhotoFaceWidth);
   s.photoEyeLine = file.Read(setting::kPhotoEyeLine);
+  s.photoBackdrop = file.Read(setting::kPhotoBackdrop);
   return s;
 }
 

@@ -47,6 +47,8 @@ struct StartupSettings {
   QByteArray photoHead;
   QByteArray photoFaceWidth;
   QByteArray photoEyeLine;
+  // The backdrop rule as stored (GBK), "" where missing.
+  QByteArray photoBackdrop;
 };
 
 StartupSettings ReadStartupSettings(const SettingsFile& file);

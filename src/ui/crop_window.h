@@ -92,6 +92,7 @@ class CropWindow : public QWidget {
   // size readout beside it, the roster's count and the last notice. Null
   // until BuildRest().
   QLabel* sizeReadout = nullptr;
+  QLabel* backdropReadout = nullptr;  // right of the size, with a backdrop rule only
   QLabel* headReadout = nullptr;
   QLabel* photoCountLabel = nullptr;
   QLabel* noticeLabel = nullptr;
@@ -164,6 +165,7 @@ class CropWindow : public QWidget {
   // shown yet.
   void ShowFastPath(bool roster = false);
   void ShowHeadReadout();
+  void ShowBackdropReadout();
   // Searches the sheet for photos off the event loop, once the window is up.
   void StartPhotoSearch();
   // The found photos' outlines over the sheet, once the session shows them.

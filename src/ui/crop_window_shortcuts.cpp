@@ -93,6 +93,10 @@ void CropWindow::BuildRest() {
 void CropWindow::BuildFastPathControls() {
   sizeReadout = MakeFastPathLabel(this, "sizeReadout", QPoint(sizeReadoutLeft_, 8), 13);
   sizeReadout->setToolTip(QStringLiteral("预览相片的像素尺寸和文件大小（1 KB = 1024 字节）"));
+  backdropReadout = MakeFastPathLabel(this, "backdropReadout", QPoint(sizeReadoutLeft_, 8), 13);
+  backdropReadout->setTextFormat(Qt::RichText);
+  backdropReadout->setToolTip(
+      QStringLiteral("相片背景的颜色，从头顶上方和头两旁量得；红色的不合规定或量不准"));
   // Under the instructions, right of the quit button, where the notices
   // begin: the only free line of the window wide enough for four figures.
   headReadout = MakeFastPathLabel(this, "headReadout", QPoint(500, 460), 12, QSize(283, 15));
@@ -160,6 +164,15 @@ void CropWindow::ShowHeadReadout() {
   }
   headReadout->setText(text);
   headReadout->setVisible(!text.isEmpty());
+  ShowBackdropReadout();
+}
+
+void CropWindow::ShowBackdropReadout() {
+  const QString text = session_.BackdropReadoutText();
+  SetLabelText(backdropReadout, text);
+  // Beside the size it follows, whatever width the size's figures take.
+  backdropReadout->move(sizeReadout->x() + sizeReadout->width() + 8, sizeReadout->y());
+  backdropReadout->setVisible(!text.isEmpty() && !sizeReadout->isHidden());
 }
 
 void CropWindow::OnHeadMeasured() {

@@ -594,6 +594,24 @@ def cmd_ink_shown(args):
     return 0 if count >= args.at_least else 1
 
 
+def cmd_backdrop(args):
+    """The photo's backdrop, the median of each channel over its top corners
+    (the top tenth of the photo, an eighth of its width at either side),
+    lies within --within of --rgb in every channel: the file shows the print
+    laid on that backdrop."""
+    pic = read_picture(args.jpeg)
+    top, side = max(1, pic.height // 10), max(1, pic.width // 8)
+    channels = ([], [], [])
+    for y in range(top):
+        for x in list(range(side)) + list(range(pic.width - side, pic.width)):
+            i = 3 * (y * pic.width + x)
+            for c in range(3):
+                channels[c].append(pic.data[i + c])
+    median = [sorted(values)[len(values) // 2] for values in channels]
+    print("    backdrop median %s, expected %s" % (tuple(median), tuple(args.rgb)))
+    return 0 if all(abs(m - e) <= args.within for m, e in zip(median, args.rgb)) else 1
+
+
 def cmd_same_keys(args):
     """The named sections (or section:key) hold the same keys and values in both files."""
     before, after = read_ini(args.before), read_ini(args.after)
@@ -904,6 +922,12 @@ def main():
     p.add_argument("--photo", type=int, required=True, help="its number in reading order, from 1")
     p.add_argument("--tolerance", type=float, default=5)
     p.set_defaults(run=cmd_found_cut)
+
+    p = sub.add_parser("backdrop", help="check the colour of a photo's backdrop in its top corners")
+    p.add_argument("--jpeg", required=True)
+    p.add_argument("--rgb", type=int, nargs=3, required=True)
+    p.add_argument("--within", type=int, default=30)
+    p.set_defaults(run=cmd_backdrop)
 
     p = sub.add_parser("ink-shown", help="check that a screenshot (PPM) shows a label's ink")
     p.add_argument("--shot", required=True)

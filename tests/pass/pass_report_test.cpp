@@ -46,6 +46,8 @@ TEST(PassReport, TellsEachOutcomeInItsOwnWords) {
       {PhotoOutcome::SizeOutOfRange, "大小不符"},
       {PhotoOutcome::Uncertain, "找到的不确定"},
       {PhotoOutcome::NoLabel, "没有标签"},
+      {PhotoOutcome::BackdropOutsideRule, "背景不符"},
+      {PhotoOutcome::BackdropNotMeasured, "背景量不准"},
   };
   for (const auto& w : words) EXPECT_EQ(OutcomeText(RowOf(w.outcome)), QString::fromUtf8(w.text));
 

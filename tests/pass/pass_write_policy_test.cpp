@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include "pass/sheet_pass.h"
 #include "platform/error.h"
 #include "platform/gbk.h"
+#include "session/rules/backdrop_rule.h"
 #include "session/saving/write_policy.h"
+#include "support/drawn_head.h"
 #include "support/photo_sheet.h"
 #include "support/program_folder.h"
 #include "support/test_support.h"
@@ -153,6 +156,61 @@ TEST_F(PassWritePolicyTest, APrintLeftForItsPairingIsNeitherMeasuredNorCutNorLoo
   // more for the photo it writes; nobody asks after the others' files again.
   EXPECT_EQ(lookedUp, 4 + 1);
   EXPECT_EQ(PhotoFiles(), 1);
+}
+
+TEST_F(PassWritePolicyTest, APrintWhoseBackdropIsNotOfTheRulesColoursOrNotMeasuredIsNeverWritten) {
+  // Four drawn ID prints in a row, labelled 1003, 1001, 1004, 1002: on red,
+  // light blue, light blue and light blue.
+  QImage sheet(800, 300, QImage::Format_RGB888);
+  sheet.fill(QColor(246, 246, 242));
+  const QColor backdrops[] = {QColor(200, 30, 40), QColor(150, 200, 240), QColor(170, 205, 235),
+                              QColor(160, 210, 245)};
+  {
+    QPainter painter(&sheet);
+    for (int i = 0; i < 4; ++i) {
+      painter.drawImage(
+          QPoint(25 + 190 * i, 50),
+          DrawIdPrint(
+              {.backdrop = backdrops[i], .size = QSize(150, 200), .falloff = 0.1, .shadow = 0.3}));
+    }
+  }
+  WriteFileBytes(folder_.WorkFile("sheet.bmp"), MakeBmp24(sheet));
+  photos_.clear();
+  for (int i = 0; i < 4; ++i) photos_.push_back(Tilted(100 + 190 * i, 150, 150, 200, 0));
+  settings_.rules.backdrop = *ParseBackdropRule(ToGbk(QStringLiteral("淡蓝")));
+  const struct {
+    const char* what;
+    std::function<HeadMeasure(const QImage&)> measure;
+    std::vector<PhotoOutcome> expected;
+  } cases[] = {
+      {"the red one left, the light blue ones written",
+       [](const QImage& print) { return DrawnHeadIn(print.size()); },
+       {PhotoOutcome::BackdropOutsideRule, PhotoOutcome::Written, PhotoOutcome::Written,
+        PhotoOutcome::Written}},
+      {"no face to measure round: none written", [](const QImage&) { return Faces(0); },
+       std::vector<PhotoOutcome>(4, PhotoOutcome::BackdropNotMeasured)},
+      {"no head finder: none written", nullptr,
+       std::vector<PhotoOutcome>(4, PhotoOutcome::BackdropNotMeasured)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : EntriesOf(folder_.PhotoDir()))
+      QFile::remove(folder_.PhotoDir() + name);
+    tools_.measureHead = c.measure;
+    const PassResult result = Run();
+    ASSERT_EQ(result.rows.size(), 4u) << ErrorsOf(result);
+    qsizetype written = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(result.rows[i].outcome, c.expected[i]) << i;
+      written += c.expected[i] == PhotoOutcome::Written ? 1 : 0;
+    }
+    EXPECT_EQ(OutcomeText(result.rows[0]),
+              WriteReasonText(c.expected[0] == PhotoOutcome::BackdropOutsideRule
+                                  ? WriteReason::BackdropOutsideRule
+                                  : WriteReason::BackdropNotMeasured));
+    EXPECT_EQ(PhotoFiles(), written);
+    EXPECT_EQ(result.status, PassStatus::NeedsClerk);
+  }
 }
 
 TEST(PassReportOfThePolicy, EveryReasonThePassReportsReadsInThePolicysWords) {

@@ -146,6 +146,15 @@ TEST_F(SettingsFileTest, StartupReadsEveryKeyUnderItsOwnName) {
   EXPECT_EQ(s.savedSliderPosition, -30);
 }
 
+TEST_F(SettingsFileTest, TheBackdropRuleIsReadAsTheGbkBytesTheFileHolds) {
+  // "淡蓝,白" in GBK, in a [photo] section the records application never
+  // writes; the key's name in any case.
+  test::WriteSettings(progDir_, "[photo]\r\nBackDrop=\xB5\xAD\xC0\xB6,\xB0\xD7\r\n");
+  EXPECT_EQ(ReadStartupSettings(Open()).photoBackdrop, QByteArray("\xB5\xAD\xC0\xB6,\xB0\xD7"));
+  test::WriteSettings(progDir_, "[photo]\r\nwidth=358\r\n");
+  EXPECT_TRUE(ReadStartupSettings(Open()).photoBackdrop.isEmpty());
+}
+
 TEST(SelectionAngle, WhatTheFileCannotMeanIsUpright) {
   const struct {
     const char* text;

@@ -18,8 +18,11 @@
 
 #include "imaging/jpeg_picture.h"
 #include "imaging/outline.h"
+#include "modules/photo_finder/head_finder.h"
 #include "platform/gbk.h"
+#include "session/loaders/photo_finder_module.h"
 #include "session/rules/photo_rules.h"
+#include "support/drawn_head.h"
 #include "support/photo_sheet.h"
 #include "ui/photo_view.h"
 #include "ui/qt_prompts.h"
@@ -29,7 +32,7 @@
 
 // The clerk's fast path in the window: the shortcuts from every control and
 // never from a box, the outline of the cut in both views, the roster's marks
-// and count, the size readout.
+// and count, the size readout and the backdrop's beside it.
 
 namespace zubrelt::test {
 namespace {
@@ -327,8 +330,8 @@ TEST_F(ShortcutsTest, WithoutRulesOrShortcutsTheWindowShowsNothingNew) {
   for (int i = 0; i < form->studentList->count(); ++i) {
     EXPECT_TRUE(form->studentList->itemIcon(i).isNull());
   }
-  for (QLabel* label :
-       {form->sizeReadout, form->headReadout, form->photoCountLabel, form->noticeLabel}) {
+  for (QLabel* label : {form->sizeReadout, form->backdropReadout, form->headReadout,
+                        form->photoCountLabel, form->noticeLabel}) {
     EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
   }
   EXPECT_EQ(form->aspectLockButton->text(), U("当前切取比例：任意"));
@@ -400,6 +403,48 @@ TEST_F(ShortcutsTest, AHeadRuleShowsTheCutsHeadUnderTheInstructions) {
       << form->headReadout->text().toStdString();
   EXPECT_TRUE(form->headReadout->text().contains(QStringLiteral("color:#d00000")));
   EXPECT_EQ(form->Session().HeadReadoutText(), form->headReadout->text());
+}
+
+HeadMeasure DrawnHead(const QImage& photo) { return DrawnHeadIn(photo.size()); }
+
+TEST_F(ShortcutsTest, ABackdropRuleShowsTheMeasuredColourRightOfTheSize) {
+  UseLinkedHeadMeasurer(&DrawnHead);
+  const struct {
+    const char* what;
+    QColor backdrop;
+    const char* photo;
+    QString shown;  // empty: hidden
+  } cases[] = {
+      {"light blue, as the rule asks", QColor(150, 200, 240), "backdrop=淡蓝\n", U("背景 淡蓝")},
+      {"red, which it does not", QColor(200, 30, 40), "backdrop=淡蓝\n",
+       QStringLiteral("<span style=\"color:#d00000\">%1</span>").arg(U("背景 红"))},
+      {"no backdrop rule", QColor(200, 30, 40), "width=240\nheight=320\n", QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSheet(DrawIdPrint({.backdrop = c.backdrop}));
+    WriteSettingsText(QStringLiteral("[student]\n1001 张三=\n[xppath]\npathx=") + PhotoDir() +
+                      QStringLiteral("\n[position]\nmex1=0\nmey1=0\nmex2=300\nmey2=400\n"
+                                     "[rotat]\nis3to4=1\niscut=1\n[photo]\n") +
+                      U(c.photo));
+    auto form = Start();
+    ShowAndActivate(*form);
+    ASSERT_TRUE(form->sizeReadout->isVisible());
+    if (c.shown.isEmpty()) {
+      form->Session().FinishHeadMeasure();
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(form->backdropReadout->isVisible());
+      continue;
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->backdropReadout->isVisible(); }));
+    EXPECT_EQ(form->backdropReadout->text(), c.shown);
+    EXPECT_EQ(form->backdropReadout->y(), form->sizeReadout->y());
+    EXPECT_GT(form->backdropReadout->x(), form->sizeReadout->x() + form->sizeReadout->width());
+    // Clear of the slider right of it.
+    EXPECT_LT(form->backdropReadout->x() + form->backdropReadout->width(),
+              form->qualitySlider->x());
+  }
+  UseLinkedHeadMeasurer(&MeasureHead);
 }
 
 TEST_F(ShortcutsTest, TheReadoutGivesThePreviewsSizeAndTurnsRedOutsideTheRange) {

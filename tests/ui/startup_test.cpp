@@ -218,8 +218,8 @@ TEST_F(StartupTest, WhatTheFirstFrameDoesNotShowIsBuiltAfterIt) {
     ShowAndActivate(*form);
     ASSERT_TRUE(form->RestBuilt());
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    const QList<QLabel*> labels = {form->sizeReadout, form->headReadout, form->photoCountLabel,
-                                   form->noticeLabel};
+    const QList<QLabel*> labels = {form->sizeReadout, form->backdropReadout, form->headReadout,
+                                   form->photoCountLabel, form->noticeLabel};
     for (QLabel* label : labels) {
       ASSERT_NE(label, nullptr);
       EXPECT_EQ(label->parentWidget(), form.get());

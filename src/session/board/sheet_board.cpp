@@ -13,6 +13,7 @@
 #include "session/found/found_photo_jpeg.h"
 #include "session/found/placed_cut.h"
 #include "session/prompts.h"
+#include "session/rules/backdrop_check.h"
 #include "session/saving/photo_file.h"
 #include "session/saving/write_policy.h"
 #include "session/students/roster.h"
@@ -40,7 +41,8 @@ bool TouchesEdge(const FoundPhoto& photo, QSize sheet) {
 // What a save of the board answers for the clerk. The board shows each
 // photo with its student, why it is paired and its flags, so a clerk who
 // presses Enter has seen every doubt about the print and its pairing; a
-// replacement and a size outside the range it asks about, once for all.
+// replacement, a size outside the range and a backdrop the rule does not
+// vouch for it asks about, once for all.
 constexpr WriteReasons kAnsweredBySave = {
     WriteReason::UncertainFind,       WriteReason::LabelUnreadable,
     WriteReason::LabelNotInList,      WriteReason::LabelFitsSeveral,
@@ -48,10 +50,16 @@ constexpr WriteReasons kAnsweredBySave = {
     WriteReason::HeadNotMeasured,     WriteReason::NoFace,
     WriteReason::SeveralFaces,        WriteReason::HeadUnsure,
     WriteReason::HeadOutsideRules,    WriteReason::ExistingPhoto,
-    WriteReason::OutsideSizeRange};
+    WriteReason::OutsideSizeRange,    WriteReason::BackdropOutsideRule,
+    WriteReason::BackdropNotMeasured};
 
 HeadFacts HeadFactsOf(const BoardPhoto& photo, const PhotoRules& rules) {
   return {rules.head.Any(), photo.head, photo.meetsHeadRules};
+}
+
+std::optional<BackdropVerdict> BackdropVerdictOf(const BoardPhoto& photo) {
+  if (!photo.backdrop) return std::nullopt;
+  return photo.backdrop->verdict;
 }
 
 QString StudentLine(const QByteArray& entry, std::int32_t numberLength) {
@@ -72,6 +80,11 @@ BoardPhoto BoardPhotoOf(const QImage& sheet, const FoundPhoto& found,
   photo.meetsHeadRules = placed.meetsHeadRules;
   photo.jpeg = FoundPhotoJpeg(sheet, placed.cut, quality, rules);
   photo.sizeOutsideRange = rules.HasRange() && !rules.InRange(photo.jpeg.size());
+  if (rules.backdrop.Set()) {
+    const QSizeF cut(static_cast<double>(placed.cut.rect.Width()),
+                     static_cast<double>(placed.cut.rect.Height()));
+    photo.backdrop = JudgeSavedBackdrop(photo.jpeg, placed.headInCut, cut, rules.backdrop);
+  }
   photo.touchesEdge = TouchesEdge(found, sheet.size());
   return photo;
 }
@@ -127,6 +140,12 @@ QStringList SheetBoard::Flags(std::size_t i) const {
   if (photo.found.Certainty == Certainty::Uncertain)
     texts << WriteReasonText(WriteReason::UncertainFind);
   if (const auto head = HeadReasonOf(HeadFactsOf(photo, rules_))) texts << WriteReasonText(*head);
+  if (photo.backdrop && photo.backdrop->verdict == BackdropVerdict::Outside) {
+    texts << WriteReasonText(WriteReason::BackdropOutsideRule) +
+                 QStringLiteral("（%1）").arg(photo.backdrop->seen);
+  } else if (photo.backdrop && photo.backdrop->verdict == BackdropVerdict::Unsure) {
+    texts << WriteReasonText(WriteReason::BackdropNotMeasured);
+  }
   return texts;
 }
 
@@ -208,6 +227,7 @@ std::vector<SheetBoard::Write> SheetBoard::ToWrite() const {
         .head = HeadFactsOf(photos_[i], rules_),
         .emptyFile = photos_[i].jpeg.isEmpty(),
         .outsideSizeRange = photos_[i].sizeOutsideRange,
+        .backdrop = BackdropVerdictOf(photos_[i]),
         .photoExists = UsableAsPhotoName(number) && FileExists(ToFsPath(write.path)),
     };
     if (DecideWrite(write.facts, kAnsweredBySave).verdict != WriteVerdict::Refuse) {
@@ -247,6 +267,16 @@ BoardSavePlan SheetBoard::PlanSave(Prompts& prompts) const {
                                              "（是：覆盖；否：只存其他相片；取消：都不存）")) &&
                   AskLeaveOut(prompts, writes, WriteReason::OutsideSizeRange,
                               QStringLiteral("这些相片文件不符合规定的大小（") + RangeText(rules_) +
+                                  QStringLiteral("）：%1。是否仍然存盘？"
+                                                 "（是：存盘；否：只存其他相片；取消：都不存）")) &&
+                  AskLeaveOut(prompts, writes, WriteReason::BackdropOutsideRule,
+                              QStringLiteral("这些相片的背景不符合规定的颜色（") +
+                                  BackdropRuleText(rules_.backdrop) +
+                                  QStringLiteral("）：%1。是否仍然存盘？"
+                                                 "（是：存盘；否：只存其他相片；取消：都不存）")) &&
+                  AskLeaveOut(prompts, writes, WriteReason::BackdropNotMeasured,
+                              QStringLiteral("这些相片的背景量不准，不能确定是否符合规定的颜色（") +
+                                  BackdropRuleText(rules_.backdrop) +
                                   QStringLiteral("）：%1。是否仍然存盘？"
                                                  "（是：存盘；否：只存其他相片；取消：都不存）"));
   BoardSavePlan plan;

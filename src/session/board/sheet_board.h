@@ -17,6 +17,7 @@
 #include "session/board/photo_state.h"
 #include "session/board/sheet_pairing.h"
 #include "session/cut/cut_steps.h"
+#include "session/rules/backdrop_rule.h"
 #include "session/rules/photo_rules.h"
 #include "settings/startup_settings.h"
 
@@ -36,6 +37,9 @@ struct BoardPhoto {
   // and whether the cut meets the office's head rules.
   std::optional<HeadMeasure> head;
   bool meetsHeadRules = true;
+  // The backdrop of the file, judged where the office's backdrop rule is
+  // set; nothing without one.
+  std::optional<BackdropJudgement> backdrop;
   bool saved = false;  // written by a save of this board
   // The sheet's pixels the label was read from (LabelRead::strip), for the
   // clerk to read beside what was read; null when no label was found.
@@ -105,8 +109,10 @@ class SheetBoard {
   // written yet and not refused by the write policy, in reading order.
   // Photos that would replace a photo on the disk are asked about once,
   // listing their numbers: Yes replaces them, No saves the others only,
-  // Cancel saves nothing; photos outside the size range are asked about
-  // likewise. Gives the files to write, none after Cancel.
+  // Cancel saves nothing; photos outside the size range, then those whose
+  // backdrop is of no colour the rule allows, then those whose backdrop
+  // could not be measured, are asked about likewise. Gives the files to
+  // write, none after Cancel.
   BoardSavePlan PlanSave(Prompts& prompts) const;
   // The second half, off the event loop: writes the plan (WriteBoardPlan).
   // `finished` runs on the writing's thread once it is over. Nothing while a

@@ -19,6 +19,17 @@ bool LiesLevel(const FoundPhoto& photo) {
 
 std::int64_t Nearest(double value) { return static_cast<std::int64_t>(std::llround(value)); }
 
+// The head as a cut whose top-left corner lies at (left, top) sees it.
+HeadMeasure HeadMovedBy(const HeadMeasure& head, double left, double top) {
+  HeadMeasure moved = head;
+  moved.FaceLeft -= left;
+  moved.FaceRight -= left;
+  moved.Crown = std::max(0.0, head.Crown - top);
+  moved.Chin -= top;
+  if (head.EyeLine >= 0) moved.EyeLine = head.EyeLine - top;
+  return moved;
+}
+
 // The placed rectangle on whole pixels inside a frame of fw x fh: its height
 // to the nearest pixel and, with a ratio, its width from the height rounded
 // down, as every cut of the lock's ratio is.
@@ -63,7 +74,7 @@ FoundPhotoCut PlacedCutOfFoundPhoto(const FoundPhoto& photo, const std::optional
                                     const PhotoRules& rules) {
   const TurnedCut frame = PrintFrame(photo, sheet);
   if (!head || !head->OneFace() || frame.rect.IsEmpty()) {
-    return {CutOfFoundPhoto(photo, ratio, sheet), !rules.head.Any()};
+    return {CutOfFoundPhoto(photo, ratio, sheet), !rules.head.Any(), std::nullopt};
   }
   const std::int64_t fw = frame.rect.Width();
   const std::int64_t fh = frame.rect.Height();
@@ -76,17 +87,20 @@ FoundPhotoCut PlacedCutOfFoundPhoto(const FoundPhoto& photo, const std::optional
   }
   const PlacedCut placed = PlaceCutByHead(target);
   const RectInPrint rect = WholeRect(placed.rect, fw, fh, ratio, landscape);
+  // The cut's top-left corner in the frame's pixels.
+  const double left = rect.offsetX + static_cast<double>(fw - rect.width) / 2;
+  const double top = rect.offsetY + static_cast<double>(fh - rect.height) / 2;
   if (frame.angleDegrees == 0) {
-    const auto left = static_cast<std::int32_t>(
-        frame.rect.Left + Nearest(rect.offsetX + static_cast<double>(fw - rect.width) / 2));
-    const auto top = static_cast<std::int32_t>(
-        frame.rect.Top + Nearest(rect.offsetY + static_cast<double>(fh - rect.height) / 2));
-    return {TurnedCut{PixelRect{left, top, static_cast<std::int32_t>(left + rect.width),
-                                static_cast<std::int32_t>(top + rect.height)},
+    const auto x = static_cast<std::int32_t>(frame.rect.Left + Nearest(left));
+    const auto y = static_cast<std::int32_t>(frame.rect.Top + Nearest(top));
+    return {TurnedCut{PixelRect{x, y, static_cast<std::int32_t>(x + rect.width),
+                                static_cast<std::int32_t>(y + rect.height)},
                       0},
-            placed.meetsRules};
+            placed.meetsRules,
+            HeadMovedBy(*head, static_cast<double>(x - frame.rect.Left),
+                        static_cast<double>(y - frame.rect.Top))};
   }
-  return {CutInPrint(photo, rect), placed.meetsRules};
+  return {CutInPrint(photo, rect), placed.meetsRules, HeadMovedBy(*head, left, top)};
 }
 
 }  // namespace zubrelt

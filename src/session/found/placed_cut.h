@@ -29,6 +29,9 @@ struct FoundPhotoCut {
   // False when head rules are set and the print cannot meet them, or shows
   // no face or several.
   bool meetsHeadRules = true;
+  // The head in the cut's own pixels, when the cut was placed by it: what
+  // the backdrop is measured round.
+  std::optional<HeadMeasure> headInCut;
 };
 
 // The cut a found photo gives, placed by its head (see PlaceCutByHead) when

@@ -45,6 +45,8 @@ PhotoRules PhotoRulesFrom(const StartupSettings& settings) {
   rules.head.head = range(settings.photoHead, 100);
   rules.head.faceWidth = range(settings.photoFaceWidth, kMaxPhotoSide);
   rules.head.eyeLine = range(settings.photoEyeLine, kMaxPhotoSide);
+  rules.backdrop = ParseBackdropRule(settings.photoBackdrop).value_or(BackdropRule{});
+  rules.backdropKeyGiven = !settings.photoBackdrop.trimmed().isEmpty();
   return rules;
 }
 
@@ -117,7 +119,7 @@ QString RuleValue(const RuleRange& range, const QString& unit = QString()) {
 }  // namespace
 
 QStringList PhotoRulesHelpLines(const PhotoRules& r) {
-  return {
+  QStringList lines = {
       QStringLiteral("设置文件 xjpara.ini 的 [photo] 节（只用于学生相片）："),
       QStringLiteral("width、height：相片的宽和高（像素）。当前：") +
           RuleValue(r.size.has_value(),
@@ -135,6 +137,15 @@ QStringList PhotoRulesHelpLines(const PhotoRules& r) {
       QStringLiteral("eyeline：眼睛到相片下边的像素，如 207-。当前：") + RuleValue(r.head.eyeLine),
       QStringLiteral("头的范围可只写一端（60- 或 -75）；写错的范围不起作用。"),
   };
+  // Named only where the settings hold the key, so that the help of a
+  // session without it reads as it always has.
+  if (r.backdropKeyGiven) {
+    lines << QStringLiteral(
+                 "backdrop：背景的颜色（白、淡蓝、蓝、红、浅灰，或 #64C5FF±20），"
+                 "可写几种，如 淡蓝,白。当前：") +
+                 RuleValue(r.backdrop.Set(), BackdropRuleText(r.backdrop));
+  }
+  return lines;
 }
 
 }  // namespace zubrelt

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "session/rules/backdrop_rule.h"
 #include "session/rules/head_rules.h"
 #include "settings/startup_settings.h"
 
@@ -27,8 +28,14 @@ struct PhotoRules {
   std::optional<std::int64_t> maxBytes;
   std::uint16_t dotsPerInch = 0;  // 0: none written
   HeadRules head;
+  BackdropRule backdrop;
+  // Whether the settings hold a backdrop key at all, valid or not: only
+  // then does the help name it.
+  bool backdropKeyGiven = false;
 
-  bool Any() const { return size || HasRange() || dotsPerInch != 0 || head.Any(); }
+  bool Any() const {
+    return size || HasRange() || dotsPerInch != 0 || head.Any() || backdrop.Set();
+  }
   bool HasRange() const { return minBytes || maxBytes; }
   bool InRange(std::int64_t bytes) const {
     return (!minBytes || bytes >= *minBytes) && (!maxBytes || bytes <= *maxBytes);
@@ -44,7 +51,8 @@ inline constexpr std::int32_t kMaxPhotoSide = 10000;
 // zero or negative counts as absent, silently, and so does a width without a
 // height (or the other way round), a side over kMaxPhotoSide, a resolution
 // over 65535, and a range whose least size is above its greatest; a head
-// rule that ParseRuleRange does not take, too.
+// rule that ParseRuleRange does not take, too, and a backdrop rule that
+// ParseBackdropRule does not.
 PhotoRules PhotoRulesFrom(const StartupSettings& settings);
 
 // A file size for the clerk: KB of 1024 bytes with one decimal ("23.4 KB").

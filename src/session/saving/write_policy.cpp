@@ -20,7 +20,8 @@ struct ReasonRow {
 // write; its words. Only what no answer can mend is refused: a photo with
 // no student or no file, or a number that would write elsewhere. Any doubt
 // about the print or its pairing a clerk may settle by looking at it, and
-// a replacement or a size outside the range only the clerk may allow.
+// a replacement, a size outside the range or a backdrop of another colour
+// (or one not measured) only the clerk may allow.
 constexpr std::array<ReasonRow, kWriteReasonCount> kReasons = {{
     {WriteReason::UncertainFind, WriteVerdict::Ask, u"找到的不确定"},
     {WriteReason::LabelUnreadable, WriteVerdict::Ask, u"标签读不清"},
@@ -37,6 +38,8 @@ constexpr std::array<ReasonRow, kWriteReasonCount> kReasons = {{
     {WriteReason::HeadOutsideRules, WriteVerdict::Ask, u"头不合规定"},
     {WriteReason::NoCut, WriteVerdict::Refuse, u"切不出相片"},
     {WriteReason::OutsideSizeRange, WriteVerdict::Ask, u"大小不符"},
+    {WriteReason::BackdropNotMeasured, WriteVerdict::Ask, u"背景量不准"},
+    {WriteReason::BackdropOutsideRule, WriteVerdict::Ask, u"背景不符"},
     {WriteReason::ExistingPhoto, WriteVerdict::Ask, u"已有相片"},
 }};
 
@@ -80,6 +83,10 @@ bool Holds(WriteReason reason, const PhotoToWrite& photo) {
       return photo.emptyFile;
     case WriteReason::OutsideSizeRange:
       return photo.outsideSizeRange;
+    case WriteReason::BackdropNotMeasured:
+      return photo.backdrop == BackdropVerdict::Unsure;
+    case WriteReason::BackdropOutsideRule:
+      return photo.backdrop == BackdropVerdict::Outside;
     case WriteReason::ExistingPhoto:
       return photo.photoExists;
   }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "imaging/contracts/head_measure.h"
+#include "session/rules/backdrop_rule.h"
 
 namespace zubrelt {
 
@@ -45,6 +46,8 @@ enum class WriteReason {
   HeadOutsideRules,     // the cut its head places cannot meet the head rules
   NoCut,                // the print leaves no cut of the sheet: no file to write
   OutsideSizeRange,     // the file's size is outside the office's range
+  BackdropNotMeasured,  // a backdrop rule is set, but the backdrop could not be measured
+  BackdropOutsideRule,  // the backdrop is of no colour the office's rule allows
   ExistingPhoto,        // the student has a photo file, which the write replaces
 };
 
@@ -74,6 +77,9 @@ struct PhotoToWrite {
   // The file it would write, and the one it would replace.
   bool emptyFile = false;
   bool outsideSizeRange = false;
+  // The backdrop of the file as saved, judged only where the office's
+  // backdrop rule is set; nothing: no rule.
+  std::optional<BackdropVerdict> backdrop{};
   bool photoExists = false;
 };
 

@@ -51,8 +51,8 @@ void StudentPhotos::Write(const std::shared_ptr<JpegPicture>& preview, const QBy
   ++photosWritten_;
 }
 
-AfterSave StudentPhotos::Save(const std::shared_ptr<JpegPicture>& preview,
-                              const PhotoRules& rules) {
+AfterSave StudentPhotos::Save(const std::shared_ptr<JpegPicture>& preview, const PhotoRules& rules,
+                              const std::optional<BackdropJudgement>& backdrop) {
   // Compatibility: the mode is asked of the disk again, as the records
   // application's tool did: a source that appeared or vanished since
   // start-up changes what the save does.
@@ -65,12 +65,14 @@ AfterSave StudentPhotos::Save(const std::shared_ptr<JpegPicture>& preview,
   const QByteArray number = StudentNumberOf(chosenEntry_, settings_.numberLength);
   const QByteArray target = settings_.photoFolder + number + ".jpg";
   // The clerk chose the student with the photo in view: of the policy's
-  // reasons only the number, the size and the photo on the disk can hold.
+  // reasons only the number, the size, the backdrop and the photo on the
+  // disk can hold.
   // The disk is asked again after each answer, just before the next question.
   const auto facts = [&] {
     return PhotoToWrite{
         .number = number,
         .outsideSizeRange = preview && rules.HasRange() && !rules.InRange(preview->Data().size()),
+        .backdrop = backdrop ? std::optional<BackdropVerdict>(backdrop->verdict) : std::nullopt,
         .photoExists = UsableAsPhotoName(number) && FileExists(ToFsPath(target)),
     };
   };
@@ -82,7 +84,7 @@ AfterSave StudentPhotos::Save(const std::shared_ptr<JpegPicture>& preview,
       TellRefusal(reason, number);
       return AfterSave::KeepWindowOpen;
     }
-    if (!Confirm(reason, preview.get(), rules, target)) return AfterSave::KeepWindowOpen;
+    if (!Confirm(reason, preview.get(), rules, backdrop, target)) return AfterSave::KeepWindowOpen;
     answered.Add(reason);
   }
   Write(preview, target);
@@ -102,10 +104,22 @@ void StudentPhotos::TellRefusal(WriteReason reason, const QByteArray& number) {
 }
 
 bool StudentPhotos::Confirm(WriteReason reason, const JpegPicture* preview, const PhotoRules& rules,
+                            const std::optional<BackdropJudgement>& backdrop,
                             const QByteArray& target) {
   if (reason == WriteReason::OutsideSizeRange && preview) {
     const QString text = QStringLiteral("相片文件为 %1，不符合规定的大小（%2）。是否仍然存盘？")
                              .arg(KilobyteText(preview->Data().size()), RangeText(rules));
+    return prompts_.AskConfirmation(text) == Answer::Yes;
+  }
+  if (reason == WriteReason::BackdropOutsideRule && backdrop) {
+    const QString text = QStringLiteral("相片的背景是%1，不符合规定的颜色（%2）。是否仍然存盘？")
+                             .arg(backdrop->seen, BackdropRuleText(rules.backdrop));
+    return prompts_.AskConfirmation(text) == Answer::Yes;
+  }
+  if (reason == WriteReason::BackdropNotMeasured) {
+    const QString text =
+        QStringLiteral("相片的背景量不准，不能确定是否符合规定的颜色（%1）。是否仍然存盘？")
+            .arg(BackdropRuleText(rules.backdrop));
     return prompts_.AskConfirmation(text) == Answer::Yes;
   }
   // A doubt this save has no question for leaves the photo unwritten.

@@ -50,8 +50,10 @@ class StudentPhotos {
   // Writes `preview` as the chosen student's photo or, in conversion mode,
   // beside the source, and then asks for the window to close. With a size
   // range in `rules`, a photo outside it is saved only after the clerk
-  // confirms.
-  AfterSave Save(const std::shared_ptr<JpegPicture>& preview, const PhotoRules& rules);
+  // confirms; with a backdrop rule, so is one whose `backdrop` (the
+  // preview's, judged by the rule) is of another colour or was not measured.
+  AfterSave Save(const std::shared_ptr<JpegPicture>& preview, const PhotoRules& rules,
+                 const std::optional<BackdropJudgement>& backdrop = std::nullopt);
   // Photos (or converted pictures) the saves have written so far.
   int PhotosWritten() const { return photosWritten_; }
   // Chooses the next student in list order, after the chosen one, without a
@@ -68,7 +70,7 @@ class StudentPhotos {
   // the clerk's yes.
   void TellRefusal(WriteReason reason, const QByteArray& number);
   bool Confirm(WriteReason reason, const JpegPicture* preview, const PhotoRules& rules,
-               const QByteArray& target);
+               const std::optional<BackdropJudgement>& backdrop, const QByteArray& target);
 
   Prompts& prompts_;
   const StartupSettings& settings_;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gbk.h"
+
 namespace zubrelt {
 namespace {
 
@@ -67,6 +69,45 @@ TEST(PhotoRulesFrom, TakesWhatIsValidAndIgnoresTheRestSilently) {
     EXPECT_EQ(rules.maxBytes, c.maxBytes);
     EXPECT_EQ(rules.dotsPerInch, c.dpi);
     EXPECT_EQ(rules.Any(), c.size || c.minBytes || c.maxBytes || c.dpi != 0);
+  }
+}
+
+TEST(PhotoRulesFrom, TheBackdropKeyIsARuleOnlyWhenItParses) {
+  const struct {
+    const char* name;
+    const char* stored;  // the key's value, as the clerk writes it; stored in GBK
+    QString text;        // the rule for the clerk; empty: no rule
+    bool given;          // named in the help
+  } cases[] = {
+      {.name = "missing", .stored = "", .text = QString(), .given = false},
+      {.name = "blank", .stored = "  ", .text = QString(), .given = false},
+      {.name = "light blue", .stored = "淡蓝", .text = QStringLiteral("淡蓝"), .given = true},
+      {.name = "a list",
+       .stored = "蓝,白,浅灰",
+       .text = QStringLiteral("蓝、白、浅灰"),
+       .given = true},
+      {.name = "sRGB",
+       .stored = "100,197,255/20",
+       .text = QStringLiteral("#64C5FF±20"),
+       .given = true},
+      {.name = "bad", .stored = "淡蓝,紫", .text = QString(), .given = true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartupSettings settings;
+    settings.photoBackdrop = ToGbk(QString::fromUtf8(c.stored));
+    const PhotoRules rules = PhotoRulesFrom(settings);
+    EXPECT_EQ(rules.backdrop.Set(), !c.text.isEmpty());
+    EXPECT_EQ(BackdropRuleText(rules.backdrop), c.text);
+    // A backdrop rule is a rule: the fast path shows for it alone.
+    EXPECT_EQ(rules.Any(), !c.text.isEmpty());
+    EXPECT_EQ(rules.backdropKeyGiven, c.given);
+    const QString help = PhotoRulesHelpLines(rules).join(QLatin1Char('\n'));
+    EXPECT_EQ(help.contains(QStringLiteral("backdrop：")), c.given);
+    if (c.given) {
+      EXPECT_TRUE(help.endsWith(QStringLiteral("当前：") +
+                                (c.text.isEmpty() ? QStringLiteral("未设定") : c.text)));
+    }
   }
 }
 
