@@ -22,6 +22,14 @@ note "the file name typed over the suggestion"
 key ctrl+a
 xdo type --delay 10 "$WORK/form.pdf"
 key Return
+# The file box fills its completion list from the disk on a thread of its
+# own: a list that opens late takes a Return for itself, and the box stays.
+box_shown() { ! box_gone "$1"; }
+for _ in 1 2 3; do
+  wait_until 2 box_shown '确认' && break
+  box_gone '相片表格存为' && break
+  key Return
+done
 wait_box '确认'
 key n
 check "the form is written where the clerk said" wait_until 10 test -s "$WORK/form.pdf"
