@@ -36,6 +36,7 @@
 #include <QString>
 
 #include "head_print.h"
+#include "head_samples.h"
 #include "imaging/cut_and_turn.h"
 #include "imaging/jpeg_codec.h"
 #include "labelled_sheet_maker.h"
@@ -154,30 +155,9 @@ void DumpLabelledSheets() {
   RunInOrder(jobs);
 }
 
-struct Labelled {
-  std::string picture;
-  heads::HeadLabels labels;
-  bool upright = true;
-};
-
-std::vector<Labelled> ReadLabels() {
-  std::vector<Labelled> out;
-  std::ifstream file(ZUBRELT_HEAD_LABELS);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Labelled l;
-    std::string pose;
-    fields >> l.picture >> l.labels.crown >> l.labels.chin >> l.labels.eyeLine >>
-        l.labels.centreX >> pose;
-    if (fields) {
-      l.upright = pose == "upright";
-      out.push_back(l);
-    }
-  }
-  return out;
-}
+// The labelled faces, as the other head benchmarks read them.
+using Labelled = zubrelt::bench::LabelledHead;
+std::vector<Labelled> ReadLabels() { return zubrelt::bench::ReadHeadLabels(); }
 
 QImage LoadPicture(const std::string& name) {
   const QString file = QString::fromStdString(name);

@@ -39,6 +39,7 @@
 #include <QImage>
 
 #include "head_print.h"
+#include "head_samples.h"
 #include "imaging/cut_and_turn.h"
 #include "imaging/jpeg_codec.h"
 #include "modules/photo_finder/head_finder.h"
@@ -55,30 +56,9 @@ namespace heads = zubrelt::heads;
 namespace sheets = zubrelt::sheets;
 using zubrelt::bench::Percentile;
 
-struct Labelled {
-  std::string picture;
-  heads::HeadLabels labels;
-  bool upright = true;
-};
-
-std::vector<Labelled> ReadLabels() {
-  std::vector<Labelled> out;
-  std::ifstream file(ZUBRELT_HEAD_LABELS);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Labelled l;
-    std::string pose;
-    fields >> l.picture >> l.labels.crown >> l.labels.chin >> l.labels.eyeLine >>
-        l.labels.centreX >> pose;
-    if (fields) {
-      l.upright = pose == "upright";
-      out.push_back(l);
-    }
-  }
-  return out;
-}
+// The labelled faces, as the other head benchmarks read them.
+using Labelled = zubrelt::bench::LabelledHead;
+std::vector<Labelled> ReadLabels() { return zubrelt::bench::ReadHeadLabels(); }
 
 QString SampleFolder() {
   const QByteArray env = qgetenv("ZUBRELT_FACE_SAMPLES");
