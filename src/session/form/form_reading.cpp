@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "imaging/contracts/form_entry.h"
+#include "platform/error.h"
 #include "session/loaders/form_module.h"
 
 namespace zubrelt {
@@ -110,6 +111,26 @@ FormScanRead ReadFormScan(const QImage& scan) {
     result.boxes.push_back(found);
   }
   return result;
+}
+
+bool IsFormPage(const FormScanRead& read) { return read.registered || read.pageCodeText; }
+
+std::optional<FormScanRead> ReadFormPageIfAny(const QImage& scan) {
+  try {
+    FormScanRead read = ReadFormScan(scan);
+    if (IsFormPage(read)) return read;
+  } catch (const Error&) {
+    // No module to tell a form by: no sheet is taken for one.
+  }
+  return std::nullopt;
+}
+
+std::vector<FoundPhoto> PrintsOnPage(const FormScanRead& read) {
+  std::vector<FoundPhoto> prints;
+  for (const FormBoxFound& box : read.boxes) {
+    if (box.print) prints.push_back(*box.print);
+  }
+  return prints;
 }
 
 }  // namespace zubrelt

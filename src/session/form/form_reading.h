@@ -45,4 +45,20 @@ struct FormScanRead {
 // boxes laid out from the page code it reads.
 FormScanRead ReadFormScan(const QImage& scan);
 
+// Whether a scan is read as a page of the form: its marks were found or its
+// page code read. Its boxes are known only when the page code names a page
+// this program lays out (`pageCode`); any other sheet is read as ever.
+bool IsFormPage(const FormScanRead& read);
+
+// The scan read as a page of the form, when it is one (IsFormPage); nothing
+// for any other sheet. Nothing also where the form module cannot be loaded
+// or fails on the scan: the sheet is then read as any sheet is, by its
+// photos and labels, which pair nothing without the clerk's or a label's
+// word.
+std::optional<FormScanRead> ReadFormPageIfAny(const QImage& scan);
+
+// The prints found in the page's boxes, in the layout's order, boxes
+// without a print left out: the order PairFormPrints pairs them in.
+std::vector<FoundPhoto> PrintsOnPage(const FormScanRead& read);
+
 }  // namespace zubrelt

@@ -83,6 +83,12 @@ TEST_P(FormReadingTest, EveryCodeAndPrintOfAPageIsFoundWhereItWasGlued) {
   for (const FormStudent& student : plan.pages[0].students) numbers << student.number;
   const std::vector<FormPrintPairing> pairings = PairFormPrints({read}, numbers);
   ASSERT_EQ(pairings.size(), 19u);
+  // The page's photos are the pairings' prints, one for one.
+  const std::vector<FoundPhoto> prints = PrintsOnPage(read);
+  ASSERT_EQ(prints.size(), pairings.size());
+  for (std::size_t i = 0; i < prints.size(); ++i) {
+    EXPECT_EQ(prints[i].Centre.X, read.boxes[pairings[i].box].print->Centre.X) << i;
+  }
   for (const FormPrintPairing& pairing : pairings) {
     EXPECT_EQ(pairing.how, glued[pairing.box].kind == Glued::OverCode ? FormPairing::ByPlace
                                                                       : FormPairing::ByCode);
@@ -120,6 +126,7 @@ TEST(FormReadingTest, ASheetWithNoMarksIsNoFormAndAPageWithoutItsCodeHasNoBoxes)
   blank.fill(Qt::white);
   EXPECT_FALSE(ReadFormScan(blank).registered);
   EXPECT_FALSE(ReadFormScan(QImage()).registered);
+  EXPECT_FALSE(ReadFormPageIfAny(blank).has_value());
 
   // The page code painted over: registered by the key, nothing else read.
   const FormPlan plan = ClassOf(4);
@@ -135,6 +142,10 @@ TEST(FormReadingTest, ASheetWithNoMarksIsNoFormAndAPageWithoutItsCodeHasNoBoxes)
   EXPECT_EQ(read.quarterTurns, 2);
   EXPECT_FALSE(read.pageCode.has_value());
   EXPECT_TRUE(read.boxes.empty());
+  // Still a form: read as any sheet, it would be paired by its labels.
+  EXPECT_TRUE(IsFormPage(read));
+  EXPECT_TRUE(ReadFormPageIfAny(made.scan).has_value());
+  EXPECT_TRUE(PrintsOnPage(read).empty());
 }
 
 TEST(FormReadingTest, WithTheKeyLostThePageIsToldByWhereItsCodeLies) {
