@@ -139,6 +139,8 @@ QColor StateColour(PhotoState state) {
       return {0x00, 0x6B, 0x75};
     case PhotoState::PairedByHand:
       return {0x5E, 0x3A, 0x9E};
+    case PhotoState::PairedByForm:
+      return {0x2E, 0x5E, 0x2E};
     case PhotoState::LeftOut:
       return {0x80, 0x80, 0x80};
     case PhotoState::NeedsClerk:

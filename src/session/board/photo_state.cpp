@@ -5,7 +5,7 @@ namespace {
 
 bool PairingDoubted(const PairingFlags& flags) {
   return flags.labelNotInList || flags.labelUnreadable || flags.labelFitsSeveral ||
-         flags.twoPhotosOneStudent;
+         flags.twoPhotosOneStudent || flags.formNumberNotInList || flags.formBoxUnread;
 }
 
 // The photo `step` places round from `from` (a step of 1 or -1).
@@ -35,6 +35,8 @@ PhotoState PhotoStateOf(const PhotoPairing& pairing, bool saved) {
       return PairingDoubted(pairing.flags) ? PhotoState::NeedsClerk : PhotoState::PairedByLabel;
     case PairingBasis::ListOrder:
       return PairingDoubted(pairing.flags) ? PhotoState::NeedsClerk : PhotoState::PairedByOrder;
+    case PairingBasis::Form:
+      return PairingDoubted(pairing.flags) ? PhotoState::NeedsClerk : PhotoState::PairedByForm;
     case PairingBasis::None:
       break;
   }
@@ -49,6 +51,8 @@ QString PhotoStateText(PhotoState state) {
       return QStringLiteral("顺序配对");
     case PhotoState::PairedByHand:
       return QStringLiteral("手工配对");
+    case PhotoState::PairedByForm:
+      return QStringLiteral("表格配对");
     case PhotoState::LeftOut:
       return QStringLiteral("不存");
     case PhotoState::NeedsClerk:

@@ -16,6 +16,7 @@ enum class PhotoState {
   PairedByLabel,  // its label names its student
   PairedByOrder,  // it carries no label and took the next student without a photo
   PairedByHand,   // the clerk typed its number
+  PairedByForm,   // its box on the class form names its student
   LeftOut,        // the clerk chose not to save it
   NeedsClerk,     // in, but a save would not write it: it has no student
   Saved,          // written by a save of this board
@@ -31,7 +32,7 @@ enum class PhotoState {
 PhotoState PhotoStateOf(const PhotoPairing& pairing, bool saved);
 
 // The word the board shows for the state: "标签配对", "顺序配对",
-// "手工配对", "不存", "待配对", "已存盘".
+// "手工配对", "表格配对", "不存", "待配对", "已存盘".
 QString PhotoStateText(PhotoState state);
 
 // The first photo waiting for the clerk after `after` (from the first when

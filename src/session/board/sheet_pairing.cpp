@@ -49,10 +49,25 @@ SheetPairing::SheetPairing(const std::vector<LabelRead>& labels, const QList<QBy
                            const std::function<bool(const QByteArray&)>& hasPhoto,
                            double confidenceThreshold)
     : students_(students), photos_(labels.size()) {
-  for (qsizetype entry = 0; entry < students.size(); ++entry) {
-    const QByteArray number = StudentNumberOf(students[entry], numberLength);
+  LearnStudents(hasPhoto, numberLength);
+  PairByLabel(labels, confidenceThreshold);
+  PairByListOrder(labels);
+}
+
+SheetPairing::SheetPairing(const std::vector<FormPrintPairing>& form,
+                           const QList<QByteArray>& students, std::int32_t numberLength,
+                           const std::function<bool(const QByteArray&)>& hasPhoto)
+    : students_(students), photos_(form.size()) {
+  LearnStudents(hasPhoto, numberLength);
+  PairByForm(form);
+}
+
+void SheetPairing::LearnStudents(const std::function<bool(const QByteArray&)>& hasPhoto,
+                                 std::int32_t numberLength) {
+  for (qsizetype entry = 0; entry < students_.size(); ++entry) {
+    const QByteArray number = StudentNumberOf(students_[entry], numberLength);
     numbers_.push_back(number);
-    hasPhoto_.push_back(hasPhoto(students[entry]));
+    hasPhoto_.push_back(hasPhoto(students_[entry]));
     const auto key = MatchTextOfNumber(number);
     if (!key) continue;
     const auto [known, added] = byKey_.emplace(*key, entry);
@@ -63,8 +78,36 @@ SheetPairing::SheetPairing(const std::vector<LabelRead>& labels, const QList<QBy
       known->second = std::nullopt;
     }
   }
-  PairByLabel(labels, confidenceThreshold);
-  PairByListOrder(labels);
+}
+
+void SheetPairing::PairByForm(const std::vector<FormPrintPairing>& form) {
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const FormPrintPairing& box = form[i];
+    PhotoPairing& photo = photos_[i];
+    if (box.number) photo.labelText = FromGbk(*box.number);
+    switch (box.how) {
+      case FormPairing::ByCode:
+      case FormPairing::ByPlace:
+        for (std::size_t e = 0; e < numbers_.size(); ++e) {
+          if (numbers_[e] != *box.number) continue;
+          Pair(photo, static_cast<qsizetype>(e), PairingBasis::Form);
+          break;
+        }
+        // The form was printed from another list: its number names nobody
+        // now.
+        if (!photo.student) photo.flags.formNumberNotInList = true;
+        break;
+      case FormPairing::NotInList:
+        photo.flags.formNumberNotInList = true;
+        break;
+      case FormPairing::Twice:
+        photo.flags.twoPhotosOneStudent = true;
+        break;
+      case FormPairing::Unpaired:
+        photo.flags.formBoxUnread = true;
+        break;
+    }
+  }
 }
 
 void SheetPairing::PairByLabel(const std::vector<LabelRead>& labels, double confidenceThreshold) {
@@ -148,6 +191,7 @@ bool SheetPairing::NumberTaken(const QByteArray& number) const {
 QString SheetPairing::Reason(std::size_t photo) const {
   const PhotoPairing& pairing = photos_.at(photo);
   if (pairing.basis == PairingBasis::ListOrder) return QStringLiteral("按顺序");
+  if (pairing.basis == PairingBasis::Form) return QStringLiteral("按表格");
   if (!pairing.labelText.isEmpty()) return QStringLiteral("读到 ") + pairing.labelText;
   return {};
 }

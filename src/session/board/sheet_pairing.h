@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "imaging/contracts/label_read.h"
+#include "session/form/form_pairing.h"
 
 namespace zubrelt {
 
@@ -21,6 +22,9 @@ enum class PairingBasis {
   Label,      // its label names the student
   ListOrder,  // it carries no label and took the next student without a photo
   Clerk,      // the clerk typed the number
+  // Its box on the class form names the student: by the box's own code, or
+  // by the box's place on a page whose code proves it holds today's list.
+  Form,
 };
 
 // What the clerk must look at before a photo is saved. Each says why; none of
@@ -31,6 +35,12 @@ struct PairingFlags {
   bool labelFitsSeveral = false;        // read, but several numbers of the list read alike
   bool twoPhotosOneStudent = false;     // another photo's label names the same student
   bool studentAlreadyHasPhoto = false;  // saving it would replace a photo on the disk
+  // A box of the class form whose code names a number the list does not
+  // hold: never written under it.
+  bool formNumberNotInList = false;
+  // A box of the class form whose code could not be read, on a page whose
+  // place cannot be trusted (or whose code and place disagree).
+  bool formBoxUnread = false;
   bool operator==(const PairingFlags&) const = default;
 };
 
@@ -89,8 +99,16 @@ class SheetPairing {
                std::int32_t numberLength, const std::function<bool(const QByteArray&)>& hasPhoto,
                double confidenceThreshold);
 
+  // The prints of a page of the class form, paired by their boxes: one
+  // FormPrintPairing a photo, in the photos' order (PairFormPrints). Never by
+  // label or by order: a box that names nobody for sure leaves its print
+  // for the clerk, and one student in two boxes pairs neither.
+  SheetPairing(const std::vector<FormPrintPairing>& form, const QList<QByteArray>& students,
+               std::int32_t numberLength, const std::function<bool(const QByteArray&)>& hasPhoto);
+
   const std::vector<PhotoPairing>& Photos() const { return photos_; }
-  // Why the photo is paired, as the board shows it: "读到 1003", "按顺序";
+  // Why the photo is paired, as the board shows it: "读到 1003", "按顺序",
+  // "按表格";
   // a read label that paired nobody still says what was read. Empty when
   // there is nothing to tell.
   QString Reason(std::size_t photo) const;
@@ -108,6 +126,9 @@ class SheetPairing {
   std::vector<SheetPair> Pairs() const;
 
  private:
+  void LearnStudents(const std::function<bool(const QByteArray&)>& hasPhoto,
+                     std::int32_t numberLength);
+  void PairByForm(const std::vector<FormPrintPairing>& form);
   void PairByLabel(const std::vector<LabelRead>& labels, double confidenceThreshold);
   void PairByListOrder(const std::vector<LabelRead>& labels);
   std::optional<qsizetype> StudentOfKey(const QString& key, PhotoPairing& photo) const;

@@ -66,6 +66,16 @@ const StateCase kStates[] = {
     {.what = "a student with no reason is no pairing",
      .student = 0,
      .state = PhotoState::NeedsClerk},
+    {.what = "its box on the form names its student",
+     .student = 1,
+     .basis = PairingBasis::Form,
+     .state = PhotoState::PairedByForm},
+    {.what = "a form's box whose code names nobody of the list",
+     .flags = {.formNumberNotInList = true},
+     .state = PhotoState::NeedsClerk},
+    {.what = "a form's box whose code could not be read",
+     .flags = {.formBoxUnread = true},
+     .state = PhotoState::NeedsClerk},
     {.what = "left out", .leftOut = true, .state = PhotoState::LeftOut},
     {.what = "left out with its label unread",
      .flags = {.labelUnreadable = true},
@@ -98,12 +108,13 @@ TEST(PhotoStateTest, EachPairingHasTheStateTheClerkMustSee) {
 
 TEST(PhotoStateTest, EachStateHasAWordOfItsOwn) {
   const std::vector<PhotoState> states = {PhotoState::PairedByLabel, PhotoState::PairedByOrder,
-                                          PhotoState::PairedByHand,  PhotoState::LeftOut,
-                                          PhotoState::NeedsClerk,    PhotoState::Saved};
+                                          PhotoState::PairedByHand,  PhotoState::PairedByForm,
+                                          PhotoState::LeftOut,       PhotoState::NeedsClerk,
+                                          PhotoState::Saved};
   QStringList words;
   for (const PhotoState state : states) words << PhotoStateText(state);
   EXPECT_EQ(words.join(QLatin1Char(' ')),
-            QString::fromUtf8("标签配对 顺序配对 手工配对 不存 待配对 已存盘"));
+            QString::fromUtf8("标签配对 顺序配对 手工配对 表格配对 不存 待配对 已存盘"));
 }
 
 constexpr PhotoState W = PhotoState::NeedsClerk;

@@ -387,3 +387,76 @@ TEST(LabelTextToMatch, DropsSpacesAndChangesNothingElse) {
 
 }  // namespace
 }  // namespace zubrelt
+
+namespace zubrelt {
+namespace {
+
+FormPrintPairing Box(FormPairing how, const char* number) {
+  FormPrintPairing box;
+  box.how = how;
+  if (number) box.number = QByteArray(number);
+  return box;
+}
+
+TEST(SheetPairing, AFormPairsByItsBoxesOnlyAndNeverByOrder) {
+  using B = PairingBasis;
+  using F = FormPairing;
+  constexpr PairingFlags kNotInForm{.formNumberNotInList = true};
+  constexpr PairingFlags kBoxUnread{.formBoxUnread = true};
+  const struct {
+    const char* what;
+    std::vector<FormPrintPairing> boxes;
+    std::set<QByteArray> withPhoto;
+    std::vector<Outcome> expected;
+  } cases[] = {
+      {"by code and by place, in the boxes' order",
+       {Box(F::ByCode, "1003"), Box(F::ByPlace, "1001")},
+       {},
+       {{"1003", B::Form, kClean}, {"1001", B::Form, kClean}}},
+      {"a box read for nobody takes no student by order, though some are free",
+       {Box(F::Unpaired, nullptr), Box(F::ByCode, "1002")},
+       {},
+       {{"", B::None, kBoxUnread}, {"1002", B::Form, kClean}}},
+      {"a number the list does not hold",
+       {Box(F::NotInList, "9999")},
+       {},
+       {{"", B::None, kNotInForm}}},
+      {"one student in two boxes pairs neither",
+       {Box(F::Twice, "1004"), Box(F::Twice, "1004")},
+       {},
+       {{"", B::None, kTwoForOne}, {"", B::None, kTwoForOne}}},
+      {"a student with a photo on the disk is paired and told",
+       {Box(F::ByCode, "1001")},
+       {"1001 aa"},
+       {{"1001", B::Form, kReplaces}}},
+      // The pairing's list and the board's are one; a number that still
+      // names nobody is not written under anybody.
+      {"a paired number the list lost", {Box(F::ByCode, "1005")}, {}, {{"", B::None, kNotInForm}}},
+  };
+  for (const auto& c : cases) {
+    const SheetPairing pairing(c.boxes, kStudents, kNumberLength, HavePhotos(c.withPhoto));
+    EXPECT_EQ(OutcomesOf(pairing, kStudents), c.expected) << c.what;
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+      const bool paired = pairing.Photos()[i].student.has_value();
+      EXPECT_EQ(pairing.Reason(i),
+                paired ? QStringLiteral("按表格")
+                       : (c.boxes[i].number
+                              ? QStringLiteral("读到 ") + QString::fromLatin1(*c.boxes[i].number)
+                              : QString()))
+          << c.what << " photo " << i;
+    }
+  }
+}
+
+TEST(SheetPairing, AFormPhotoTheClerkRepairsTakesItsStudentFromTheOtherBox) {
+  SheetPairing pairing({Box(FormPairing::ByCode, "1001"), Box(FormPairing::Unpaired, nullptr)},
+                       kStudents, kNumberLength, HavePhotos({}));
+  ASSERT_TRUE(pairing.PairWith(1, "1001"));
+  EXPECT_FALSE(pairing.Photos()[0].student.has_value());
+  EXPECT_EQ(pairing.Photos()[0].studentGivenTo, std::optional<std::size_t>(1));
+  EXPECT_EQ(pairing.Photos()[1].basis, PairingBasis::Clerk);
+  EXPECT_EQ(pairing.Pairs(), (std::vector<SheetPair>{{1, "1001 aa"}}));
+}
+
+}  // namespace
+}  // namespace zubrelt
