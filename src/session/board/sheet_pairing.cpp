@@ -88,6 +88,7 @@ void SheetPairing::PairByForm(const std::vector<FormPrintPairing>& form) {
     switch (box.how) {
       case FormPairing::ByCode:
       case FormPairing::ByPlace:
+      case FormPairing::ByPrintedNumber:
         for (std::size_t e = 0; e < numbers_.size(); ++e) {
           if (numbers_[e] != *box.number) continue;
           Pair(photo, static_cast<qsizetype>(e), PairingBasis::Form);

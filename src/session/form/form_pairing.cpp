@@ -57,7 +57,8 @@ QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& 
 }
 
 std::vector<FormPrintPairing> PairFormPrints(const std::vector<FormScanRead>& pages,
-                                             const QList<QByteArray>& numbers) {
+                                             const QList<QByteArray>& numbers,
+                                             const PrintedNumberOf& printed) {
   std::vector<FormPrintPairing> pairings;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const std::optional<QList<QByteArray>> places = TrustedPlaces(pages[p], numbers);
@@ -65,6 +66,17 @@ std::vector<FormPrintPairing> PairFormPrints(const std::vector<FormScanRead>& pa
       if (!pages[p].boxes[b].print) continue;
       FormPrintPairing pairing = PairBox(pages[p].boxes[b], places, b, numbers);
       pairing.page = p;
+      // Only a box whose code says nothing: a code that disagrees with a
+      // trusted place is a doubt no third reading settles.
+      const std::optional<QByteArray>& code = pages[p].boxes[b].codeText;
+      const bool codeSaysNothing = !code || !NumberFromBoxPayload(*code);
+      if (pairing.how == FormPairing::Unpaired && codeSaysNothing && printed) {
+        const std::optional<QByteArray> number = printed(p, b);
+        if (number && numbers.contains(*number)) {
+          pairing.number = number;
+          pairing.how = FormPairing::ByPrintedNumber;
+        }
+      }
       pairings.push_back(pairing);
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ enum class FormPairing {
   // Its code could not be read; the page's digest matches today's list for
   // that page, so the box's place names the student.
   ByPlace,
+  // Its code could not be read nor its place trusted; the number printed
+  // under it, read as a label is read, names the student.
+  ByPrintedNumber,
   // Its code names a number the list does not hold: never written.
   NotInList,
   // Its student has a print in another box of the scan too (a page scanned
@@ -45,7 +49,10 @@ struct FormPrintPairing {
   // The student's number for ByCode and ByPlace (and the number read for
   // NotInList and Twice); nothing for Unpaired.
   std::optional<QByteArray> number;
-  bool Written() const { return how == FormPairing::ByCode || how == FormPairing::ByPlace; }
+  bool Written() const {
+    return how == FormPairing::ByCode || how == FormPairing::ByPlace ||
+           how == FormPairing::ByPrintedNumber;
+  }
 };
 
 // The students today's list puts on page `page` (1-based) of a form of
@@ -53,10 +60,16 @@ struct FormPrintPairing {
 QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& shape,
                              std::int32_t page);
 
+// The number of the list printed under box `box` of page `page`, read as a
+// label is read (ReadPrintedNumber), or nothing.
+using PrintedNumberOf = std::function<std::optional<QByteArray>(std::size_t page, std::size_t box)>;
+
 // Every print found on the pages read, paired against today's list (its
 // numbers in order, as FormStudentsOf gives them). Boxes with no print
-// pair nothing.
+// pair nothing. `printed`, when given, is asked only about a print whose
+// box neither its code nor its place names.
 std::vector<FormPrintPairing> PairFormPrints(const std::vector<FormScanRead>& pages,
-                                             const QList<QByteArray>& numbers);
+                                             const QList<QByteArray>& numbers,
+                                             const PrintedNumberOf& printed = {});
 
 }  // namespace zubrelt

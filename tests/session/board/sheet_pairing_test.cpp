@@ -409,10 +409,10 @@ TEST(SheetPairing, AFormPairsByItsBoxesOnlyAndNeverByOrder) {
     std::set<QByteArray> withPhoto;
     std::vector<Outcome> expected;
   } cases[] = {
-      {"by code and by place, in the boxes' order",
-       {Box(F::ByCode, "1003"), Box(F::ByPlace, "1001")},
+      {"by code, by place and by the printed number, in the boxes' order",
+       {Box(F::ByCode, "1003"), Box(F::ByPlace, "1001"), Box(F::ByPrintedNumber, "1004")},
        {},
-       {{"1003", B::Form, kClean}, {"1001", B::Form, kClean}}},
+       {{"1003", B::Form, kClean}, {"1001", B::Form, kClean}, {"1004", B::Form, kClean}}},
       {"a box read for nobody takes no student by order, though some are free",
        {Box(F::Unpaired, nullptr), Box(F::ByCode, "1002")},
        {},

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+#include "session/form/form_reading.h"
+
+// The number printed under a box of the class form, read as a label under a
+// print is read. The last way a box names its student, for a box whose code
+// a print covers on a page whose code does not prove today's order: the
+// same reader and the same confidence rule as any label, and an exact match
+// with one number of the list, or nobody.
+
+namespace zubrelt {
+
+// The upright picture of box `box` of a registered page with its number
+// line under it, at `pixelsPerMm`, the name line and the box's code left
+// out; and where the box's frame lies in it, as the photo the number is
+// the label of. A null picture when the page has no such box.
+struct PrintedNumberCrop {
+  QImage picture;
+  FoundPhoto frame;
+};
+PrintedNumberCrop CropOfPrintedNumber(const QImage& scan, const FormScanRead& page, std::size_t box,
+                                      double pixelsPerMm);
+
+// The number of `numbers` printed under the box, when the label reader reads
+// it with the confidence a label needs (kConfidentLabel) and it is exactly
+// that number; nothing else. Throws the reader's Error when it cannot be
+// loaded.
+std::optional<QByteArray> ReadPrintedNumber(const QImage& scan, const FormScanRead& page,
+                                            std::size_t box, const QList<QByteArray>& numbers);
+
+}  // namespace zubrelt
