@@ -356,8 +356,9 @@ PassResult RunPass(const PassOptions& options, const PassSettings& settings, con
     SheetAnalysis analysis = held[i] ? std::move(*held[i]) : workers.Take(i);
     held[i].reset();
     if (analysis.form && !formPages) {
-      for (std::size_t later = i + 1; later < held.size(); ++later)
+      for (std::size_t later = i + 1; later < held.size(); ++later) {
         held[later] = workers.Take(later);
+      }
       formPages = PairFormPages(i, analysis, held, settings);
       run.UseFormPages(&*formPages);
       result.studentsOnNoPage = formPages->StudentsOnNoPage();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -165,6 +166,10 @@ class FormSheetTest : public ::testing::Test {
 };
 
 TEST_F(FormSheetTest, EveryPrintInABoxIsWrittenUnderItsOwnStudentFromABmpAndAJpg) {
+  // The print over its code hides it: only its place can pair it.
+  const FormScanRead read = ReadFormScan(ClassScan().made.scan);
+  ASSERT_EQ(read.boxes.size(), kBoxes);
+  EXPECT_FALSE(read.boxes[kOverCodeBox].codeText.has_value());
   for (const char* sheet : {"form.bmp", "form.jpg"}) {
     SCOPED_TRACE(sheet);
     for (const QString& name : PhotoFiles()) QFile::remove(folder_.PhotoDir() + name);
@@ -189,6 +194,27 @@ TEST_F(FormSheetTest, EveryPrintInABoxIsWrittenUnderItsOwnStudentFromABmpAndAJpg
     EXPECT_TRUE(result.studentsOnNoPage->empty());
     EXPECT_EQ(PassSummary(result, false),
               QStringLiteral("已写入 %1 张相片，0 张要在窗口中处理。").arg(glued.size()));
+  }
+}
+
+TEST_F(FormSheetTest, TheOfficesRulesAndADryRunHoldForAPrintInABoxAsForAnyPhoto) {
+  const struct {
+    const char* what;
+    std::optional<std::int64_t> maxBytes;
+    bool dryRun;
+    PhotoOutcome expected;
+  } cases[] = {
+      {"every file over the office's size", 1000, false, PhotoOutcome::SizeOutOfRange},
+      {"a dry run", std::nullopt, true, PhotoOutcome::WouldWrite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.rules.maxBytes = c.maxBytes;
+    const PassResult result =
+        RunPass({{folder_.WorkFile("form.bmp").toStdString()}, c.dryRun, 2}, settings_, tools_);
+    ASSERT_EQ(result.rows.size(), GluedBoxes().size());
+    for (const PhotoRow& row : result.rows) EXPECT_EQ(row.outcome, c.expected);
+    EXPECT_TRUE(PhotoFiles().isEmpty());
   }
 }
 
