@@ -11,6 +11,11 @@
 // when it started, since other work on the machine takes cores from it.
 //
 // ZUBRELT_PASS_SHEETS=N passes over N sheets instead (default 16).
+//
+// Beside it, what the pass's look for a page of the class form costs on a
+// sheet that is none: ReadFormPageIfAny on each of these sheets as the pass
+// decodes it, the form's code linked in (the program loads the same code
+// from its module once), on one core.
 
 #include <algorithm>
 #include <chrono>
@@ -37,7 +42,12 @@
 #include "bench_support.h"
 #include "bmp_writer.h"
 #include "labelled_sheet_maker.h"
+#include "modules/form/form_codes.h"
+#include "modules/form/form_page.h"
+#include "pass/sheet_file.h"
 #include "platform/gbk.h"
+#include "session/form/form_reading.h"
+#include "session/loaders/form_module.h"
 
 extern char** environ;
 
@@ -216,15 +226,35 @@ BENCHMARK(BM_Pass)
     ->Arg(4)
     ->Arg(8);
 
+// The form check on every sheet of the class, decoded as the pass decodes
+// it; the time is a sheet's.
+void BM_FormCheckOnSheet(benchmark::State& state) {
+  std::vector<QImage> sheets;
+  for (const std::string& path : TheClass().Sheets())
+    sheets.push_back(zubrelt::LoadPassSheet(path));
+  std::size_t next = 0;
+  int forms = 0;
+  for (auto _ : state) {
+    if (zubrelt::ReadFormPageIfAny(sheets[next])) ++forms;
+    next = (next + 1) % sheets.size();
+  }
+  state.counters["sheets"] = static_cast<double>(sheets.size());
+  state.counters["taken_for_forms"] = forms;
+  if (forms > 0) state.SkipWithError("a labelled sheet was taken for a page of the form");
+}
+BENCHMARK(BM_FormCheckOnSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode, &zubrelt::ReadFormPage});
   zubrelt::bench::RatioReporter reporter;
   const int status = zubrelt::bench::RunInOffscreenApplication(argc, argv, &reporter);
   // The speed-up of each number of jobs against one job, in the same
   // process (the last repetition of each).
   std::map<int, double> byJobs;
   for (const auto& [name, seconds] : reporter.times) {
+    if (!name.starts_with("BM_Pass/")) continue;
     byJobs[std::atoi(name.c_str() + name.find('/') + 1)] = seconds;
   }
   if (byJobs.count(1) > 0) {

@@ -17,6 +17,7 @@
 #include "pass/sheet_pass.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "session/form/form_reading.h"
 #include "session/loaders/label_reader_module.h"
 #include "session/loaders/photo_finder_module.h"
 #include "settings/settings_file.h"
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
   zubrelt::PassTools tools = zubrelt::DiskTools();
   tools.startJob = &ReadOnOneThread;
   tools.loadModules = &LoadModules;
+  // A page of the class form is read by its boxes; the form module is
+  // loaded at the first sheet, and without it every sheet is read by its
+  // photos and labels.
+  tools.readForm = &zubrelt::ReadFormPageIfAny;
   tools.findPhotos = &zubrelt::FindPhotosWithModule;
   tools.measureHead = &zubrelt::MeasureHeadWithModule;
   tools.readLabels = &zubrelt::ReadLabelsWithModule;

@@ -119,8 +119,18 @@ QString PassSummary(const PassResult& result, bool dryRun) {
   const QString doneText =
       dryRun ? QStringLiteral("将写入 %1 张相片") : QStringLiteral("已写入 %1 张相片");
   QString summary = doneText.arg(done) + QStringLiteral("，%1 张要在窗口中处理。").arg(waiting);
+  if (result.studentsOnNoPage && !result.studentsOnNoPage->empty()) {
+    summary += QLatin1Char('\n') + OnNoPageText(*result.studentsOnNoPage);
+  }
   if (!result.notDone.empty()) summary += QLatin1Char('\n') + NotDoneText(result.notDone);
   return summary;
+}
+
+QString OnNoPageText(const std::vector<QString>& students) {
+  QStringList names(students.begin(), students.end());
+  return QStringLiteral("名单上有 %1 名学生不在扫描的表格上：%2。")
+      .arg(students.size())
+      .arg(names.join(QStringLiteral("、")));
 }
 
 QString NotDoneText(const std::vector<SheetLeft>& notDone) {

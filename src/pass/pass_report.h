@@ -18,9 +18,14 @@ QString OutcomeText(const PhotoRow& row);
 QString PassTable(const std::vector<PhotoRow>& rows);
 
 // The last line: how many were written (or would be) and how many wait for
-// the clerk; below it, when the pass did not finish every sheet, the
-// NotDoneText line.
+// the clerk; below it, when pages of the class form left students of the
+// list out, the OnNoPageText line, and when the pass did not finish every
+// sheet, the NotDoneText line.
 QString PassSummary(const PassResult& result, bool dryRun);
+
+// The students of the list on no page of the form given: "名单上有 2 名学生
+// 不在扫描的表格上：1005 王五、1006 赵六。"
+QString OnNoPageText(const std::vector<QString>& students);
 
 // How many sheets were not finished and which, each from the photo it was
 // left at when that was not its first: "2 张纸没有处理完：b.bmp、c.bmp（第 3

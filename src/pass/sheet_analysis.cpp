@@ -5,7 +5,9 @@
 
 #include <QImage>
 
+#include "pass/form_pages.h"
 #include "platform/error.h"
+#include "session/form/form_pairing.h"
 #include "session/found/found_photo_jpeg.h"
 #include "session/found/placed_cut.h"
 #include "session/rules/backdrop_check.h"
@@ -35,6 +37,48 @@ std::optional<HeadMeasure> HeadOf(const FoundPhoto& photo, const QImage& sheet,
     if (settings.rules.head.Any() || settings.rules.backdrop.Set()) throw;
     return std::nullopt;
   }
+}
+
+// Prepares every photo whose pairing, were no student to have a photo yet,
+// would let it through, but for those whose student has one by
+// photoExistsAhead.
+void PrepareAhead(SheetAnalysis& analysis, const SheetPairing& pairing, const QImage& sheet,
+                  const PassSettings& settings, const PassTools& tools) {
+  analysis.prepared.resize(analysis.photos.size());
+  for (std::size_t i = 0; i < analysis.photos.size(); ++i) {
+    const PhotoPairing& paired = pairing.Photos()[i];
+    const PhotoToWrite facts = FactsOfPhoto(analysis, i, paired, settings);
+    if (DecideWrite(facts).verdict != WriteVerdict::Write) continue;
+    // A class passed through again finds its photos written: making each
+    // ahead only for the decision to leave it would cost half the pass.
+    if (tools.photoExistsAhead &&
+        tools.photoExistsAhead(PhotoPathOf(
+            settings.photoFolder, EntryNamedByLabel(paired, settings), settings.numberLength))) {
+      continue;
+    }
+    analysis.prepared[i] = PreparePhoto(analysis.photos[i], facts, sheet, settings, tools);
+  }
+}
+
+bool NoPhotoYet(const QByteArray&) { return false; }
+
+SheetAnalysis AnalyseFormPage(FormScanRead form, const QImage& sheet, const PassSettings& settings,
+                              const PassTools& tools) {
+  // Its marks were found, but without its page code its boxes are not
+  // known: the prints on it are for the clerk to find.
+  if (!form.pageCode) {
+    return Failed(SheetAnalysis::Fault::Sheet,
+                  QStringLiteral("认出是相片表格，但读不出它的页码。"));
+  }
+  SheetAnalysis analysis;
+  analysis.photos = PrintsOnPage(form);
+  // Paired as though it were the only page: with the other pages a print
+  // can only lose its student (one student in two boxes), never gain one.
+  const SheetPairing pairing(PairFormPrints({form}, FormNumbersOf(settings)), settings.students,
+                             settings.numberLength, &NoPhotoYet);
+  analysis.form = std::move(form);
+  PrepareAhead(analysis, pairing, sheet, settings, tools);
+  return analysis;
 }
 
 }  // namespace
@@ -70,7 +114,8 @@ QString ErrorText(const std::exception& error) {
 }
 
 QByteArray EntryNamedByLabel(const PhotoPairing& pairing, const PassSettings& settings) {
-  if (!pairing.student || pairing.basis != PairingBasis::Label) return {};
+  if (!pairing.student) return {};
+  if (pairing.basis != PairingBasis::Label && pairing.basis != PairingBasis::Form) return {};
   return settings.students[*pairing.student];
 }
 
@@ -89,6 +134,23 @@ PhotoToWrite FactsOfPairing(const FoundPhoto& photo, const LabelRead& label,
   };
 }
 
+PhotoToWrite FactsOfFormPrint(const PhotoPairing& pairing, const PassSettings& settings) {
+  const PairingFlags& flags = pairing.flags;
+  return {
+      .number = StudentNumberOf(EntryNamedByLabel(pairing, settings), settings.numberLength),
+      .twoPhotosOneStudent = flags.twoPhotosOneStudent,
+      .formNumberNotInList = flags.formNumberNotInList,
+      .formBoxUnread = flags.formBoxUnread,
+      .photoExists = flags.studentAlreadyHasPhoto,
+  };
+}
+
+PhotoToWrite FactsOfPhoto(const SheetAnalysis& analysis, std::size_t photo,
+                          const PhotoPairing& pairing, const PassSettings& settings) {
+  if (analysis.form) return FactsOfFormPrint(pairing, settings);
+  return FactsOfPairing(analysis.photos[photo], analysis.labels[photo], pairing, settings);
+}
+
 SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settings,
                            const PassTools& tools) {
   QImage sheet;
@@ -102,6 +164,13 @@ SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settin
   } catch (const std::exception& error) {
     return Failed(SheetAnalysis::Fault::Stop, ErrorText(error));
   }
+  std::optional<FormScanRead> form;
+  try {
+    if (tools.readForm) form = tools.readForm(sheet);
+  } catch (const std::exception& error) {
+    return Failed(SheetAnalysis::Fault::Sheet, ErrorText(error));
+  }
+  if (form) return AnalyseFormPage(std::move(*form), sheet, settings, tools);
   SheetAnalysis analysis;
   try {
     analysis.photos = tools.findPhotos(sheet);
@@ -116,24 +185,9 @@ SheetAnalysis AnalyseSheet(const std::string& fsPath, const PassSettings& settin
   // The pairing the decision makes differs from this one only in which
   // students have a photo, the policy's last reason: every photo it lets
   // through, this one lets through too.
-  const SheetPairing pairing(
-      analysis.labels, settings.students, settings.numberLength,
-      [](const QByteArray&) { return false; }, kConfidentLabel);
-  analysis.prepared.resize(analysis.photos.size());
-  for (std::size_t i = 0; i < analysis.photos.size(); ++i) {
-    const PhotoPairing& paired = pairing.Photos()[i];
-    const PhotoToWrite facts =
-        FactsOfPairing(analysis.photos[i], analysis.labels[i], paired, settings);
-    if (DecideWrite(facts).verdict != WriteVerdict::Write) continue;
-    // A class passed through again finds its photos written: making each
-    // ahead only for the decision to leave it would cost half the pass.
-    if (tools.photoExistsAhead &&
-        tools.photoExistsAhead(PhotoPathOf(
-            settings.photoFolder, EntryNamedByLabel(paired, settings), settings.numberLength))) {
-      continue;
-    }
-    analysis.prepared[i] = PreparePhoto(analysis.photos[i], facts, sheet, settings, tools);
-  }
+  const SheetPairing pairing(analysis.labels, settings.students, settings.numberLength, &NoPhotoYet,
+                             kConfidentLabel);
+  PrepareAhead(analysis, pairing, sheet, settings, tools);
   return analysis;
 }
 

@@ -14,6 +14,7 @@
 #include "pass/pass_settings.h"
 #include "pass/sheet_pass.h"
 #include "session/board/sheet_pairing.h"
+#include "session/form/form_reading.h"
 #include "session/saving/write_policy.h"
 
 namespace zubrelt {
@@ -26,15 +27,22 @@ namespace zubrelt {
 // What an exception met on a sheet says: an Error's text, another's what().
 QString ErrorText(const std::exception& error);
 
-// The list entry whose number a photo's label names, or empty: a photo is
-// written under the number its label names or not at all. The student a
-// photo without a label took by list order is for the board, where the
-// clerk sees each pair before it is saved; here it would be a guess.
+// The list entry whose number a photo's label names, or its box on the
+// class form, or empty: a photo is written under the number its label or
+// its box names or not at all. The student a photo without a label took by
+// list order is for the board, where the clerk sees each pair before it is
+// saved; here it would be a guess.
 QByteArray EntryNamedByLabel(const PhotoPairing& pairing, const PassSettings& settings);
 
 // What the pass knows of a photo before its file is made, from its pairing.
 PhotoToWrite FactsOfPairing(const FoundPhoto& photo, const LabelRead& label,
                             const PhotoPairing& pairing, const PassSettings& settings);
+
+// The same of a print in a box of the class form, paired by its box. A
+// print glued in its box is a photo whatever the finder would say of it,
+// and it carries no label: only what the box leaves in doubt holds, then
+// the head, the file and the disk as for any photo.
+PhotoToWrite FactsOfFormPrint(const PhotoPairing& pairing, const PassSettings& settings);
 
 // The head, the cut and the file of one photo, made ahead of the decision.
 struct PreparedPhoto {
@@ -61,11 +69,21 @@ struct SheetAnalysis {
   Fault fault = Fault::None;
   QString error;  // why, for a fault
   std::vector<FoundPhoto> photos;
-  std::vector<LabelRead> labels;        // one for each photo
+  std::vector<LabelRead> labels;        // one for each photo; none on a form page
   std::vector<PreparedPhoto> prepared;  // one for each photo
+  // The sheet read as a page of the class form, when it is one: its photos
+  // are then the prints in its boxes (PrintsOnPage), and no label is read.
+  std::optional<FormScanRead> form;
 };
 
-// Reads the sheet, finds its photos, reads their labels and prepares every
+// What the pass knows of photo `photo` of the sheet before its file is
+// made: FactsOfFormPrint on a page of the form, else FactsOfPairing.
+PhotoToWrite FactsOfPhoto(const SheetAnalysis& analysis, std::size_t photo,
+                          const PhotoPairing& pairing, const PassSettings& settings);
+
+// Reads the sheet, finds its photos (the prints in its boxes, on a page of
+// the class form, each paired by its box as though it were the only page),
+// reads their labels and prepares every
 // photo whose pairing, were no student to have a photo yet, would let it
 // through, but for those whose student has one by photoExistsAhead: the
 // photos the decision will ask for, whatever the earlier sheets write, but

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "pass/form_pages.h"
 #include "pass/sheet_analysis.h"
 #include "pass/sheet_file.h"
 #include "pass/sheet_workers.h"
@@ -43,6 +44,8 @@ constexpr ReasonOutcome kReasonOutcomes[] = {
     {WriteReason::LabelFitsSeveral, PhotoOutcome::LabelFitsSeveral},
     {WriteReason::TwoPhotosOneStudent, PhotoOutcome::TwoPhotosOneStudent},
     {WriteReason::NoLabel, PhotoOutcome::NoLabel},
+    {WriteReason::FormNumberNotInList, PhotoOutcome::FormNumberNotInList},
+    {WriteReason::FormBoxUnread, PhotoOutcome::FormBoxUnread},
     {WriteReason::NoStudent, PhotoOutcome::NotPaired},
     {WriteReason::HeadOutsideRules, PhotoOutcome::HeadOutsideRules},
     {WriteReason::NoCut, PhotoOutcome::NoCut},
@@ -109,16 +112,20 @@ class SheetRun {
   }
   // False when the pass must stop.
   bool Run(const SheetAnalysis& analysis);
+  // The pages of the class form among the sheets, paired together: known
+  // before the first of them is run, and kept until the pass ends.
+  void UseFormPages(const FormPages* pages) { formPages_ = pages; }
 
  private:
   QString Name(std::size_t index) const { return FsPathForDisplay(options_.sheets[index]); }
   void Report(std::size_t photo, std::size_t photos) const;
   bool HasPhoto(const QByteArray& entry) const;
   QByteArray PathOf(const QByteArray& entry) const;
+  SheetPairing PairingOf(const SheetAnalysis& analysis);
   PhotoRow RowOf(const SheetAnalysis& analysis, std::size_t photo,
-                 const PhotoPairing& pairing) const;
-  Settled Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
-                 const PhotoPairing& pairing, const PreparedPhoto& prepared);
+                 const SheetPairing& pairing) const;
+  Settled Settle(PhotoRow& row, PhotoToWrite facts, const FoundPhoto& photo,
+                 const PreparedPhoto& prepared);
   PreparedPhoto PrepareNow(const FoundPhoto& photo, const PhotoToWrite& facts);
   Settled Write(PhotoRow& row, const QByteArray& jpeg, const QByteArray& path);
   // The sheet's row saying why it was not finished, from `photo` on (1-based;
@@ -137,6 +144,7 @@ class SheetRun {
   std::set<QByteArray> taken_;
   std::size_t sheet_ = 0;
   QImage sheetAgain_;  // the sheet read again for PrepareNow, once a sheet
+  const FormPages* formPages_ = nullptr;
 };
 
 void SheetRun::Report(std::size_t photo, std::size_t photos) const {
@@ -174,11 +182,10 @@ void SheetRun::Stop(const QString& why, std::size_t photo) {
   }
 }
 
-Settled SheetRun::Settle(PhotoRow& row, const FoundPhoto& photo, const LabelRead& label,
-                         const PhotoPairing& pairing, const PreparedPhoto& prepared) {
+Settled SheetRun::Settle(PhotoRow& row, PhotoToWrite facts, const FoundPhoto& photo,
+                         const PreparedPhoto& prepared) {
   // Each fact is looked at only when those before it leave the photo in, as
   // the policy checks them: the pairing, the head, the file, the disk.
-  PhotoToWrite facts = FactsOfPairing(photo, label, pairing, settings_);
   if (Leaves(row, facts)) return Settled::Done;
   PreparedPhoto late;
   if (!prepared.made) late = PrepareNow(photo, facts);
@@ -241,17 +248,31 @@ Settled SheetRun::Write(PhotoRow& row, const QByteArray& jpeg, const QByteArray&
   return Settled::Done;
 }
 
+SheetPairing SheetRun::PairingOf(const SheetAnalysis& analysis) {
+  const auto hasPhoto = [this](const QByteArray& entry) { return HasPhoto(entry); };
+  if (analysis.form) {
+    return SheetPairing(formPages_->Of(sheet_), settings_.students, settings_.numberLength,
+                        hasPhoto);
+  }
+  return SheetPairing(analysis.labels, settings_.students, settings_.numberLength, hasPhoto,
+                      kConfidentLabel);
+}
+
 PhotoRow SheetRun::RowOf(const SheetAnalysis& analysis, std::size_t photo,
-                         const PhotoPairing& pairing) const {
+                         const SheetPairing& pairing) const {
   PhotoRow row;
   row.sheet = Name(sheet_);
   row.position = photo + 1;
   row.count = analysis.photos.size();
   row.box = analysis.photos[photo].Box;
-  const LabelRead& label = analysis.labels[photo];
-  if (label.state == LabelRead::State::Read) row.label = LabelTextToMatch(label.text);
+  if (analysis.form) {
+    row.label = pairing.Reason(photo);
+  } else if (const LabelRead& label = analysis.labels[photo];
+             label.state == LabelRead::State::Read) {
+    row.label = LabelTextToMatch(label.text);
+  }
   // A student taken by list order is not shown: the pass does not pair so.
-  row.entry = EntryNamedByLabel(pairing, settings_);
+  row.entry = EntryNamedByLabel(pairing.Photos()[photo], settings_);
   if (!row.entry.isEmpty()) {
     row.student = FromGbk(StudentNumberOf(row.entry, settings_.numberLength)) + QLatin1Char(' ') +
                   FromGbk(StudentNameOf(row.entry, settings_.numberLength)).trimmed();
@@ -277,13 +298,11 @@ bool SheetRun::Run(const SheetAnalysis& analysis) {
     return true;
   }
   Report(0, photos);
-  const SheetPairing pairing(
-      analysis.labels, settings_.students, settings_.numberLength,
-      [this](const QByteArray& entry) { return HasPhoto(entry); }, kConfidentLabel);
+  const SheetPairing pairing = PairingOf(analysis);
   for (std::size_t i = 0; i < photos; ++i) {
-    const PhotoPairing& paired = pairing.Photos()[i];
-    PhotoRow row = RowOf(analysis, i, paired);
-    switch (Settle(row, analysis.photos[i], analysis.labels[i], paired, analysis.prepared[i])) {
+    PhotoRow row = RowOf(analysis, i, pairing);
+    const PhotoToWrite facts = FactsOfPhoto(analysis, i, pairing.Photos()[i], settings_);
+    switch (Settle(row, facts, analysis.photos[i], analysis.prepared[i])) {
       case Settled::Done:
         result_.rows.push_back(std::move(row));
         Report(i + 1, photos);
@@ -298,6 +317,17 @@ bool SheetRun::Run(const SheetAnalysis& analysis) {
     }
   }
   return true;
+}
+
+// The pages of the form: `first`'s and those of the sheets after it.
+FormPages PairFormPages(std::size_t first, const SheetAnalysis& analysis,
+                        const std::vector<std::optional<SheetAnalysis>>& later,
+                        const PassSettings& settings) {
+  std::vector<std::pair<std::size_t, const FormScanRead*>> pages = {{first, &*analysis.form}};
+  for (std::size_t sheet = first + 1; sheet < later.size(); ++sheet) {
+    if (later[sheet] && later[sheet]->form) pages.emplace_back(sheet, &*later[sheet]->form);
+  }
+  return FormPages(pages, settings);
 }
 
 }  // namespace
@@ -317,9 +347,23 @@ PassResult RunPass(const PassOptions& options, const PassSettings& settings, con
       options.sheets.size(), options.jobs,
       [&](std::size_t sheet) { return AnalyseSheet(options.sheets[sheet], settings, tools); },
       tools.startJob);
+  // From the first page of the class form on, every sheet is taken before
+  // it is run, so that the pages are paired together.
+  std::vector<std::optional<SheetAnalysis>> held(options.sheets.size());
+  std::optional<FormPages> formPages;
   for (std::size_t i = 0; i < options.sheets.size(); ++i) {
     run.Begin(i);
-    if (!run.Run(workers.Take(i))) break;
+    SheetAnalysis analysis = held[i] ? std::move(*held[i]) : workers.Take(i);
+    held[i].reset();
+    if (analysis.form && !formPages) {
+      for (std::size_t later = i + 1; later < held.size(); ++later) {
+        held[later] = workers.Take(later);
+      }
+      formPages = PairFormPages(i, analysis, held, settings);
+      run.UseFormPages(&*formPages);
+      result.studentsOnNoPage = formPages->StudentsOnNoPage();
+    }
+    if (!run.Run(analysis)) break;
   }
   workers.Stop();
   if (!result.errors.empty()) {

@@ -15,6 +15,7 @@
 #include "imaging/found_photo.h"
 #include "pass/pass_settings.h"
 #include "platform/pixel_rect.h"
+#include "session/form/form_reading.h"
 #include "session/saving/write_policy.h"
 
 namespace zubrelt {
@@ -28,7 +29,9 @@ enum class PhotoOutcome {
   LabelUnreadable,
   LabelNotInList,
   LabelFitsSeveral,
-  TwoPhotosOneStudent,
+  TwoPhotosOneStudent,  // by their labels, or in two boxes of the class form
+  FormNumberNotInList,  // its box on the class form names a number the list does not hold
+  FormBoxUnread,        // its box's number could not be read, nor told by its place
   AlreadyHasPhoto,
   SizeOutOfRange,
   HeadOutsideRules,     // set head rules the print cannot meet, or no one face
@@ -53,7 +56,10 @@ struct PhotoRow {
   std::size_t position = 0;
   std::size_t count = 0;  // photos found on the sheet
   PixelRect box;
-  QString label;     // the read less its spaces; empty when nothing was read
+  // The read less its spaces; empty when nothing was read. For a print on
+  // the class form, why its box pairs it ("按表格"), or the number its code
+  // names when that pairs nobody.
+  QString label;
   QByteArray entry;  // the student's list entry (GBK); empty for none
   QString student;   // the entry's number and name as the clerk reads them
   PhotoOutcome outcome = PhotoOutcome::NotPaired;
@@ -71,7 +77,7 @@ struct PassProgress {
 
 // The pass's hands, so the tests can give it a finder and a reader of their
 // own and a disk that fails. Sheets are looked at on several threads at once:
-// loadModules, loadSheet, findPhotos, readLabels, measureHead and
+// loadModules, loadSheet, readForm, findPhotos, readLabels, measureHead and
 // photoExistsAhead are called from any of them, for different sheets at the
 // same time; photoExists and writePhoto only from the thread that runs the
 // pass, one sheet after another.
@@ -84,6 +90,10 @@ struct PassTools {
   // read, before its photos are looked for; none: nothing to load.
   std::function<void()> loadModules;
   std::function<QImage(const std::string& fsPath)> loadSheet;
+  // The sheet read as a page of the class form when it is one
+  // (ReadFormPageIfAny); nothing for any other sheet, which is read by its
+  // photos and labels. None: no sheet is taken for a form.
+  std::function<std::optional<FormScanRead>(const QImage& sheet)> readForm;
   std::function<std::vector<FoundPhoto>(const QImage& sheet)> findPhotos;
   std::function<std::vector<LabelRead>(const QImage& sheet, const std::vector<FoundPhoto>& photos,
                                        const QString& alphabet)>
@@ -130,6 +140,10 @@ struct PassResult {
   std::vector<QString> errors;
   std::vector<SheetLeft> notDone;  // in the sheets' order
   bool stopped = false;            // an error ended the pass before its last sheet was done
+  // When pages of the class form were among the sheets: the list's
+  // students on none of them, as the clerk reads them ("1005 王五"), in
+  // the list's order.
+  std::optional<std::vector<QString>> studentsOnNoPage;
 };
 
 struct PassOptions {
@@ -139,12 +153,18 @@ struct PassOptions {
 };
 
 // The pass over the sheets. Each sheet's photos are found, their labels
-// read, and the photos paired with the list by their labels alone; a photo
-// is written only when the write policy lets it be written now: its label
-// names one student of the list with confidence, that student has no photo
-// yet, the finder is sure of it, its head meets the head rules and its file
+// read, and the photos paired with the list by their labels alone; on a
+// page of the class form its prints are those in its boxes, each paired by
+// its box alone, and one student in boxes of two pages (a page scanned
+// twice) pairs neither. A photo is written only when the write policy lets
+// it be written now: its label (or its box) names one student of the list
+// with confidence, that student has no photo yet, the finder is sure of it
+// (a print in a box is a photo), its head meets the head rules and its file
 // fits the size range. Anything else is left to the clerk, with the reason
 // in its row.
+//
+// The pages of the form are paired together: from the first of them on,
+// every later sheet is looked at before that page is decided.
 //
 // Up to `jobs` sheets are looked at at once, but every decision and every
 // write is made on the calling thread in the sheets' order, so the rows, the

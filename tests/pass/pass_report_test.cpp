@@ -1,5 +1,6 @@
 #include "pass/pass_report.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ TEST(PassReport, TellsEachOutcomeInItsOwnWords) {
       {PhotoOutcome::NoLabel, "没有标签"},
       {PhotoOutcome::BackdropOutsideRule, "背景不符"},
       {PhotoOutcome::BackdropNotMeasured, "背景量不准"},
+      {PhotoOutcome::FormNumberNotInList, "不在名单中"},
+      {PhotoOutcome::FormBoxUnread, "框上的号码读不出"},
   };
   for (const auto& w : words) EXPECT_EQ(OutcomeText(RowOf(w.outcome)), QString::fromUtf8(w.text));
 
@@ -107,6 +110,29 @@ TEST(PassReport, SumsUpWhatWasWrittenAndWhatWaits) {
   EXPECT_EQ(PassSummary(result, false), QStringLiteral("已写入 2 张相片，1 张要在窗口中处理。"));
   result.rows = {RowOf(PhotoOutcome::WouldWrite)};
   EXPECT_EQ(PassSummary(result, true), QStringLiteral("将写入 1 张相片，0 张要在窗口中处理。"));
+}
+
+TEST(PassReport, NamesTheStudentsOnNoPageOfTheFormOnlyWhenFormPagesLeftSomeOut) {
+  PassResult result;
+  result.rows = {RowOf(PhotoOutcome::Written), RowOf(PhotoOutcome::FormBoxUnread)};
+  result.notDone = {{QStringLiteral("b.bmp"), 0}};
+  const QString counts = QStringLiteral("已写入 1 张相片，1 张要在窗口中处理。");
+  const QString notDone = QStringLiteral("1 张纸没有处理完：b.bmp。");
+  const struct {
+    std::optional<std::vector<QString>> onNoPage;
+    QString expected;
+  } cases[] = {
+      // No page of the form given, or every student on one: as ever.
+      {std::nullopt, counts + QLatin1Char('\n') + notDone},
+      {std::vector<QString>{}, counts + QLatin1Char('\n') + notDone},
+      {std::vector<QString>{QStringLiteral("1005 王五"), QStringLiteral("1006")},
+       counts + QStringLiteral("\n名单上有 2 名学生不在扫描的表格上：1005 王五、1006。\n") +
+           notDone},
+  };
+  for (const auto& c : cases) {
+    result.studentsOnNoPage = c.onNoPage;
+    EXPECT_EQ(PassSummary(result, false), c.expected);
+  }
 }
 
 TEST(PassReport, NamesEverySheetNotFinishedAndWhereTheStopLeftIt) {

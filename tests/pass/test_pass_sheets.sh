@@ -3,7 +3,9 @@
 # one in the middle, as a clerk runs it: the sheets either side are written,
 # each photo under the number its label reads, the broken one is named and
 # counted, and the pass ends with status 2. Run one sheet at a time and three
-# at once, the table and every file written are the same, byte for byte.
+# at once, the table and every file written are the same, byte for byte;
+# and so they are with no form module beside the pass, as no sheet here is
+# a page of the class form.
 # Usage: test_pass_sheets.sh ZUBRELT_PASS PHOTO_SHEETS_TOOL
 set -u
 PASS=$1
@@ -44,9 +46,10 @@ for truth in sys.argv[1:]:
 } >"$tmp/xjpara.ini"
 
 # pass JOBS: runs the pass over the folder; $status, $tmp/out.JOBS,
-# $tmp/err.JOBS, and the photos moved to $tmp/photos.JOBS.
+# $tmp/err.JOBS, and the photos moved to $tmp/photos.JOBS. JOBS "noform":
+# one job.
 pass() {
-  "$PASS" --jobs "$1" --settings "$tmp/xjpara.ini" "$tmp"/scans/*.bmp >"$tmp/out.$1" 2>"$tmp/err.$1"
+  "$PASS" --jobs "${1/noform/1}" --settings "$tmp/xjpara.ini" "$tmp"/scans/*.bmp >"$tmp/out.$1" 2>"$tmp/err.$1"
   status=$?
   mv "$tmp/photos" "$tmp/photos.$1"
   mkdir "$tmp/photos"
@@ -59,6 +62,18 @@ check "three at once: status 2 (got $status)" test "$status" -eq 2
 check "three at once print the same table, byte for byte" cmp -s "$tmp/out.1" "$tmp/out.3"
 check "three at once write the same files, byte for byte" diff -r "$tmp/photos.1" "$tmp/photos.3"
 check "and say the same on stderr" cmp -s "$tmp/err.1" "$tmp/err.3"
+
+# None of these sheets is a page of the class form: without the form module
+# beside it (so that no sheet can be taken for one) the pass says and writes
+# the same, byte for byte.
+mkdir "$tmp/noform"
+cp "$PASS" "$(dirname "$PASS")/zubrelt_photo_finder.so" "$(dirname "$PASS")/zubrelt_label_reader.so" \
+  "$tmp/noform/"
+PASS="$tmp/noform/zubrelt-pass" pass noform
+check "without the form module: status 2 (got $status)" test "$status" -eq 2
+check "without the form module the same table, byte for byte" cmp -s "$tmp/out.1" "$tmp/out.noform"
+check "and the same files" diff -r "$tmp/photos.1" "$tmp/photos.noform"
+check "and the same on stderr" cmp -s "$tmp/err.1" "$tmp/err.noform"
 
 out=$(cat "$tmp/out.1")
 err=$(cat "$tmp/err.1")

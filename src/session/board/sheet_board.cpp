@@ -129,8 +129,8 @@ QStringList SheetBoard::Flags(std::size_t i) const {
   if (flags.labelUnreadable) texts << WriteReasonText(WriteReason::LabelUnreadable);
   if (flags.labelFitsSeveral) texts << WriteReasonText(WriteReason::LabelFitsSeveral);
   if (flags.twoPhotosOneStudent) texts << WriteReasonText(WriteReason::TwoPhotosOneStudent);
-  if (flags.formNumberNotInList) texts << QString::fromUtf16(kNotInListText);
-  if (flags.formBoxUnread) texts << QStringLiteral("框上的号码读不出");
+  if (flags.formNumberNotInList) texts << WriteReasonText(WriteReason::FormNumberNotInList);
+  if (flags.formBoxUnread) texts << WriteReasonText(WriteReason::FormBoxUnread);
   if (flags.studentAlreadyHasPhoto && !photo.saved) {
     texts << WriteReasonText(WriteReason::ExistingPhoto) + QStringLiteral("，存盘将覆盖");
   }

@@ -18,7 +18,9 @@ struct ReasonRow {
 
 // Every reason, in the order the policy checks them; what it means for the
 // write; its words. Only what no answer can mend is refused: a photo with
-// no student or no file, or a number that would write elsewhere. Any doubt
+// no student or no file, a number that would write elsewhere, or a box of
+// the class form naming a number the list does not hold (its print is
+// nobody's of this list, whoever looks). Any doubt
 // about the print or its pairing a clerk may settle by looking at it, and
 // a replacement, a size outside the range or a backdrop of another colour
 // (or one not measured) only the clerk may allow.
@@ -29,6 +31,8 @@ constexpr std::array<ReasonRow, kWriteReasonCount> kReasons = {{
     {WriteReason::LabelFitsSeveral, WriteVerdict::Ask, u"标签可指几个学号"},
     {WriteReason::TwoPhotosOneStudent, WriteVerdict::Ask, u"两张相片同一学号"},
     {WriteReason::NoLabel, WriteVerdict::Ask, u"没有标签"},
+    {WriteReason::FormNumberNotInList, WriteVerdict::Refuse, u"不在名单中"},
+    {WriteReason::FormBoxUnread, WriteVerdict::Ask, u"框上的号码读不出"},
     {WriteReason::NoStudent, WriteVerdict::Refuse, u"没有配上学生"},
     {WriteReason::NumberNotAFileName, WriteVerdict::Refuse, u"学号不能用作文件名"},
     {WriteReason::HeadNotMeasured, WriteVerdict::Ask, u"量不了头"},
@@ -67,6 +71,10 @@ bool Holds(WriteReason reason, const PhotoToWrite& photo) {
       return photo.twoPhotosOneStudent;
     case WriteReason::NoLabel:
       return photo.noLabel;
+    case WriteReason::FormNumberNotInList:
+      return photo.formNumberNotInList;
+    case WriteReason::FormBoxUnread:
+      return photo.formBoxUnread;
     case WriteReason::NoStudent:
       return photo.number.isEmpty();
     case WriteReason::NumberNotAFileName:

@@ -37,6 +37,10 @@ enum class WriteReason {
   LabelFitsSeveral,     // read, but several numbers of the list read alike
   TwoPhotosOneStudent,  // another photo's label names the same student
   NoLabel,              // the print carries no label to vouch for a number
+  // A print in a box of the class form, whose box does not name one student
+  // of today's list for sure.
+  FormNumberNotInList,  // the box's code names a number the list does not hold
+  FormBoxUnread,        // the box's number could not be read, nor told by its place
   NoStudent,            // there is no student of the list to write it under
   NumberNotAFileName,   // the number could name a file outside the photo folder
   HeadNotMeasured,      // head rules are set, but the head could not be measured
@@ -73,6 +77,9 @@ struct PhotoToWrite {
   bool labelFitsSeveral = false;
   bool twoPhotosOneStudent = false;
   bool noLabel = false;
+  // What the box leaves in doubt, for a print in a box of the class form.
+  bool formNumberNotInList = false;
+  bool formBoxUnread = false;
   HeadFacts head{};
   // The file it would write, and the one it would replace.
   bool emptyFile = false;

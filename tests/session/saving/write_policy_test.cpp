@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "session/form/form_pairing.h"
+
 // The one write policy: which reason decides when several hold, what each
 // reason means for the write, what a clerk's yes mends and what it cannot,
 // and the words the board and the pass show for each.
@@ -72,6 +74,18 @@ TEST(WritePolicy, TheFirstReasonThatHoldsAndIsNotAnsweredDecides) {
        {},
        Ask(R::LabelNotInList)},
       {"no label before no student", {.noLabel = true}, {}, Ask(R::NoLabel)},
+      {"a form's box naming a number the list lacks is refused, not merely unpaired",
+       {.formNumberNotInList = true},
+       {},
+       Refuse(R::FormNumberNotInList)},
+      {"a form's box unread is asked about before the missing student it leaves",
+       {.formBoxUnread = true},
+       {},
+       Ask(R::FormBoxUnread)},
+      {"one student in two boxes before the photo on the disk",
+       {.twoPhotosOneStudent = true, .photoExists = true},
+       {},
+       Ask(R::TwoPhotosOneStudent)},
       {"an empty number is no student, not a bad file name",
        {.number = ""},
        {},
@@ -152,6 +166,14 @@ TEST(WritePolicy, TheFirstReasonThatHoldsAndIsNotAnsweredDecides) {
        Refuse(R::NoStudent)},
       {"a refusal cannot be answered", {}, {R::NoStudent}, Refuse(R::NoStudent)},
       {"nor a file name", {.number = ".."}, {R::NumberNotAFileName}, Refuse(R::NumberNotAFileName)},
+      {"nor a box naming a number the list lacks",
+       {.formNumberNotInList = true},
+       {R::FormNumberNotInList, R::NoStudent},
+       Refuse(R::FormNumberNotInList)},
+      {"a yes to an unread box still leaves no student",
+       {.formBoxUnread = true},
+       {R::FormBoxUnread},
+       Refuse(R::NoStudent)},
       {"nor a missing cut",
        {.number = kNumber, .emptyFile = true},
        {R::NoCut, R::OutsideSizeRange},
@@ -178,6 +200,8 @@ TEST(WritePolicy, EveryDoubtAClerkMaySettleIsAskedAndOnlyWhatNoAnswerMendsIsRefu
       {{.number = kNumber, .labelFitsSeveral = true}, R::LabelFitsSeveral, V::Ask},
       {{.number = kNumber, .twoPhotosOneStudent = true}, R::TwoPhotosOneStudent, V::Ask},
       {{.number = kNumber, .noLabel = true}, R::NoLabel, V::Ask},
+      {{.number = kNumber, .formNumberNotInList = true}, R::FormNumberNotInList, V::Refuse},
+      {{.number = kNumber, .formBoxUnread = true}, R::FormBoxUnread, V::Ask},
       {{}, R::NoStudent, V::Refuse},
       {{.number = "a:b"}, R::NumberNotAFileName, V::Refuse},
       {{.number = ".."}, R::NumberNotAFileName, V::Refuse},
@@ -215,6 +239,8 @@ TEST(WritePolicy, EachReasonHasItsOwnWordsAsTheBoardAndThePassShowThem) {
       {R::LabelFitsSeveral, "标签可指几个学号"},
       {R::TwoPhotosOneStudent, "两张相片同一学号"},
       {R::NoLabel, "没有标签"},
+      {R::FormNumberNotInList, "不在名单中"},
+      {R::FormBoxUnread, "框上的号码读不出"},
       {R::NoStudent, "没有配上学生"},
       {R::NumberNotAFileName, "学号不能用作文件名"},
       {R::HeadNotMeasured, "量不了头"},
@@ -234,6 +260,8 @@ TEST(WritePolicy, EachReasonHasItsOwnWordsAsTheBoardAndThePassShowThem) {
     texts.insert(WriteReasonText(w.reason));
   }
   EXPECT_EQ(texts.size(), static_cast<std::size_t>(kWriteReasonCount));
+  // The form's pairing and the policy say one thing of a foreign number.
+  EXPECT_EQ(WriteReasonText(R::FormNumberNotInList), QString::fromUtf16(kNotInListText));
 }
 
 }  // namespace
