@@ -7,6 +7,7 @@
 
 #include "pass/form_pages.h"
 #include "platform/error.h"
+#include "session/form/form_number.h"
 #include "session/form/form_pairing.h"
 #include "session/found/found_photo_jpeg.h"
 #include "session/found/placed_cut.h"
@@ -72,9 +73,13 @@ SheetAnalysis AnalyseFormPage(FormScanRead form, const QImage& sheet, const Pass
   }
   SheetAnalysis analysis;
   analysis.photos = PrintsOnPage(form);
+  const QList<QByteArray> numbers = FormNumbersOf(settings);
+  // Here, while the sheet's pixels are at hand: the pages are paired
+  // together only once every sheet is read.
+  if (tools.readLabels) ReadPrintedNumbers(sheet, form, numbers, tools.readLabels);
   // Paired as though it were the only page: with the other pages a print
   // can only lose its student (one student in two boxes), never gain one.
-  const SheetPairing pairing(PairFormPrints({form}, FormNumbersOf(settings)), settings.students,
+  const SheetPairing pairing(PairFormPrints({form}, numbers), settings.students,
                              settings.numberLength, &NoPhotoYet);
   analysis.form = std::move(form);
   PrepareAhead(analysis, pairing, sheet, settings, tools);

@@ -11,7 +11,7 @@
 #include "platform/gbk.h"
 #include "session/board/sheet_pairing.h"
 #include "session/form/form_layout.h"
-#include "session/loaders/label_reader_module.h"
+#include "session/form/form_pairing.h"
 
 namespace zubrelt {
 namespace {
@@ -79,21 +79,21 @@ PrintedNumberCrop CropOfPrintedNumber(const QImage& scan, const FormScanRead& pa
 }
 
 std::optional<QByteArray> ReadPrintedNumber(const QImage& scan, const FormScanRead& page,
-                                            std::size_t box, const QList<QByteArray>& numbers) {
+                                            std::size_t box, const QList<QByteArray>& numbers,
+                                            const LabelsReader& read) {
   // At the scan's own resolution: the reader knows labels as scanners give
   // them, and a picture made finer than the scan adds nothing to read.
   const double pixelsPerMm = std::sqrt(std::abs(page.toScan.determinant()));
   const PrintedNumberCrop crop = CropOfPrintedNumber(scan, page, box, pixelsPerMm);
   if (crop.picture.isNull() || numbers.isEmpty()) return std::nullopt;
-  const std::vector<LabelRead> reads =
-      ReadLabelsWithModule(crop.picture, {crop.frame}, AlphabetOf(numbers));
+  const std::vector<LabelRead> reads = read(crop.picture, {crop.frame}, AlphabetOf(numbers));
   if (reads.empty()) return std::nullopt;
-  const LabelRead& read = reads.front();
+  const LabelRead& label = reads.front();
   // Written so that a confidence that is no number (NaN) is not confident.
-  if (read.state != LabelRead::State::Read || !(read.confidence >= kConfidentLabel)) {
+  if (label.state != LabelRead::State::Read || !(label.confidence >= kConfidentLabel)) {
     return std::nullopt;
   }
-  const QString key = LabelTextToMatch(read.text);
+  const QString key = LabelTextToMatch(label.text);
   std::optional<QByteArray> named;
   for (const QByteArray& number : numbers) {
     if (LabelTextToMatch(FromGbk(number)) != key) continue;
@@ -102,6 +102,17 @@ std::optional<QByteArray> ReadPrintedNumber(const QImage& scan, const FormScanRe
     named = number;
   }
   return named;
+}
+
+void ReadPrintedNumbers(const QImage& scan, FormScanRead& page, const QList<QByteArray>& numbers,
+                        const LabelsReader& read) {
+  if (!page.pageCode || PlacesTrusted(page, numbers)) return;
+  for (std::size_t b = 0; b < page.boxes.size(); ++b) {
+    FormBoxFound& box = page.boxes[b];
+    if (box.print && CodeSaysNothing(box)) {
+      box.printedNumber = ReadPrintedNumber(scan, page, b, numbers, read);
+    }
+  }
 }
 
 }  // namespace zubrelt

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
 
+#include "imaging/contracts/label_read.h"
 #include "session/form/form_reading.h"
 
 // The number printed under a box of the class form, read as a label under a
@@ -28,11 +31,22 @@ struct PrintedNumberCrop {
 PrintedNumberCrop CropOfPrintedNumber(const QImage& scan, const FormScanRead& page, std::size_t box,
                                       double pixelsPerMm);
 
-// The number of `numbers` printed under the box, when the label reader reads
-// it with the confidence a label needs (kConfidentLabel) and it is exactly
-// that number; nothing else. Throws the reader's Error when it cannot be
-// loaded.
+// The label reader as ReadLabelsWithModule calls it.
+using LabelsReader = std::function<std::vector<LabelRead>(
+    const QImage& sheet, const std::vector<FoundPhoto>& photos, const QString& alphabet)>;
+
+// The number of `numbers` printed under the box, when `read` reads it with
+// the confidence a label needs (kConfidentLabel) and it is exactly that
+// number; nothing else. Throws the reader's Error when it cannot be loaded.
 std::optional<QByteArray> ReadPrintedNumber(const QImage& scan, const FormScanRead& page,
-                                            std::size_t box, const QList<QByteArray>& numbers);
+                                            std::size_t box, const QList<QByteArray>& numbers,
+                                            const LabelsReader& read);
+
+// Fills `printedNumber` of each box PairFormPrints would pair by it: a box
+// with a print whose code says nothing, on a page whose places are not
+// trusted. Nothing is read on any other page, so a form read as printed
+// costs no label reading.
+void ReadPrintedNumbers(const QImage& scan, FormScanRead& page, const QList<QByteArray>& numbers,
+                        const LabelsReader& read);
 
 }  // namespace zubrelt

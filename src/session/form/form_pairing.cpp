@@ -56,9 +56,16 @@ QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& 
   return numbers.mid(first, perPage);
 }
 
+bool PlacesTrusted(const FormScanRead& page, const QList<QByteArray>& numbers) {
+  return TrustedPlaces(page, numbers).has_value();
+}
+
+bool CodeSaysNothing(const FormBoxFound& box) {
+  return !box.codeText || !NumberFromBoxPayload(*box.codeText);
+}
+
 std::vector<FormPrintPairing> PairFormPrints(const std::vector<FormScanRead>& pages,
-                                             const QList<QByteArray>& numbers,
-                                             const PrintedNumberOf& printed) {
+                                             const QList<QByteArray>& numbers) {
   std::vector<FormPrintPairing> pairings;
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const std::optional<QList<QByteArray>> places = TrustedPlaces(pages[p], numbers);
@@ -68,14 +75,11 @@ std::vector<FormPrintPairing> PairFormPrints(const std::vector<FormScanRead>& pa
       pairing.page = p;
       // Only a box whose code says nothing: a code that disagrees with a
       // trusted place is a doubt no third reading settles.
-      const std::optional<QByteArray>& code = pages[p].boxes[b].codeText;
-      const bool codeSaysNothing = !code || !NumberFromBoxPayload(*code);
-      if (pairing.how == FormPairing::Unpaired && codeSaysNothing && printed) {
-        const std::optional<QByteArray> number = printed(p, b);
-        if (number && numbers.contains(*number)) {
-          pairing.number = number;
-          pairing.how = FormPairing::ByPrintedNumber;
-        }
+      const FormBoxFound& box = pages[p].boxes[b];
+      if (pairing.how == FormPairing::Unpaired && CodeSaysNothing(box) && box.printedNumber &&
+          numbers.contains(*box.printedNumber)) {
+        pairing.number = box.printedNumber;
+        pairing.how = FormPairing::ByPrintedNumber;
       }
       pairings.push_back(pairing);
     }

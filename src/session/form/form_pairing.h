@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,16 +59,19 @@ struct FormPrintPairing {
 QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& shape,
                              std::int32_t page);
 
-// The number of the list printed under box `box` of page `page`, read as a
-// label is read (ReadPrintedNumber), or nothing.
-using PrintedNumberOf = std::function<std::optional<QByteArray>(std::size_t page, std::size_t box)>;
+// Whether the page's code proves that it holds today's list for that page
+// in today's order (its digest and box count), so a box's place names its
+// student.
+bool PlacesTrusted(const FormScanRead& page, const QList<QByteArray>& numbers);
+
+// Whether a box's code names nobody: unread, or no payload of a box.
+bool CodeSaysNothing(const FormBoxFound& box);
 
 // Every print found on the pages read, paired against today's list (its
 // numbers in order, as FormStudentsOf gives them). Boxes with no print
-// pair nothing. `printed`, when given, is asked only about a print whose
-// box neither its code nor its place names.
+// pair nothing. A box neither its code nor its place names is paired by
+// its printedNumber, when one was read.
 std::vector<FormPrintPairing> PairFormPrints(const std::vector<FormScanRead>& pages,
-                                             const QList<QByteArray>& numbers,
-                                             const PrintedNumberOf& printed = {});
+                                             const QList<QByteArray>& numbers);
 
 }  // namespace zubrelt

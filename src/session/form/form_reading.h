@@ -26,6 +26,10 @@ struct FormBoxFound {
   std::optional<FoundPhoto> print;
   // The print's turn from the page's axes, clockwise, in degrees.
   double pageAngleDegrees = 0;
+  // The number of the list printed under the box, as the label reader read
+  // it (ReadPrintedNumbers): asked only of a box with a print whose code
+  // says nothing, on a page whose places are not trusted.
+  std::optional<QByteArray> printedNumber;
 };
 
 struct FormScanRead {

@@ -14,6 +14,7 @@
 #include "session/form/form_pairing.h"
 #include "session/form/form_plan.h"
 #include "session/form/form_scans.h"
+#include "session/loaders/label_reader_module.h"
 #include "session/rules/photo_rules.h"
 
 // A box whose code is lost on a page whose code does not prove today's
@@ -58,19 +59,25 @@ TEST_P(FormNumberTest, ABoxWithItsCodeLostIsPairedByTheNumberPrintedUnderIt) {
   std::vector<GluedPrint> glued(8);
   FormScan made = MakeFormScan(plan, 0, glued, GetParam().options);
   BlotCode(made, plan, 3);
-  const FormScanRead read = ReadFormScan(made.scan);
+  FormScanRead read = ReadFormScan(made.scan);
   ASSERT_TRUE(read.pageCode.has_value());
   ASSERT_FALSE(read.boxes[3].codeText.has_value());
+  // Without the number read the box is the clerk's, as it always was.
 
   // A student added at the head of the list since the form was printed:
   // the page's places no longer hold, but every printed number is still
   // in the list.
   QList<QByteArray> today = {"20239999"};
   for (const FormStudent& student : plan.pages[0].students) today << student.number;
-  const PrintedNumberOf printed = [&](std::size_t, std::size_t box) {
-    return ReadPrintedNumber(made.scan, read, box, today);
-  };
-  const std::vector<FormPrintPairing> pairings = PairFormPrints({read}, today, printed);
+  EXPECT_EQ(PairFormPrints({read}, today)[3].how, FormPairing::Unpaired);
+  ReadPrintedNumbers(made.scan, read, today, &ReadLabelsWithModule);
+  // Only the box that needs it is read.
+  for (std::size_t b = 0; b < read.boxes.size(); ++b) {
+    if (b != 3) {
+      EXPECT_FALSE(read.boxes[b].printedNumber.has_value()) << b;
+    }
+  }
+  const std::vector<FormPrintPairing> pairings = PairFormPrints({read}, today);
   ASSERT_EQ(pairings.size(), 8u);
   for (const FormPrintPairing& pairing : pairings) {
     SCOPED_TRACE(pairing.box);
@@ -81,8 +88,15 @@ TEST_P(FormNumberTest, ABoxWithItsCodeLostIsPairedByTheNumberPrintedUnderIt) {
     EXPECT_EQ(pairing.how, pairing.box == 3 ? FormPairing::ByPrintedNumber : FormPairing::ByCode);
     EXPECT_EQ(pairing.number, plan.pages[0].students[pairing.box].number);
   }
-  // Without the reader the box is the clerk's, as it always was.
-  EXPECT_EQ(PairFormPrints({read}, today)[3].how, FormPairing::Unpaired);
+
+  // On a page printed from today's list the place pairs it, and nothing
+  // is read.
+  FormScanRead asPrinted = ReadFormScan(made.scan);
+  QList<QByteArray> printedFor;
+  for (const FormStudent& student : plan.pages[0].students) printedFor << student.number;
+  ReadPrintedNumbers(made.scan, asPrinted, printedFor, &ReadLabelsWithModule);
+  EXPECT_FALSE(asPrinted.boxes[3].printedNumber.has_value());
+  EXPECT_EQ(PairFormPrints({asPrinted}, printedFor)[3].how, FormPairing::ByPlace);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,14 +114,15 @@ TEST(FormNumberTest, APrintedNumberNamesNobodyTheListDoesNotHoldOrTwoNumbersShar
   BlotCode(made, plan, 1);
   const FormScanRead read = ReadFormScan(made.scan);
   ASSERT_TRUE(read.pageCode.has_value());
-  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 1, {"20240002"}),
+  const LabelsReader reader = &ReadLabelsWithModule;
+  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 1, {"20240002"}, reader),
             std::optional<QByteArray>("20240002"));
-  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 1, {"20240001", "20240003"}), std::nullopt);
+  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 1, {"20240001", "20240003"}, reader), std::nullopt);
   // The same number twice in the list is still one number.
-  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 1, {"20240002", "20240002"}),
+  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 1, {"20240002", "20240002"}, reader),
             std::optional<QByteArray>("20240002"));
   // A box the page does not have.
-  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 9, {"20240002"}), std::nullopt);
+  EXPECT_EQ(ReadPrintedNumber(made.scan, read, 9, {"20240002"}, reader), std::nullopt);
   EXPECT_TRUE(CropOfPrintedNumber(made.scan, FormScanRead{}, 0, 12).picture.isNull());
 }
 

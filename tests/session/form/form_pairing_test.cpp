@@ -37,7 +37,7 @@ FormScanRead ReadPage(const QList<QByteArray>& printed, std::size_t page) {
   read.registered = true;
   read.pageCode = plan.pages[page].code;
   for (const FormStudent& student : plan.pages[page].students) {
-    read.boxes.push_back({BoxPayload(student.number), FoundPhoto{}, 0});
+    read.boxes.push_back({BoxPayload(student.number), FoundPhoto{}, 0, std::nullopt});
   }
   return read;
 }
