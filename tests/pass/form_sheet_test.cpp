@@ -21,6 +21,7 @@
 #include "pass/pass_report.h"
 #include "pass/sheet_pass.h"
 #include "platform/gbk.h"
+#include "session/form/form_layout.h"
 #include "session/form/form_plan.h"
 #include "session/form/form_reading.h"
 #include "session/form/form_scans.h"
@@ -275,6 +276,50 @@ TEST_F(FormSheetTest, ABoxWhoseStudentTheListLacksIsRefusedAndItsPageNoLongerPla
   EXPECT_FALSE(QFile::exists(FileOf(NumberOf(2))));
   EXPECT_FALSE(QFile::exists(FileOf(NumberOf(kOverCodeBox))));
   EXPECT_EQ(PhotoFiles().size(), static_cast<qsizetype>(written + 1));
+}
+
+TEST_F(FormSheetTest, ABoxWhoseCodeIsLostOnAPageOfAnotherListIsPairedByItsPrintedNumber) {
+  // Box 3's code blotted out, and a student put at the head of the list
+  // since the form was printed: no place on the page can be trusted.
+  FormScan blotted = ClassScan().made;
+  const FormScanRead read = ReadFormScan(blotted.scan);
+  ASSERT_TRUE(read.pageCode.has_value());
+  const MmRect code = PageLayout(read.pageCode->shape, read.pageCode->boxes).boxes[3].code;
+  QPainter painter(&blotted.scan);
+  painter.setBrush(QColor(70, 60, 50));
+  painter.setPen(Qt::NoPen);
+  painter.drawPolygon(
+      blotted.toScan.map(QPolygonF(QRectF(code.left, code.top, code.width, code.height))));
+  painter.end();
+  WriteFileBytes(folder_.WorkFile("blotted.bmp"), MakeBmp24(blotted.scan));
+  settings_.students.prepend(ToGbk(QStringLiteral("20239999 新生")));
+  // The reader is asked of the boxes without a code only, in their order:
+  // box 3 reads its number, the print over box 12's code hides its own.
+  int asked = 0;
+  tools_.readLabels = [&asked](const QImage&, const std::vector<FoundPhoto>& photos,
+                               const QString& alphabet) {
+    EXPECT_EQ(photos.size(), 1u);
+    EXPECT_EQ(alphabet, QStringLiteral("0123456789"));
+    ++asked;
+    if (asked == 1) {
+      return std::vector<LabelRead>{{LabelRead::State::Read, QStringLiteral("20240004"), 95.0}};
+    }
+    return std::vector<LabelRead>{{LabelRead::State::Unreadable, {}, 0.0}};
+  };
+  const PassResult result = Run({"blotted.bmp"});
+  EXPECT_EQ(asked, 2);
+  const std::vector<std::size_t> glued = GluedBoxes();
+  ASSERT_EQ(result.rows.size(), glued.size());
+  for (std::size_t i = 0; i < glued.size(); ++i) {
+    const std::size_t box = glued[i];
+    SCOPED_TRACE(box);
+    if (box == kOverCodeBox) {
+      EXPECT_EQ(result.rows[i].outcome, PhotoOutcome::FormBoxUnread);
+      continue;
+    }
+    EXPECT_EQ(result.rows[i].outcome, PhotoOutcome::Written);
+    EXPECT_EQ(BoxSeenIn(NumberOf(box)), box);
+  }
 }
 
 TEST_F(FormSheetTest, TheSummaryNamesTheStudentsOfTheListOnNoPage) {
