@@ -10,9 +10,30 @@
 #include "session/board/board_reading.h"
 #include "session/board/sheet_board.h"
 #include "session/board/sheet_pairing.h"
+#include "session/form/form_plan.h"
 #include "session/found/placed_cut.h"
 
 namespace zubrelt {
+
+namespace {
+
+// What the clerk is told of a sheet that gives no photo to take.
+QString NoPhotoNotice(const SheetPhotos& found) {
+  // Its boxes are laid out from the page code alone: nothing to look in.
+  if (found.FormWithoutBoxes()) return QStringLiteral("读不出相片表格的页码，找不到框。");
+  return QStringLiteral("在扫描的纸上没有找到相片。");
+}
+
+// Today's list as the form numbers it, for pairing a page's boxes.
+QList<QByteArray> FormNumbers(const StartupSettings& settings) {
+  QList<QByteArray> numbers;
+  for (const FormStudent& student : FormStudentsOf(settings.students, settings.numberLength)) {
+    numbers << student.number;
+  }
+  return numbers;
+}
+
+}  // namespace
 
 void PhotoSession::NoteShortcutUsed() { fastPathUsed_ = true; }
 
@@ -153,7 +174,7 @@ void PhotoSession::TakeFoundPhoto(int step) {
   if (drag_.Active() || sheet_.isNull()) return;
   const std::optional<std::size_t> index = found_.Step(sheet_, step);
   if (!index) {
-    notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
+    notice_ = NoPhotoNotice(found_);
     return;
   }
   const FoundPhotoCut placed = PlacedCutOfFoundPhoto(
@@ -176,7 +197,7 @@ bool PhotoSession::ReadBoardLater(std::function<void()> finished) {
   if (drag_.Active() || sheet_.isNull()) return false;
   const std::vector<FoundPhoto>& photos = found_.All(sheet_);
   if (photos.empty()) {
-    notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
+    notice_ = NoPhotoNotice(found_);
     return false;
   }
   BoardSource source{.sheet = sheet_,
@@ -185,7 +206,8 @@ bool PhotoSession::ReadBoardLater(std::function<void()> finished) {
                      .alphabet = NumberAlphabet(startup_.students, startup_.numberLength),
                      .ratio = HeldRatio(),
                      .quality = preview_.Quality(),
-                     .rules = rules_};
+                     .rules = rules_,
+                     .form = found_.Form()};
   for (std::size_t i = 0; i < photos.size(); ++i) {
     source.heads.push_back(found_.HeadMeasured(i)
                                ? BoardSource::KnownHead{true, found_.HeadOf(i, sheet_)}
@@ -222,9 +244,16 @@ std::unique_ptr<SheetBoard> PhotoSession::TakeBoard() {
       if (!found_.HeadMeasured(i)) found_.KeepHead(i, read->photos[i].head);
     }
   }
-  return std::make_unique<SheetBoard>(
-      std::move(read->photos), read->labels, startup_, rules_,
-      [this](const QByteArray& entry) { return students_.HasPhoto(entry); });
+  SheetBoard::HasPhoto hasPhoto = [this](const QByteArray& entry) {
+    return students_.HasPhoto(entry);
+  };
+  if (read->form) {
+    return std::make_unique<SheetBoard>(std::move(read->photos),
+                                        FormSheetOf(*read->form, FormNumbers(startup_)), startup_,
+                                        rules_, std::move(hasPhoto));
+  }
+  return std::make_unique<SheetBoard>(std::move(read->photos), read->labels, startup_, rules_,
+                                      std::move(hasPhoto));
 }
 
 std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {

@@ -23,7 +23,8 @@ QImage SheetPart(const QImage& sheet, const PixelRect& strip) {
 BoardReading::~BoardReading() { Cancel(); }
 
 int BoardReading::StepsOf(const BoardSource& source) {
-  int steps = 2 * static_cast<int>(source.photos.size());
+  const int labels = source.form ? 0 : static_cast<int>(source.photos.size());
+  int steps = labels + static_cast<int>(source.photos.size());
   for (const BoardSource::KnownHead& head : source.heads) steps += head.measured ? 0 : 1;
   return steps;
 }
@@ -35,8 +36,13 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
                                             std::atomic<int>& done) {
   const std::size_t count = source.photos.size();
   if (cancelled.load()) return std::nullopt;
-  BoardRead read{ReadLabelsWithModule(source.sheet, source.photos, source.alphabet), {}};
-  done += static_cast<int>(count);
+  BoardRead read;
+  if (source.form) {
+    read.form = source.form;
+  } else {
+    read.labels = ReadLabelsWithModule(source.sheet, source.photos, source.alphabet);
+    done += static_cast<int>(count);
+  }
   std::vector<std::optional<HeadMeasure>> heads(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (cancelled.load()) return std::nullopt;

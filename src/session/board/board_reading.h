@@ -15,6 +15,7 @@
 #include "platform/background_job.h"
 #include "session/board/sheet_board.h"
 #include "session/cut/cut_steps.h"
+#include "session/form/form_reading.h"
 #include "session/rules/photo_rules.h"
 
 namespace zubrelt {
@@ -35,13 +36,18 @@ struct BoardSource {
   std::optional<LockRatio> ratio;
   int quality = 0;
   PhotoRules rules;
+  // The sheet read as a page of the class form (SheetPhotos::Form), whose
+  // prints `photos` are: its boxes pair them, so no label is read.
+  std::optional<FormScanRead> form;
 };
 
-// What the board is built from: a label read for each photo, and each photo
-// as the board shows it, its head measured and its label's strip cut.
+// What the board is built from: a label read for each photo (none on a
+// page of the form, which comes back as it went), and each photo as the
+// board shows it, its head measured and its label's strip cut.
 struct BoardRead {
   std::vector<LabelRead> labels;
   std::vector<BoardPhoto> photos;
+  std::optional<FormScanRead> form;
 };
 
 struct BoardReadProgress {
@@ -69,8 +75,8 @@ class BoardReading {
   // after, and before each photo's head and file.
   void Cancel() noexcept;
   bool Cancelled() const noexcept { return shared_ && shared_->cancelled.load(); }
-  // Steps done of all: the labels count one a photo, then each head
-  // measured and each file made.
+  // Steps done of all: the labels count one a photo (none on a page of the
+  // form), then each head measured and each file made.
   BoardReadProgress Progress() const noexcept;
   // Waits for the read to end and gives what it read, nothing when it was
   // cancelled; rethrows the error it met (the reader not loaded).

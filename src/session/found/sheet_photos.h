@@ -12,6 +12,7 @@
 #include "imaging/contracts/head_measure.h"
 #include "imaging/found_photo.h"
 #include "platform/background_job.h"
+#include "session/form/form_reading.h"
 
 namespace zubrelt {
 
@@ -21,7 +22,9 @@ std::optional<HeadMeasure> MeasureHeadOfFound(const FoundPhoto& photo, const QIm
 
 // The photos printed on the sheet: the search for them, which runs off the
 // event loop once the window is up; the list it gives, in reading order; and
-// the one the clerk took last. Only ever reads the sheet.
+// the one the clerk took last. Only ever reads the sheet. A page of the
+// class form gives the prints in its boxes instead, in the boxes' order, and
+// is kept as read, for the board to pair by its boxes.
 class SheetPhotos {
  public:
   // Another sheet: photos found on the last one are not on it.
@@ -35,7 +38,7 @@ class SheetPhotos {
   void Collect();
   // Waits for a search under way, so that its `finished` has run.
   void FinishSearch();
-  // The photos as known from elsewhere.
+  // The photos as known from elsewhere; no page of the form.
   void Set(std::vector<FoundPhoto> photos);
 
   // The next photo in reading order (step 1) or the previous one (step -1),
@@ -49,6 +52,13 @@ class SheetPhotos {
   const std::vector<FoundPhoto>& All(const QImage& sheet);
 
   const std::optional<std::vector<FoundPhoto>>& List() const { return found_; }
+  // The sheet read as a page of the class form, once the search is done and
+  // found it one (ReadFormPageIfAny); List() then holds its prints
+  // (PrintsOnPage). Nothing for any other sheet.
+  const std::optional<FormScanRead>& Form() const { return form_; }
+  // A page of the form whose page code could not be read: its boxes cannot
+  // be laid out, so it holds no photo the tool can take.
+  bool FormWithoutBoxes() const { return form_ && !form_->pageCode; }
   // The head in photo `index` of List(), measured in its PrintFrame: by the
   // search, after it found the photos, or now for photos set from elsewhere.
   // Nothing when the head finder cannot be loaded: the cut is then the one
@@ -76,6 +86,7 @@ class SheetPhotos {
   struct Found {
     std::vector<FoundPhoto> photos;
     std::vector<Head> heads;
+    std::optional<FormScanRead> form;
   };
   using Search = BackgroundJob<Found>;
   static std::function<Found()> SearchOf(const QImage& sheet);
@@ -84,6 +95,7 @@ class SheetPhotos {
   std::unique_ptr<Search> search_;
   std::optional<std::vector<FoundPhoto>> found_;
   std::vector<Head> heads_;
+  std::optional<FormScanRead> form_;
   std::optional<std::size_t> taken_;
   bool shown_ = false;
 };

@@ -84,7 +84,8 @@ class BoardReadingTest : public ::testing::Test {
                        .alphabet = QStringLiteral("0123456789"),
                        .ratio = std::nullopt,
                        .quality = 80,
-                       .rules = PhotoRules{}};
+                       .rules = PhotoRules{},
+                       .form = std::nullopt};
     return source;
   }
 
