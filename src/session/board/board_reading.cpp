@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QRect>
+#include <QTransform>
 
 #include "session/found/sheet_photos.h"
 #include "session/loaders/label_reader_module.h"
@@ -16,6 +17,27 @@ QImage SheetPart(const QImage& sheet, const PixelRect& strip) {
                            static_cast<int>(strip.Height()))
                          .intersected(sheet.rect());
   return part.isEmpty() ? QImage() : sheet.copy(part);
+}
+
+// What is printed under each print's box of a page of the form, the number
+// and the name, upright as the page reads: the clerk checks the pairing
+// against it as against a label. One a print, in PrintsOnPage's order.
+std::vector<QImage> BoxTextsOf(const QImage& sheet, const FormScanRead& form) {
+  std::vector<QImage> texts;
+  if (!form.pageCode) return texts;
+  const FormPage page = PageLayout(form.pageCode->shape, form.pageCode->boxes);
+  for (std::size_t b = 0; b < form.boxes.size() && b < page.boxes.size(); ++b) {
+    if (!form.boxes[b].print) continue;
+    const FormBox& box = page.boxes[b];
+    const QRectF text(box.numberLine.left - 1, box.numberLine.top - 0.5,
+                      box.codeCell.left - box.numberLine.left + 1,
+                      box.nameLine.Bottom() - box.numberLine.top + 1);
+    const QRect part = form.toScan.mapRect(text).toAlignedRect().intersected(sheet.rect());
+    texts.push_back(part.isEmpty() ? QImage()
+                                   : sheet.copy(part).transformed(
+                                         QTransform().rotate(-90.0 * form.quarterTurns)));
+  }
+  return texts;
 }
 
 }  // namespace
@@ -55,6 +77,8 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
       ++done;
     }
   }
+  const std::vector<QImage> boxTexts =
+      source.form ? BoxTextsOf(source.sheet, *source.form) : std::vector<QImage>();
   read.photos.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (cancelled.load()) return std::nullopt;
@@ -62,6 +86,8 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
                                        source.quality, source.rules));
     if (i < read.labels.size()) {
       read.photos.back().labelStrip = SheetPart(source.sheet, read.labels[i].strip);
+    } else if (i < boxTexts.size()) {
+      read.photos.back().labelStrip = boxTexts[i];
     }
     ++done;
   }

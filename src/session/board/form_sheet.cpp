@@ -48,6 +48,10 @@ FormSheet FormSheetOf(const FormScanRead& page, const QList<QByteArray>& numbers
     if (!page.boxes[b].print && numbers.contains(*number)) sheet.emptyBoxes << *number;
   }
   if (everyBoxNamed) sheet.onPage = named;
+  if (page.pageCode) {
+    sheet.columns = GridFor(page.pageCode->shape).columns;
+    sheet.boxes = page.pageCode->boxes;
+  }
   return sheet;
 }
 

@@ -26,6 +26,10 @@ struct FormSheet {
   // whose place cannot be trusted), so that nobody is said to be missing
   // from the scan on a guess.
   std::optional<QList<QByteArray>> onPage;
+  // The page's grid, for the board to lay the prints out where their boxes
+  // are: its columns and its boxes (none when the page code was not read).
+  int columns = 0;
+  int boxes = 0;
 };
 
 // The page paired against today's list: its numbers in order, as

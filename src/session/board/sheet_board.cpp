@@ -364,6 +364,21 @@ QString SheetBoard::Summary(const BoardSaveOutcome& outcome) const {
   return text;
 }
 
+SheetGrid SheetBoard::Grid() const {
+  if (!form_ || form_->columns < 1) {
+    std::vector<FoundPhoto> found;
+    for (const BoardPhoto& photo : photos_) found.push_back(photo.found);
+    return GridOf(found);
+  }
+  const int columns = form_->columns;
+  SheetGrid grid{(form_->boxes + columns - 1) / columns, columns, {}};
+  for (const FormPrintPairing& print : form_->pairings) {
+    const int box = static_cast<int>(print.box);
+    grid.places.push_back({box / columns, box % columns});
+  }
+  return grid;
+}
+
 // Whose box held no print, and who of the list is on no page of the scan:
 // two different errands for the clerk (a print to glue, a page to scan).
 QString SheetBoard::FormSummary() const {

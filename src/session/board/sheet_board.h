@@ -16,6 +16,7 @@
 #include "session/board/board_writing.h"
 #include "session/board/form_sheet.h"
 #include "session/board/photo_state.h"
+#include "session/board/sheet_grid.h"
 #include "session/board/sheet_pairing.h"
 #include "session/cut/cut_steps.h"
 #include "session/rules/backdrop_rule.h"
@@ -43,7 +44,9 @@ struct BoardPhoto {
   std::optional<BackdropJudgement> backdrop;
   bool saved = false;  // written by a save of this board
   // The sheet's pixels the label was read from (LabelRead::strip), for the
-  // clerk to read beside what was read; null when no label was found.
+  // clerk to read beside what was read; null when no label was found. On a
+  // page of the form, the number and name printed under the print's box,
+  // upright.
   QImage labelStrip;
 };
 
@@ -142,6 +145,10 @@ class SheetBoard {
   // on a page of the form also whose box holds no print, and who of the list
   // is on no page of the scan.
   QString Summary(const BoardSaveOutcome& outcome) const;
+  // Where the board lays each photo out: as the sheet has the photos
+  // (GridOf), or on a page of the form where its box lies, an empty box
+  // leaving its place empty.
+  SheetGrid Grid() const;
   // Whether the board is of a page of the class form.
   bool OfForm() const { return form_.has_value(); }
 
