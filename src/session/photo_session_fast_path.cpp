@@ -195,19 +195,28 @@ bool PhotoSession::ReadBoardLater(std::function<void()> finished) {
   }
   found_.Reveal();
   if (drag_.Active() || sheet_.isNull()) return false;
-  const std::vector<FoundPhoto>& photos = found_.All(sheet_);
-  if (photos.empty()) {
-    notice_ = NoPhotoNotice(found_);
-    return false;
-  }
   BoardSource source{.sheet = sheet_,
-                     .photos = photos,
+                     .photos = {},
                      .heads = {},
                      .alphabet = NumberAlphabet(startup_.students, startup_.numberLength),
                      .ratio = HeldRatio(),
                      .quality = preview_.Quality(),
                      .rules = rules_,
-                     .form = found_.Form()};
+                     .form = std::nullopt};
+  found_.Collect();
+  // The search still under way: the reading waits for it on its own
+  // thread, and the window paints on meanwhile.
+  if (!found_.List() && found_.Searching()) {
+    board_->StartWhenFound(found_.Searched(), std::move(source), std::move(finished));
+    return true;
+  }
+  const std::vector<FoundPhoto>& photos = found_.All(sheet_);
+  if (photos.empty()) {
+    notice_ = NoPhotoNotice(found_);
+    return false;
+  }
+  source.photos = photos;
+  source.form = found_.Form();
   for (std::size_t i = 0; i < photos.size(); ++i) {
     source.heads.push_back(found_.HeadMeasured(i)
                                ? BoardSource::KnownHead{true, found_.HeadOf(i, sheet_)}
@@ -235,8 +244,23 @@ void PhotoSession::FinishBoardRead() {
 }
 
 std::unique_ptr<SheetBoard> PhotoSession::TakeBoard() {
-  std::optional<BoardRead> read = board_->Take();
+  std::optional<BoardRead> read;
+  try {
+    read = board_->Take();
+  } catch (const std::exception&) {
+    // A search the read waited for failed: the next press searches again.
+    found_.FinishSearch();
+    found_.DropFailedSearch();
+    throw;
+  }
   if (!read) return nullptr;
+  // A read that waited for the search: its photos are the list's now.
+  found_.FinishSearch();
+  found_.Collect();
+  if (read->photos.empty()) {
+    notice_ = NoPhotoNotice(found_);
+    return nullptr;
+  }
   // Measured as HeadOf measures, so Ctrl+N on these photos measures no more.
   const std::optional<std::vector<FoundPhoto>>& listed = found_.List();
   if (listed && listed->size() == read->photos.size()) {

@@ -105,13 +105,34 @@ void BoardReading::Start(BoardSource source, std::function<void()> finished) {
       std::move(finished));
 }
 
+void BoardReading::StartWhenFound(std::shared_future<SheetPhotos::Found> searched,
+                                  BoardSource source, std::function<void()> finished) {
+  if (job_) return;
+  shared_ = std::make_shared<Shared>();
+  job_ = std::make_unique<BackgroundJob<std::optional<BoardRead>>>(
+      [searched = std::move(searched), source = std::move(source),
+       shared = shared_]() mutable -> std::optional<BoardRead> {
+        const SheetPhotos::Found& found = searched.get();
+        source.photos = found.photos;
+        source.form = found.form;
+        source.heads.clear();
+        for (const SheetPhotos::Head& head : found.heads) {
+          source.heads.push_back({head.measured, head.head});
+        }
+        shared->total = StepsOf(source);
+        if (source.photos.empty()) return BoardRead{};
+        return Read(source, shared->cancelled, shared->done);
+      },
+      std::move(finished));
+}
+
 void BoardReading::Cancel() noexcept {
   if (shared_) shared_->cancelled.store(true);
 }
 
 BoardReadProgress BoardReading::Progress() const noexcept {
   if (!shared_) return {};
-  return {shared_->done.load(), shared_->total};
+  return {shared_->done.load(), shared_->total.load()};
 }
 
 std::optional<BoardRead> BoardReading::Take() {

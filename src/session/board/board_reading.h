@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "session/board/sheet_board.h"
 #include "session/cut/cut_steps.h"
 #include "session/form/form_reading.h"
+#include "session/found/sheet_photos.h"
 #include "session/rules/photo_rules.h"
 
 namespace zubrelt {
@@ -69,6 +71,12 @@ class BoardReading {
   // Starts reading; `finished`, when given, runs on the reading's thread once
   // it is over, cancelled or not. Nothing while a read is under way.
   void Start(BoardSource source, std::function<void()> finished);
+  // The same for the photos a search under way will find: the reading waits
+  // for them on its own thread, takes them, their heads and the page of the
+  // form into `source`, and reads on. A sheet with no photo reads to a board
+  // of none; the search's error is the read's.
+  void StartWhenFound(std::shared_future<SheetPhotos::Found> searched, BoardSource source,
+                      std::function<void()> finished);
   // From Start until Take.
   bool Underway() const noexcept { return job_ != nullptr; }
   // Asks the read under way to stop: it checks before the labels are read,
@@ -76,7 +84,8 @@ class BoardReading {
   void Cancel() noexcept;
   bool Cancelled() const noexcept { return shared_ && shared_->cancelled.load(); }
   // Steps done of all: the labels count one a photo (none on a page of the
-  // form), then each head measured and each file made.
+  // form), then each head measured and each file made; none of none while
+  // the photos are still being looked for.
   BoardReadProgress Progress() const noexcept;
   // Waits for the read to end and gives what it read, nothing when it was
   // cancelled; rethrows the error it met (the reader not loaded).
@@ -94,7 +103,7 @@ class BoardReading {
   struct Shared {
     std::atomic<bool> cancelled = false;
     std::atomic<int> done = 0;
-    int total = 0;
+    std::atomic<int> total = 0;
   };
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<BackgroundJob<std::optional<BoardRead>>> job_;

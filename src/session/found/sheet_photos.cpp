@@ -45,6 +45,7 @@ void SheetPhotos::Keep(Found found) {
 
 void SheetPhotos::Forget() {
   search_.reset();
+  searched_ = {};
   found_.reset();
   heads_.clear();
   form_.reset();
@@ -53,7 +54,26 @@ void SheetPhotos::Forget() {
 
 void SheetPhotos::SearchLater(const QImage& sheet, std::function<void()> finished) {
   if (search_ || found_ || sheet.isNull()) return;
-  search_ = std::make_unique<Search>(SearchOf(sheet), std::move(finished));
+  // What the search finds is also told to whoever waits for it elsewhere,
+  // before its `finished` runs.
+  auto told = std::make_shared<std::promise<Found>>();
+  searched_ = told->get_future().share();
+  search_ = std::make_unique<Search>(
+      [search = SearchOf(sheet), told] {
+        try {
+          Found found = search();
+          told->set_value(found);
+          return found;
+        } catch (...) {
+          told->set_exception(std::current_exception());
+          throw;
+        }
+      },
+      std::move(finished));
+}
+
+void SheetPhotos::DropFailedSearch() {
+  if (search_ && search_->Failed()) search_.reset();
 }
 
 void SheetPhotos::Collect() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,6 +28,18 @@ std::optional<HeadMeasure> MeasureHeadOfFound(const FoundPhoto& photo, const QIm
 // is kept as read, for the board to pair by its boxes.
 class SheetPhotos {
  public:
+  struct Head {
+    bool measured = false;
+    std::optional<HeadMeasure> head;
+  };
+  // What a search finds: the photos, a head for each, and the page of the
+  // form when the sheet is one.
+  struct Found {
+    std::vector<FoundPhoto> photos;
+    std::vector<Head> heads;
+    std::optional<FormScanRead> form;
+  };
+
   // Another sheet: photos found on the last one are not on it.
   void Forget();
 
@@ -38,6 +51,16 @@ class SheetPhotos {
   void Collect();
   // Waits for a search under way, so that its `finished` has run.
   void FinishSearch();
+  // Whether a search is under way, or has ended and is not collected yet,
+  // without having failed.
+  bool Searching() const { return search_ && !search_->Failed(); }
+  // What the search under way (Searching) will find, for another thread to
+  // wait for without holding up the event loop; the search's error, when it
+  // fails. The list here still takes it as ever.
+  std::shared_future<Found> Searched() const { return searched_; }
+  // A search that failed, told by whoever waited for it through Searched,
+  // is dropped: the next step searches again.
+  void DropFailedSearch();
   // The photos as known from elsewhere; no page of the form.
   void Set(std::vector<FoundPhoto> photos);
 
@@ -79,20 +102,12 @@ class SheetPhotos {
   void Reveal() { shown_ = true; }
 
  private:
-  struct Head {
-    bool measured = false;
-    std::optional<HeadMeasure> head;
-  };
-  struct Found {
-    std::vector<FoundPhoto> photos;
-    std::vector<Head> heads;
-    std::optional<FormScanRead> form;
-  };
   using Search = BackgroundJob<Found>;
   static std::function<Found()> SearchOf(const QImage& sheet);
   void Keep(Found found);
 
   std::unique_ptr<Search> search_;
+  std::shared_future<Found> searched_;
   std::optional<std::vector<FoundPhoto>> found_;
   std::vector<Head> heads_;
   std::optional<FormScanRead> form_;
