@@ -91,7 +91,7 @@ class FormBoardTest : public ::testing::Test {
   // A session on page `page` of the form of a class of `students`, glued so
   // and turned by `turns` on the glass.
   void Start(int students, std::size_t page, const std::vector<GluedPrint>& glued, int turns,
-             const std::function<void(QImage&)>& spoil = nullptr) {
+             const std::function<void(QImage&)>& spoil = nullptr, int listed = 0) {
     const FormPlan plan = ClassFormPlan(Entries(students), 8, PhotoRules{}, QDate(2027, 1, 15));
     ScanOptions options;
     options.dotsPerInch = kDpi;
@@ -100,7 +100,8 @@ class FormBoardTest : public ::testing::Test {
     if (spoil) spoil(scan);
     sheet_ = scan.convertToFormat(QImage::Format_RGB888);
     folder_.WriteSheet(sheet_);
-    folder_.WriteSettingsText(QStringLiteral("[student]\n") + ListLines(students) +
+    folder_.WriteSettingsText(QStringLiteral("[student]\n") +
+                              ListLines(listed > 0 ? listed : students) +
                               QStringLiteral("[xppath]\npathx=") + folder_.PhotoDir() +
                               QStringLiteral("\n[position]\nxhrightlenx=8\n"
                                              "[rotat]\nis3to4=0\n[compres]\ncomprerate=20\n"));
@@ -241,6 +242,48 @@ TEST_F(FormBoardTest, APageWhosePageCodeCannotBeReadSaysSoAndOffersNoPhoto) {
   EXPECT_EQ(session_.Notice(), U("读不出相片表格的页码，找不到框。"));
   EXPECT_FALSE(session_.ReadBoardLater(nullptr));
   EXPECT_EQ(session_.Notice(), U("读不出相片表格的页码，找不到框。"));
+}
+
+TEST_F(FormBoardTest, ABoxThatNamesNobodyWaitsForTheClerkWhoTypesItsNumber) {
+  // Printed for eight, read against a list of nine: the page's places no
+  // longer prove who is where, so the print over its code names nobody.
+  Start(8, 0, SixOfEight(), 1, nullptr, 9);
+  std::unique_ptr<SheetBoard> board = session_.OpenBoard();
+  ASSERT_TRUE(board);
+  ASSERT_EQ(board->Count(), 6u);
+  EXPECT_EQ(board->State(3), PhotoState::NeedsClerk);
+  EXPECT_EQ(board->StudentText(3), U("未配对"));
+  EXPECT_TRUE(board->Flags(3).contains(U("框上的号码读不出")));
+  EXPECT_EQ(board->State(0), PhotoState::PairedByForm);
+
+  // Nothing of it is written until the clerk says whose it is.
+  BoardSaveOutcome first;
+  board->Save(prompts_, nullptr, first);
+  EXPECT_EQ(first.savedNumbers.size(), 5);
+  EXPECT_FALSE(QFile::exists(folder_.PhotoDir() + U("20240005.jpg")));
+  // The list's new student is on no page of this form, but a box that names
+  // nobody leaves who is on the page unknown: nobody is said to be missing.
+  EXPECT_FALSE(board->Summary(first).contains(U("不在扫描的表格上")));
+
+  ASSERT_TRUE(board->PairWith(3, U("20240005")));
+  EXPECT_EQ(board->State(3), PhotoState::PairedByHand);
+  BoardSaveOutcome second;
+  board->Save(prompts_, nullptr, second);
+  EXPECT_EQ(second.savedNumbers, QStringList{U("20240005")});
+  EXPECT_EQ(ReadFileBytes(folder_.PhotoDir() + U("20240005.jpg")), board->Photo(3).jpeg);
+}
+
+TEST_F(FormBoardTest, APrintLeftOutIsNotWritten) {
+  Start(8, 0, SixOfEight(), 3);
+  std::unique_ptr<SheetBoard> board = session_.OpenBoard();
+  ASSERT_TRUE(board);
+  board->LeaveOut(1);
+  EXPECT_EQ(board->State(1), PhotoState::LeftOut);
+  BoardSaveOutcome outcome;
+  board->Save(prompts_, nullptr, outcome);
+  EXPECT_EQ(outcome.savedNumbers.size(), 5);
+  EXPECT_FALSE(outcome.savedNumbers.contains(U("20240002")));
+  EXPECT_FALSE(QFile::exists(folder_.PhotoDir() + U("20240002.jpg")));
 }
 
 TEST(FormBoardReadingTest, APageOfTheFormReadsNoLabelAndCountsOnlyItsHeadsAndFiles) {
