@@ -7,7 +7,8 @@
 # left as tempyy.bmp: Ctrl+Enter opens the board with no label read, Enter
 # saves each of the six under its own student, upright, told by its pixels
 # against the print glued for that student, and the two empty boxes save
-# nothing. Kept as board-form.png with ZUBRELT_SCREENSHOTS_DIR set.
+# nothing. Then the same at 150 dpi, grey, turned by 270 degrees. The first
+# board is kept as board-form.png with ZUBRELT_SCREENSHOTS_DIR set.
 source "$(dirname "$0")/lib.sh" "$@"
 [ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
 GLUE="$(dirname "$PHOTO_SHEETS")/zubrelt_glue_form_prints"
@@ -32,32 +33,50 @@ settings_before=$(file_state "$INI")
 export SOURCE_DATE_EPOCH=1800000000  # 2027-01-15
 "$PROG/zubrelt-pass" --settings "$INI" --form "$WORK_ROOT/form.pdf" >"$WORK_ROOT/form.txt" 2>&1 ||
   fail "zubrelt-pass --form: $(cat "$WORK_ROOT/form.txt")"
-pdftoppm -r 200 -png -singlefile "$WORK_ROOT/form.pdf" "$WORK_ROOT/page"
-mkdir "$WORK_ROOT/prints"
-# Box k is the k-th student of the sorted list, 2024000k.
-"$GLUE" "$WORK_ROOT/page.png" 200 "$SHEET" --turns 2 --prints "$WORK_ROOT/prints" \
-  1 2:1,-1,3 3:-1.5,0.5,-2 5:0.5,0,2:over 6:0,1.2,-4 8:-0.8,-1.5,1 \
-  >"$WORK_ROOT/glue.txt" 2>&1 || fail "gluing: $(cat "$WORK_ROOT/glue.txt")"
 glued=(1 2 3 5 6 8)
-expect=()
-for k in "${glued[@]}"; do expect+=("2024000$k=$WORK_ROOT/prints/print-$k.bmp"); done
 
-start_app
-wait_window '^Zubrelt$'
-key ctrl+Return
-wait_window '^整张纸的相片$'
-check "the board writes nothing while it is looked at" test -z "$(names_in "$PHOTOS")"
-sleep 0.5
-window_png board-form "$WIN_W_SEEN" "$WIN_H_SEEN"
-key Return
-photos_written() { [ "$(find "$PHOTOS" -name '*.jpg' | wc -l)" -ge 6 ]; }
-check "Enter saves the six glued prints" wait_until 20 photos_written
-sleep 0.3
-check "each under its own student, upright, and the empty boxes save nothing" \
-  oracle form-photos --folder "$PHOTOS" "${expect[@]}"
-key Escape
-wait_window '^Zubrelt$'
-key Escape
-check "Esc ends the tool" wait_app_exit 10
-check "with exit code 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
-check "the board wrote no setting" test "$(file_state "$INI")" = "$settings_before"
+# form_round DPI TURNS [--grey]: the form rendered at DPI, the prints glued
+# (box k is the k-th student of the sorted list, 2024000k), the page turned
+# by TURNS quarter turns as tempyy.bmp; Ctrl+Enter, Enter, and the photo
+# folder checked against the prints.
+form_round() {
+  local dpi=$1 turns=$2 grey=${3:-}
+  rm -rf "$WORK_ROOT/prints" "${PHOTOS:?}"/*
+  mkdir "$WORK_ROOT/prints"
+  pdftoppm -r "$dpi" -png -singlefile "$WORK_ROOT/form.pdf" "$WORK_ROOT/page"
+  # shellcheck disable=SC2086 # --grey or nothing
+  "$GLUE" "$WORK_ROOT/page.png" "$dpi" "$SHEET" --turns "$turns" $grey \
+    --prints "$WORK_ROOT/prints" \
+    1 2:1,-1,3 3:-1.5,0.5,-2 5:0.5,0,2:over 6:0,1.2,-4 8:-0.8,-1.5,1 \
+    >"$WORK_ROOT/glue.txt" 2>&1 || fail "gluing: $(cat "$WORK_ROOT/glue.txt")"
+  local expect=() k
+  for k in "${glued[@]}"; do expect+=("2024000$k=$WORK_ROOT/prints/print-$k.bmp"); done
+
+  start_app
+  wait_window '^Zubrelt$'
+  key ctrl+Return
+  wait_window '^整张纸的相片$'
+  check "the board writes nothing while it is looked at" test -z "$(names_in "$PHOTOS")"
+  if [ "$dpi" = 200 ]; then
+    sleep 0.5
+    window_png board-form "$WIN_W_SEEN" "$WIN_H_SEEN"
+  fi
+  key Return
+  photos_written() { [ "$(find "$PHOTOS" -name '*.jpg' | wc -l)" -ge 6 ]; }
+  check "Enter saves the six glued prints" wait_until 20 photos_written
+  sleep 0.3
+  # shellcheck disable=SC2086
+  check "each under its own student, upright, and the empty boxes save nothing" \
+    oracle form-photos $grey --folder "$PHOTOS" "${expect[@]}"
+  key Escape
+  wait_window '^Zubrelt$'
+  key Escape
+  check "Esc ends the tool" wait_app_exit 10
+  check "with exit code 0 (got $APP_STATUS)" test "$APP_STATUS" = 0
+  check "the board wrote no setting" test "$(file_state "$INI")" = "$settings_before"
+}
+
+note "200 dpi, colour, turned by 180 degrees"
+form_round 200 2
+note "150 dpi, grey, turned by 270 degrees"
+form_round 150 3 --grey

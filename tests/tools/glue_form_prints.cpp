@@ -147,9 +147,10 @@ FormPage LayoutOfPage(const QImage& page, double perMm) {
   return PageLayout(code->shape, code->boxes);
 }
 
-// A print no other print and no backdrop of the form looks like: its own
-// colour (never the tint's green), a dark block high on the left and a
-// light one low on the right, so that a photo turned over is told too.
+// A print no other print and no backdrop of the form looks like, in colour
+// and in grey: its own colour (never the tint's green), a dark block high
+// on the left in a place of its own and a light one low on the right, so
+// that a photo turned over is told too.
 QImage PrintOf(int box, const MmRect& place, double perMm) {
   static const QColor kBackdrops[] = {
       {220, 80, 80},   {240, 160, 60}, {230, 215, 80}, {90, 130, 230},  {170, 90, 210},
@@ -164,8 +165,10 @@ QImage PrintOf(int box, const MmRect& place, double perMm) {
   QPainter painter(&print);
   const double w = print.width();
   const double h = print.height();
-  painter.fillRect(QRectF(w * 0.2, h * 0.2, w * 0.35, h * 0.25), backdrop.darker(300));
-  painter.fillRect(QRectF(w * 0.5, h * 0.58, w * 0.3, h * 0.2), QColor(245, 240, 230));
+  const double across = 0.2 + 0.07 * ((box - 1) % 4);
+  const double down = 0.2 + 0.06 * ((box - 1) / 4 % 3);
+  painter.fillRect(QRectF(w * across, h * down, w * 0.25, h * 0.2), backdrop.darker(300));
+  painter.fillRect(QRectF(w * 0.5, h * 0.62, w * 0.3, h * 0.16), QColor(245, 240, 230));
   return print;
 }
 
