@@ -202,7 +202,8 @@ bool PhotoSession::ReadBoardLater(std::function<void()> finished) {
                      .ratio = HeldRatio(),
                      .quality = preview_.Quality(),
                      .rules = rules_,
-                     .form = std::nullopt};
+                     .form = std::nullopt,
+                     .formNumbers = FormNumbers(startup_)};
   found_.Collect();
   // The search still under way: the reading waits for it on its own
   // thread, and the window paints on meanwhile.
@@ -272,8 +273,7 @@ std::unique_ptr<SheetBoard> PhotoSession::TakeBoard() {
     return students_.HasPhoto(entry);
   };
   if (read->form) {
-    return std::make_unique<SheetBoard>(std::move(read->photos),
-                                        FormSheetOf(*read->form, FormNumbers(startup_)), startup_,
+    return std::make_unique<SheetBoard>(std::move(read->photos), std::move(*read->form), startup_,
                                         rules_, std::move(hasPhoto));
   }
   return std::make_unique<SheetBoard>(std::move(read->photos), read->labels, startup_, rules_,

@@ -60,7 +60,7 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
   if (cancelled.load()) return std::nullopt;
   BoardRead read;
   if (source.form) {
-    read.form = source.form;
+    read.form = FormSheetOf(*source.form, source.formNumbers);
   } else {
     read.labels = ReadLabelsWithModule(source.sheet, source.photos, source.alphabet);
     done += static_cast<int>(count);

@@ -14,6 +14,7 @@
 #include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
 #include "platform/background_job.h"
+#include "session/board/form_sheet.h"
 #include "session/board/sheet_board.h"
 #include "session/cut/cut_steps.h"
 #include "session/form/form_reading.h"
@@ -41,15 +42,18 @@ struct BoardSource {
   // The sheet read as a page of the class form (SheetPhotos::Form), whose
   // prints `photos` are: its boxes pair them, so no label is read.
   std::optional<FormScanRead> form;
+  // Today's list as the form numbers it (FormStudentsOf), for pairing the
+  // page's boxes.
+  QList<QByteArray> formNumbers;
 };
 
-// What the board is built from: a label read for each photo (none on a
-// page of the form, which comes back as it went), and each photo as the
-// board shows it, its head measured and its label's strip cut.
+// What the board is built from: a label read for each photo, or on a page
+// of the form its prints paired by their boxes (FormSheetOf); and each
+// photo as the board shows it, its head measured and its label's strip cut.
 struct BoardRead {
   std::vector<LabelRead> labels;
   std::vector<BoardPhoto> photos;
-  std::optional<FormScanRead> form;
+  std::optional<FormSheet> form;
 };
 
 struct BoardReadProgress {

@@ -89,7 +89,8 @@ class BoardReadingTest : public ::testing::Test {
                        .ratio = std::nullopt,
                        .quality = 80,
                        .rules = PhotoRules{},
-                       .form = std::nullopt};
+                       .form = std::nullopt,
+                       .formNumbers = {}};
     return source;
   }
 

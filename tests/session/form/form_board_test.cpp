@@ -296,7 +296,7 @@ TEST(FormBoardReadingTest, APageOfTheFormReadsNoLabelAndCountsOnlyItsHeadsAndFil
   EXPECT_EQ(BoardReading::StepsOf(source), 3);
   const std::atomic<bool> never = false;
   std::atomic<int> done = 0;
-  // No label reader is linked here: a read that asked for one would throw.
+  // No step counted for labels, and none come back: the boxes pair.
   const std::optional<BoardRead> read = BoardReading::Read(source, never, done);
   ASSERT_TRUE(read.has_value());
   EXPECT_TRUE(read->labels.empty());

@@ -8,6 +8,7 @@
 
 #include "modules/form/form_codes.h"
 #include "modules/form/form_page.h"
+#include "modules/label_reader/label_reader.h"
 #include "session/board/sheet_board.h"
 #include "session/loaders/form_module.h"
 #include "session/loaders/label_reader_module.h"
@@ -111,8 +112,9 @@ TEST(FormSearchUnchangedTest, ASheetThatIsNoFormIsSearchedAndBoardedAsWithoutThe
   // No codes linked, and no module beside the tests: no sheet is a form.
   UseLinkedFormCodes({nullptr, nullptr, nullptr});
   const SessionSeen without = SessionOn(sheet);
+  // As the tests' main links them.
   UseLinkedFormCodes({&EncodeCode, &DecodeCode, &ReadFormPage});
-  UseLinkedLabelReader(nullptr);
+  UseLinkedLabelReader(&ReadLabels);
 
   EXPECT_FALSE(withForm.form);
   EXPECT_FALSE(without.form);
