@@ -10,9 +10,30 @@
 #include "session/board/board_reading.h"
 #include "session/board/sheet_board.h"
 #include "session/board/sheet_pairing.h"
+#include "session/form/form_plan.h"
 #include "session/found/placed_cut.h"
 
 namespace zubrelt {
+
+namespace {
+
+// What the clerk is told of a sheet that gives no photo to take.
+QString NoPhotoNotice(const SheetPhotos& found) {
+  // Its boxes are laid out from the page code alone: nothing to look in.
+  if (found.FormWithoutBoxes()) return QStringLiteral("读不出相片表格的页码，找不到框。");
+  return QStringLiteral("在扫描的纸上没有找到相片。");
+}
+
+// Today's list as the form numbers it, for pairing a page's boxes.
+QList<QByteArray> FormNumbers(const StartupSettings& settings) {
+  QList<QByteArray> numbers;
+  for (const FormStudent& student : FormStudentsOf(settings.students, settings.numberLength)) {
+    numbers << student.number;
+  }
+  return numbers;
+}
+
+}  // namespace
 
 void PhotoSession::NoteShortcutUsed() { fastPathUsed_ = true; }
 
@@ -153,7 +174,7 @@ void PhotoSession::TakeFoundPhoto(int step) {
   if (drag_.Active() || sheet_.isNull()) return;
   const std::optional<std::size_t> index = found_.Step(sheet_, step);
   if (!index) {
-    notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
+    notice_ = NoPhotoNotice(found_);
     return;
   }
   const FoundPhotoCut placed = PlacedCutOfFoundPhoto(
@@ -174,18 +195,29 @@ bool PhotoSession::ReadBoardLater(std::function<void()> finished) {
   }
   found_.Reveal();
   if (drag_.Active() || sheet_.isNull()) return false;
-  const std::vector<FoundPhoto>& photos = found_.All(sheet_);
-  if (photos.empty()) {
-    notice_ = QStringLiteral("在扫描的纸上没有找到相片。");
-    return false;
-  }
   BoardSource source{.sheet = sheet_,
-                     .photos = photos,
+                     .photos = {},
                      .heads = {},
                      .alphabet = NumberAlphabet(startup_.students, startup_.numberLength),
                      .ratio = HeldRatio(),
                      .quality = preview_.Quality(),
-                     .rules = rules_};
+                     .rules = rules_,
+                     .form = std::nullopt,
+                     .formNumbers = FormNumbers(startup_)};
+  found_.Collect();
+  // The search still under way: the reading waits for it on its own
+  // thread, and the window paints on meanwhile.
+  if (!found_.List() && found_.Searching()) {
+    board_->StartWhenFound(found_.Searched(), std::move(source), std::move(finished));
+    return true;
+  }
+  const std::vector<FoundPhoto>& photos = found_.All(sheet_);
+  if (photos.empty()) {
+    notice_ = NoPhotoNotice(found_);
+    return false;
+  }
+  source.photos = photos;
+  source.form = found_.Form();
   for (std::size_t i = 0; i < photos.size(); ++i) {
     source.heads.push_back(found_.HeadMeasured(i)
                                ? BoardSource::KnownHead{true, found_.HeadOf(i, sheet_)}
@@ -213,8 +245,23 @@ void PhotoSession::FinishBoardRead() {
 }
 
 std::unique_ptr<SheetBoard> PhotoSession::TakeBoard() {
-  std::optional<BoardRead> read = board_->Take();
+  std::optional<BoardRead> read;
+  try {
+    read = board_->Take();
+  } catch (const std::exception&) {
+    // A search the read waited for failed: the next press searches again.
+    found_.FinishSearch();
+    found_.DropFailedSearch();
+    throw;
+  }
   if (!read) return nullptr;
+  // A read that waited for the search: its photos are the list's now.
+  found_.FinishSearch();
+  found_.Collect();
+  if (read->photos.empty()) {
+    notice_ = NoPhotoNotice(found_);
+    return nullptr;
+  }
   // Measured as HeadOf measures, so Ctrl+N on these photos measures no more.
   const std::optional<std::vector<FoundPhoto>>& listed = found_.List();
   if (listed && listed->size() == read->photos.size()) {
@@ -222,9 +269,15 @@ std::unique_ptr<SheetBoard> PhotoSession::TakeBoard() {
       if (!found_.HeadMeasured(i)) found_.KeepHead(i, read->photos[i].head);
     }
   }
-  return std::make_unique<SheetBoard>(
-      std::move(read->photos), read->labels, startup_, rules_,
-      [this](const QByteArray& entry) { return students_.HasPhoto(entry); });
+  SheetBoard::HasPhoto hasPhoto = [this](const QByteArray& entry) {
+    return students_.HasPhoto(entry);
+  };
+  if (read->form) {
+    return std::make_unique<SheetBoard>(std::move(read->photos), std::move(*read->form), startup_,
+                                        rules_, std::move(hasPhoto));
+  }
+  return std::make_unique<SheetBoard>(std::move(read->photos), read->labels, startup_, rules_,
+                                      std::move(hasPhoto));
 }
 
 std::unique_ptr<SheetBoard> PhotoSession::OpenBoard() {

@@ -128,15 +128,13 @@ void BoardWindow::BuildControls() {
 }
 
 void BoardWindow::FillList() {
-  std::vector<FoundPhoto> found;
   for (std::size_t i = 0; i < board_.Count(); ++i) {
     const QByteArray& jpeg = board_.Photo(i).jpeg;
     pictures_.push_back(jpeg.isEmpty() ? QImage() : DecodeJpeg(jpeg));
-    found.push_back(board_.Photo(i).found);
     new QListWidgetItem(photoList);
     ShowPhoto(i);
   }
-  grid_ = GridOf(found);
+  grid_ = board_.Grid();
   photoList->setCurrentRow(
       static_cast<int>(NextNeedingClerk(StatesOf(board_), std::nullopt).value_or(0)));
 }

@@ -331,7 +331,11 @@ void CropWindow::OnBoardRead() {
   if (shown && isVisible()) activateWindow();
   std::unique_ptr<SheetBoard> board;
   Guard([&] { board = session_.TakeBoard(); });
-  if (!board) return;
+  if (!board) {
+    // A read that waited for the search may have found no photo to say so of.
+    ShowFastPath();
+    return;
+  }
   UseQtChinese();
   // The board's own handlers catch what a save throws; the guard is for what
   // its making or its running might let out all the same.

@@ -857,9 +857,64 @@ def cmd_paired_photos(args):
         failures += 0 if right else 1
     return 1 if failures else 0
 
+def cell_means(rgb, cols=6, rows=8, grey=False):
+    """The picture's middle half each way as rows x cols cells, each its
+    mean colour (or grey): a cut of a print and the print itself give alike,
+    at any scale and a few pixels off."""
+    import numpy
+    if grey:
+        # As a grey scan makes its grey (Qt's qGray).
+        rgb = (rgb * numpy.array([11, 16, 5]) / 32).sum(axis=2, keepdims=True)
+    h, w = rgb.shape[:2]
+    part = rgb[h // 4:h - h // 4, w // 4:w - w // 4]
+    ys = numpy.linspace(0, part.shape[0], rows + 1).astype(int)
+    xs = numpy.linspace(0, part.shape[1], cols + 1).astype(int)
+    return numpy.array([[part[ys[i]:ys[i + 1], xs[j]:xs[j + 1]].mean(axis=(0, 1))
+                         for j in range(cols)] for i in range(rows)])
+
+
+def cmd_form_photos(args):
+    """The photo folder holds a file for each NUMBER=PRINT given and no other,
+    and each file holds its print upright: its middle fits that print at
+    least twice as well as any other print given, or the same print turned
+    over (mean absolute difference of the cells' colours, or greys for a
+    grey scan)."""
+    expected = dict(pair.split("=", 1) for pair in args.expect)
+    prints = {number: cell_means(as_array(read_picture(path)), grey=args.grey)
+              for number, path in expected.items()}
+    failures = 0
+    names = sorted(n for n in os.listdir(args.folder))
+    wanted = sorted(number + ".jpg" for number in expected)
+    if names != wanted:
+        print(f"    files {names}, wanted {wanted}")
+        failures += 1
+    for number in sorted(expected):
+        path = os.path.join(args.folder, number + ".jpg")
+        if not os.path.exists(path):
+            continue
+        photo = cell_means(as_array(read_picture(path)), grey=args.grey)
+        cost = float(abs(photo - prints[number]).mean())
+        turned = float(abs(photo - prints[number][::-1, ::-1]).mean())
+        others = [(float(abs(photo - cells).mean()), other)
+                  for other, cells in prints.items() if other != number]
+        rival, who = min(others + [(turned, number + " turned over")])
+        right = 2 * cost < rival
+        print(f"    {number}.jpg: fits its print by {cost:.1f}, the next best ({who}) by "
+              f"{rival:.1f}" + ("" if right else "  <- WRONG"))
+        failures += 0 if right else 1
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     sub = parser.add_subparsers(dest="command", required=True)
+
+    p = sub.add_parser("form-photos", help="each photo file holds the print glued for its "
+                       "student on the class form, upright, told by its pixels")
+    p.add_argument("--folder", required=True)
+    p.add_argument("--grey", action="store_true", help="the scan was grey: compare greys")
+    p.add_argument("expect", nargs="+", metavar="NUMBER=PRINT")
+    p.set_defaults(run=cmd_form_photos)
 
     p = sub.add_parser("paired-photos", help="each photo file holds the photo its label names, "
                        "told by its pixels")

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include <QRect>
+#include <QTransform>
 
+#include "session/form/form_number.h"
 #include "session/found/sheet_photos.h"
 #include "session/loaders/label_reader_module.h"
 
@@ -18,12 +20,34 @@ QImage SheetPart(const QImage& sheet, const PixelRect& strip) {
   return part.isEmpty() ? QImage() : sheet.copy(part);
 }
 
+// What is printed under each print's box of a page of the form, the number
+// and the name, upright as the page reads: the clerk checks the pairing
+// against it as against a label. One a print, in PrintsOnPage's order.
+std::vector<QImage> BoxTextsOf(const QImage& sheet, const FormScanRead& form) {
+  std::vector<QImage> texts;
+  if (!form.pageCode) return texts;
+  const FormPage page = PageLayout(form.pageCode->shape, form.pageCode->boxes);
+  for (std::size_t b = 0; b < form.boxes.size() && b < page.boxes.size(); ++b) {
+    if (!form.boxes[b].print) continue;
+    const FormBox& box = page.boxes[b];
+    const QRectF text(box.numberLine.left - 1, box.numberLine.top - 0.5,
+                      box.codeCell.left - box.numberLine.left + 1,
+                      box.nameLine.Bottom() - box.numberLine.top + 1);
+    const QRect part = form.toScan.mapRect(text).toAlignedRect().intersected(sheet.rect());
+    texts.push_back(part.isEmpty() ? QImage()
+                                   : sheet.copy(part).transformed(
+                                         QTransform().rotate(-90.0 * form.quarterTurns)));
+  }
+  return texts;
+}
+
 }  // namespace
 
 BoardReading::~BoardReading() { Cancel(); }
 
 int BoardReading::StepsOf(const BoardSource& source) {
-  int steps = 2 * static_cast<int>(source.photos.size());
+  const int labels = source.form ? 0 : static_cast<int>(source.photos.size());
+  int steps = labels + static_cast<int>(source.photos.size());
   for (const BoardSource::KnownHead& head : source.heads) steps += head.measured ? 0 : 1;
   return steps;
 }
@@ -35,8 +59,17 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
                                             std::atomic<int>& done) {
   const std::size_t count = source.photos.size();
   if (cancelled.load()) return std::nullopt;
-  BoardRead read{ReadLabelsWithModule(source.sheet, source.photos, source.alphabet), {}};
-  done += static_cast<int>(count);
+  BoardRead read;
+  if (source.form) {
+    // A box whose code is lost on a page of another list is read by the
+    // number printed under it; on a page as printed nothing is read.
+    FormScanRead page = *source.form;
+    ReadPrintedNumbers(source.sheet, page, source.formNumbers, &ReadLabelsWithModule);
+    read.form = FormSheetOf(page, source.formNumbers);
+  } else {
+    read.labels = ReadLabelsWithModule(source.sheet, source.photos, source.alphabet);
+    done += static_cast<int>(count);
+  }
   std::vector<std::optional<HeadMeasure>> heads(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (cancelled.load()) return std::nullopt;
@@ -49,6 +82,8 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
       ++done;
     }
   }
+  const std::vector<QImage> boxTexts =
+      source.form ? BoxTextsOf(source.sheet, *source.form) : std::vector<QImage>();
   read.photos.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (cancelled.load()) return std::nullopt;
@@ -56,6 +91,8 @@ std::optional<BoardRead> BoardReading::Read(const BoardSource& source,
                                        source.quality, source.rules));
     if (i < read.labels.size()) {
       read.photos.back().labelStrip = SheetPart(source.sheet, read.labels[i].strip);
+    } else if (i < boxTexts.size()) {
+      read.photos.back().labelStrip = boxTexts[i];
     }
     ++done;
   }
@@ -73,13 +110,34 @@ void BoardReading::Start(BoardSource source, std::function<void()> finished) {
       std::move(finished));
 }
 
+void BoardReading::StartWhenFound(std::shared_future<SheetPhotos::Found> searched,
+                                  BoardSource source, std::function<void()> finished) {
+  if (job_) return;
+  shared_ = std::make_shared<Shared>();
+  job_ = std::make_unique<BackgroundJob<std::optional<BoardRead>>>(
+      [searched = std::move(searched), source = std::move(source),
+       shared = shared_]() mutable -> std::optional<BoardRead> {
+        const SheetPhotos::Found& found = searched.get();
+        source.photos = found.photos;
+        source.form = found.form;
+        source.heads.clear();
+        for (const SheetPhotos::Head& head : found.heads) {
+          source.heads.push_back({head.measured, head.head});
+        }
+        shared->total = StepsOf(source);
+        if (source.photos.empty()) return BoardRead{};
+        return Read(source, shared->cancelled, shared->done);
+      },
+      std::move(finished));
+}
+
 void BoardReading::Cancel() noexcept {
   if (shared_) shared_->cancelled.store(true);
 }
 
 BoardReadProgress BoardReading::Progress() const noexcept {
   if (!shared_) return {};
-  return {shared_->done.load(), shared_->total};
+  return {shared_->done.load(), shared_->total.load()};
 }
 
 std::optional<BoardRead> BoardReading::Take() {

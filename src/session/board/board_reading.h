@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,8 +14,11 @@
 #include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
 #include "platform/background_job.h"
+#include "session/board/form_sheet.h"
 #include "session/board/sheet_board.h"
 #include "session/cut/cut_steps.h"
+#include "session/form/form_reading.h"
+#include "session/found/sheet_photos.h"
 #include "session/rules/photo_rules.h"
 
 namespace zubrelt {
@@ -35,13 +39,21 @@ struct BoardSource {
   std::optional<LockRatio> ratio;
   int quality = 0;
   PhotoRules rules;
+  // The sheet read as a page of the class form (SheetPhotos::Form), whose
+  // prints `photos` are: its boxes pair them, so no label is read.
+  std::optional<FormScanRead> form;
+  // Today's list as the form numbers it (FormStudentsOf), for pairing the
+  // page's boxes.
+  QList<QByteArray> formNumbers;
 };
 
-// What the board is built from: a label read for each photo, and each photo
-// as the board shows it, its head measured and its label's strip cut.
+// What the board is built from: a label read for each photo, or on a page
+// of the form its prints paired by their boxes (FormSheetOf); and each
+// photo as the board shows it, its head measured and its label's strip cut.
 struct BoardRead {
   std::vector<LabelRead> labels;
   std::vector<BoardPhoto> photos;
+  std::optional<FormSheet> form;
 };
 
 struct BoardReadProgress {
@@ -63,14 +75,21 @@ class BoardReading {
   // Starts reading; `finished`, when given, runs on the reading's thread once
   // it is over, cancelled or not. Nothing while a read is under way.
   void Start(BoardSource source, std::function<void()> finished);
+  // The same for the photos a search under way will find: the reading waits
+  // for them on its own thread, takes them, their heads and the page of the
+  // form into `source`, and reads on. A sheet with no photo reads to a board
+  // of none; the search's error is the read's.
+  void StartWhenFound(std::shared_future<SheetPhotos::Found> searched, BoardSource source,
+                      std::function<void()> finished);
   // From Start until Take.
   bool Underway() const noexcept { return job_ != nullptr; }
   // Asks the read under way to stop: it checks before the labels are read,
   // after, and before each photo's head and file.
   void Cancel() noexcept;
   bool Cancelled() const noexcept { return shared_ && shared_->cancelled.load(); }
-  // Steps done of all: the labels count one a photo, then each head
-  // measured and each file made.
+  // Steps done of all: the labels count one a photo (none on a page of the
+  // form), then each head measured and each file made; none of none while
+  // the photos are still being looked for.
   BoardReadProgress Progress() const noexcept;
   // Waits for the read to end and gives what it read, nothing when it was
   // cancelled; rethrows the error it met (the reader not loaded).
@@ -88,7 +107,7 @@ class BoardReading {
   struct Shared {
     std::atomic<bool> cancelled = false;
     std::atomic<int> done = 0;
-    int total = 0;
+    std::atomic<int> total = 0;
   };
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<BackgroundJob<std::optional<BoardRead>>> job_;

@@ -97,6 +97,21 @@ SheetBoard::SheetBoard(std::vector<BoardPhoto> photos, const std::vector<LabelRe
       photos_(std::move(photos)),
       pairing_(labels, settings.students, settings.numberLength, hasPhoto_, kConfidentLabel) {}
 
+SheetBoard::SheetBoard(std::vector<BoardPhoto> photos, FormSheet form,
+                       const StartupSettings& settings, const PhotoRules& rules, HasPhoto hasPhoto)
+    : settings_(settings),
+      rules_(rules),
+      hasPhoto_(std::move(hasPhoto)),
+      photos_(std::move(photos)),
+      pairing_(form.pairings, settings.students, settings.numberLength, hasPhoto_),
+      form_(std::move(form)) {}
+
+// The finder's doubt that a print is a photo; a print in a box of the form
+// is one by the form's making.
+bool SheetBoard::DoubtedFind(std::size_t i) const {
+  return !form_ && photos_[i].found.Certainty == Certainty::Uncertain;
+}
+
 QByteArray SheetBoard::EntryOf(std::size_t i) const {
   const PhotoPairing& pairing = Pairing(i);
   return pairing.student ? settings_.students[*pairing.student] : QByteArray();
@@ -139,8 +154,9 @@ QStringList SheetBoard::Flags(std::size_t i) const {
                  QStringLiteral("（%1）").arg(KilobyteText(photo.jpeg.size()));
   }
   if (photo.touchesEdge) texts << QStringLiteral("碰到纸边");
-  if (photo.found.Certainty == Certainty::Uncertain)
-    texts << WriteReasonText(WriteReason::UncertainFind);
+  if (DoubtedFind(i)) texts << WriteReasonText(WriteReason::UncertainFind);
+  // Over its code, most often: its hidden side was placed by the print's size.
+  if (form_ && photo.found.Certainty == Certainty::Uncertain) texts << QStringLiteral("相片超出框");
   if (const auto head = HeadReasonOf(HeadFactsOf(photo, rules_))) texts << WriteReasonText(*head);
   if (photo.backdrop && photo.backdrop->verdict == BackdropVerdict::Outside) {
     texts << WriteReasonText(WriteReason::BackdropOutsideRule) +
@@ -218,7 +234,7 @@ std::vector<SheetBoard::Write> SheetBoard::ToWrite() const {
     const QByteArray number = StudentNumberOf(pair.entry, settings_.numberLength);
     write.facts = {
         .number = number,
-        .uncertainFind = photos_[i].found.Certainty == Certainty::Uncertain,
+        .uncertainFind = DoubtedFind(i),
         .labelUnreadable = flags.labelUnreadable,
         .labelNotInList = flags.labelNotInList,
         .labelFitsSeveral = flags.labelFitsSeveral,
@@ -336,6 +352,7 @@ QString SheetBoard::Summary(const BoardSaveOutcome& outcome) const {
   } else if (savedCount == 0) {
     text = QStringLiteral("没有存盘。");
   }
+  text += FormSummary();
   QStringList without;
   for (const QByteArray& entry : settings_.students) {
     if (!hasPhoto_(entry)) without << StudentLine(entry, settings_.numberLength);
@@ -344,6 +361,46 @@ QString SheetBoard::Summary(const BoardSaveOutcome& outcome) const {
       without.isEmpty()
           ? QStringLiteral("名单中的学生都已有相片。")
           : QStringLiteral("名单中还没有相片的学生：%1。").arg(without.join(QStringLiteral("、")));
+  return text;
+}
+
+SheetGrid SheetBoard::Grid() const {
+  if (!form_ || form_->columns < 1) {
+    std::vector<FoundPhoto> found;
+    for (const BoardPhoto& photo : photos_) found.push_back(photo.found);
+    return GridOf(found);
+  }
+  const int columns = form_->columns;
+  SheetGrid grid{(form_->boxes + columns - 1) / columns, columns, {}};
+  for (const FormPrintPairing& print : form_->pairings) {
+    const int box = static_cast<int>(print.box);
+    grid.places.push_back({box / columns, box % columns});
+  }
+  return grid;
+}
+
+// Whose box held no print, and who of the list is on no page of the scan:
+// two different errands for the clerk (a print to glue, a page to scan).
+QString SheetBoard::FormSummary() const {
+  if (!form_) return {};
+  const auto linesOf = [&](const auto& wanted) {
+    QStringList lines;
+    for (const QByteArray& entry : settings_.students) {
+      if (wanted(StudentNumberOf(entry, settings_.numberLength))) {
+        lines << StudentLine(entry, settings_.numberLength);
+      }
+    }
+    return lines.join(QStringLiteral("、"));
+  };
+  QString text;
+  const QString empty =
+      linesOf([&](const QByteArray& number) { return form_->emptyBoxes.contains(number); });
+  if (!empty.isEmpty()) text += QStringLiteral("框里没有相片的学生：%1。").arg(empty);
+  if (form_->onPage) {
+    const QString missing =
+        linesOf([&](const QByteArray& number) { return !form_->onPage->contains(number); });
+    if (!missing.isEmpty()) text += QStringLiteral("不在扫描的表格上的学生：%1。").arg(missing);
+  }
   return text;
 }
 

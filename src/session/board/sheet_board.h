@@ -14,7 +14,9 @@
 #include "imaging/contracts/label_read.h"
 #include "imaging/found_photo.h"
 #include "session/board/board_writing.h"
+#include "session/board/form_sheet.h"
 #include "session/board/photo_state.h"
+#include "session/board/sheet_grid.h"
 #include "session/board/sheet_pairing.h"
 #include "session/cut/cut_steps.h"
 #include "session/rules/backdrop_rule.h"
@@ -42,7 +44,9 @@ struct BoardPhoto {
   std::optional<BackdropJudgement> backdrop;
   bool saved = false;  // written by a save of this board
   // The sheet's pixels the label was read from (LabelRead::strip), for the
-  // clerk to read beside what was read; null when no label was found.
+  // clerk to read beside what was read; null when no label was found. On a
+  // page of the form, the number and name printed under the print's box,
+  // upright.
   QImage labelStrip;
 };
 
@@ -80,6 +84,12 @@ class SheetBoard {
   // `photos` in reading order (BoardPhotoOf each) with one label read each.
   SheetBoard(std::vector<BoardPhoto> photos, const std::vector<LabelRead>& labels,
              const StartupSettings& settings, const PhotoRules& rules, HasPhoto hasPhoto);
+  // A page of the class form: `photos` its prints in the boxes' order, each
+  // paired by its box (FormSheetOf), no label read. A print in its box is a
+  // photo by the form's making, so the finder's doubt is none of a save's
+  // reasons; one that runs out of its box says so in its flags.
+  SheetBoard(std::vector<BoardPhoto> photos, FormSheet form, const StartupSettings& settings,
+             const PhotoRules& rules, HasPhoto hasPhoto);
 
   std::size_t Count() const { return photos_.size(); }
   const BoardPhoto& Photo(std::size_t i) const { return photos_[i]; }
@@ -131,8 +141,16 @@ class SheetBoard {
   // painting: `progress(done, total)` before each write and after the last.
   void Save(Prompts& prompts, const std::function<void(int, int)>& progress,
             BoardSaveOutcome& outcome);
-  // After a save: what it wrote, and who of the list still has no photo.
+  // After a save: what it wrote, and who of the list still has no photo;
+  // on a page of the form also whose box holds no print, and who of the list
+  // is on no page of the scan.
   QString Summary(const BoardSaveOutcome& outcome) const;
+  // Where the board lays each photo out: as the sheet has the photos
+  // (GridOf), or on a page of the form where its box lies, an empty box
+  // leaving its place empty.
+  SheetGrid Grid() const;
+  // Whether the board is of a page of the class form.
+  bool OfForm() const { return form_.has_value(); }
 
  private:
   struct Write;
@@ -141,6 +159,8 @@ class SheetBoard {
                    const QString& question) const;
   QByteArray EntryOf(std::size_t i) const;
   QByteArray NumberOf(std::size_t i) const;
+  bool DoubtedFind(std::size_t i) const;
+  QString FormSummary() const;
   void TakeIn(const BoardSavePlan& plan, const BoardWritten& written, BoardSaveOutcome& outcome);
 
   const StartupSettings& settings_;
@@ -148,6 +168,7 @@ class SheetBoard {
   HasPhoto hasPhoto_;
   std::vector<BoardPhoto> photos_;
   SheetPairing pairing_;
+  std::optional<FormSheet> form_;
   BoardWriting writing_;
 };
 

@@ -106,7 +106,7 @@ std::optional<QByteArray> ReadPrintedNumber(const QImage& scan, const FormScanRe
 
 void ReadPrintedNumbers(const QImage& scan, FormScanRead& page, const QList<QByteArray>& numbers,
                         const LabelsReader& read) {
-  if (!page.pageCode || PlacesTrusted(page, numbers)) return;
+  if (!page.pageCode || TrustedPlaces(page, numbers)) return;
   for (std::size_t b = 0; b < page.boxes.size(); ++b) {
     FormBoxFound& box = page.boxes[b];
     if (box.print && CodeSaysNothing(box)) {

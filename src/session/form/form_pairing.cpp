@@ -6,17 +6,6 @@ namespace zubrelt {
 
 namespace {
 
-// The numbers of today's page the scanned page's code says it is, when its
-// digest and box count prove it holds them in that order.
-std::optional<QList<QByteArray>> TrustedPlaces(const FormScanRead& page,
-                                               const QList<QByteArray>& numbers) {
-  if (!page.pageCode) return std::nullopt;
-  const PageCode& code = *page.pageCode;
-  const QList<QByteArray> today = TodaysPage(numbers, code.shape, code.page);
-  if (today.size() != code.boxes || PageDigest(today) != code.digest) return std::nullopt;
-  return today;
-}
-
 FormPrintPairing PairBox(const FormBoxFound& box, const std::optional<QList<QByteArray>>& places,
                          std::size_t index, const QList<QByteArray>& numbers) {
   FormPrintPairing pairing;
@@ -56,8 +45,13 @@ QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& 
   return numbers.mid(first, perPage);
 }
 
-bool PlacesTrusted(const FormScanRead& page, const QList<QByteArray>& numbers) {
-  return TrustedPlaces(page, numbers).has_value();
+std::optional<QList<QByteArray>> TrustedPlaces(const FormScanRead& page,
+                                               const QList<QByteArray>& numbers) {
+  if (!page.pageCode) return std::nullopt;
+  const PageCode& code = *page.pageCode;
+  const QList<QByteArray> today = TodaysPage(numbers, code.shape, code.page);
+  if (today.size() != code.boxes || PageDigest(today) != code.digest) return std::nullopt;
+  return today;
 }
 
 bool CodeSaysNothing(const FormBoxFound& box) {

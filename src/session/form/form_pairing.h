@@ -59,10 +59,11 @@ struct FormPrintPairing {
 QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& shape,
                              std::int32_t page);
 
-// Whether the page's code proves that it holds today's list for that page
-// in today's order (its digest and box count), so a box's place names its
-// student.
-bool PlacesTrusted(const FormScanRead& page, const QList<QByteArray>& numbers);
+// Today's students of the page, in its boxes' order, when its code proves
+// that it holds today's list for that page in that order (its digest and
+// box count), so a box's place names its student; nothing otherwise.
+std::optional<QList<QByteArray>> TrustedPlaces(const FormScanRead& page,
+                                               const QList<QByteArray>& numbers);
 
 // Whether a box's code names nobody: unread, or no payload of a box.
 bool CodeSaysNothing(const FormBoxFound& box);

@@ -19,7 +19,11 @@ std::optional<HeadMeasure> MeasureHead(const FoundPhoto& photo, const QImage& sh
 std::function<SheetPhotos::Found()> SheetPhotos::SearchOf(const QImage& sheet) {
   // The sheet is shared, not copied, and never written while the search reads it.
   return [sheet] {
-    Found found{FindPhotosWithModule(sheet), {}};
+    // A page of the form says where its prints are; any other sheet, or
+    // every sheet when the form module is missing, is searched as ever.
+    Found found;
+    found.form = ReadFormPageIfAny(sheet);
+    found.photos = found.form ? PrintsOnPage(*found.form) : FindPhotosWithModule(sheet);
     found.heads.resize(found.photos.size());
     try {
       for (std::size_t i = 0; i < found.photos.size(); ++i) {
@@ -36,18 +40,40 @@ std::function<SheetPhotos::Found()> SheetPhotos::SearchOf(const QImage& sheet) {
 void SheetPhotos::Keep(Found found) {
   Set(std::move(found.photos));
   heads_ = std::move(found.heads);
+  form_ = std::move(found.form);
 }
 
 void SheetPhotos::Forget() {
   search_.reset();
+  searched_ = {};
   found_.reset();
   heads_.clear();
+  form_.reset();
   taken_.reset();
 }
 
 void SheetPhotos::SearchLater(const QImage& sheet, std::function<void()> finished) {
   if (search_ || found_ || sheet.isNull()) return;
-  search_ = std::make_unique<Search>(SearchOf(sheet), std::move(finished));
+  // What the search finds is also told to whoever waits for it elsewhere,
+  // before its `finished` runs.
+  auto told = std::make_shared<std::promise<Found>>();
+  searched_ = told->get_future().share();
+  search_ = std::make_unique<Search>(
+      [search = SearchOf(sheet), told] {
+        try {
+          Found found = search();
+          told->set_value(found);
+          return found;
+        } catch (...) {
+          told->set_exception(std::current_exception());
+          throw;
+        }
+      },
+      std::move(finished));
+}
+
+void SheetPhotos::DropFailedSearch() {
+  if (search_ && search_->Failed()) search_.reset();
 }
 
 void SheetPhotos::Collect() {
@@ -63,6 +89,7 @@ void SheetPhotos::FinishSearch() {
 void SheetPhotos::Set(std::vector<FoundPhoto> photos) {
   found_ = std::move(photos);
   heads_.assign(found_->size(), Head{});
+  form_.reset();
   taken_.reset();
 }
 

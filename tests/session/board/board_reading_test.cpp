@@ -1,8 +1,11 @@
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QString>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/photo_finder/head_finder.h"
+#include "modules/photo_finder/photo_finder.h"
 #include "platform/error.h"
 #include "session/board/board_reading.h"
 #include "session/board/sheet_board.h"
@@ -84,7 +88,9 @@ class BoardReadingTest : public ::testing::Test {
                        .alphabet = QStringLiteral("0123456789"),
                        .ratio = std::nullopt,
                        .quality = 80,
-                       .rules = PhotoRules{}};
+                       .rules = PhotoRules{},
+                       .form = std::nullopt,
+                       .formNumbers = {}};
     return source;
   }
 
@@ -248,6 +254,113 @@ TEST_F(SessionBoardReadTest, AFailedReadThrowsItsErrorOnceUnlessCancelled) {
   ASSERT_TRUE(session_.ReadBoardLater(nullptr));
   session_.CancelBoardRead();
   EXPECT_NO_THROW(EXPECT_FALSE(session_.TakeBoard()));
+}
+
+// A finder the test holds until it lets go, so that a search is under way
+// when the clerk presses Ctrl+Enter.
+std::shared_future<void> finderHeld;
+std::vector<FoundPhoto> heldPhotos;
+std::atomic<int> finderCalls = 0;
+bool finderFails = false;
+
+std::vector<FoundPhoto> HeldFinder(const QImage&) {
+  finderHeld.wait();
+  ++finderCalls;
+  if (finderFails) throw Error(QStringLiteral("不能载入 finder"));
+  return heldPhotos;
+}
+
+class SearchUnderwayTest : public SessionBoardReadTest {
+ protected:
+  void SetUp() override {
+    SessionBoardReadTest::SetUp();
+    finderCalls = 0;
+    finderFails = false;
+    heldPhotos = photos_;
+    finderHeld = release_.get_future().share();
+    UseLinkedPhotoFinder(&HeldFinder);
+  }
+  void TearDown() override {
+    Release();
+    if (letGo_.joinable()) letGo_.join();
+    UseLinkedPhotoFinder(&FindPhotos);
+    SessionBoardReadTest::TearDown();
+  }
+  void Release() {
+    if (!released_.exchange(true)) release_.set_value();
+  }
+  // The search started as the window starts it, the finder let go only a
+  // while later, from another thread.
+  void StartSearchingAndLetGoLater() {
+    ASSERT_TRUE(folder_.Valid());
+    folder_.WriteSheet(sheet_);
+    folder_.WriteSettingsText(QStringLiteral("[student]\n1001 张三=\n1002 李四=\n1003 王五=\n"
+                                             "[xppath]\npathx=") +
+                              folder_.PhotoDir() + QStringLiteral("\n"));
+    session_.Start();
+    ASSERT_FALSE(session_.Refused());
+    session_.FindPhotosLater(nullptr);
+    letGo_ = std::thread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      Release();
+    });
+  }
+
+  std::promise<void> release_;
+  std::atomic<bool> released_ = false;
+  std::thread letGo_;
+};
+
+TEST_F(SearchUnderwayTest, CtrlEnterDuringTheSearchWaitsForItOffTheEventLoopAndReadsTheSameBoard) {
+  StartSearchingAndLetGoLater();
+  ASSERT_TRUE(session_.ReadBoardLater(nullptr));
+  // Back before the finder was let go: the event loop did not wait.
+  EXPECT_FALSE(released_.load());
+  EXPECT_TRUE(session_.BoardReadUnderway());
+  EXPECT_EQ(session_.BoardProgress().total, 0);
+  const std::unique_ptr<SheetBoard> later = session_.TakeBoard();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(finderCalls.load(), 1);
+  // The search's photos are the list's, and its heads serve Ctrl+N.
+  ASSERT_TRUE(session_.Found().List());
+  EXPECT_EQ(session_.Found().List()->size(), photos_.size());
+  const int measured = measureCalls;
+  EXPECT_EQ(measured, 3);
+
+  // The same board as one read with the photos already found.
+  const std::unique_ptr<SheetBoard> atOnce = session_.OpenBoard();
+  ASSERT_TRUE(atOnce);
+  EXPECT_EQ(finderCalls.load(), 1);
+  EXPECT_EQ(measureCalls, measured);
+  ASSERT_EQ(later->Count(), atOnce->Count());
+  for (std::size_t i = 0; i < later->Count(); ++i) {
+    EXPECT_EQ(later->Photo(i).jpeg, atOnce->Photo(i).jpeg) << i;
+    EXPECT_EQ(later->StudentText(i), atOnce->StudentText(i)) << i;
+    EXPECT_EQ(later->Reason(i), atOnce->Reason(i)) << i;
+    EXPECT_EQ(later->Flags(i), atOnce->Flags(i)) << i;
+  }
+}
+
+TEST_F(SearchUnderwayTest, ASearchThatFindsNoPhotoSaysSoWhenTheReadIsTaken) {
+  heldPhotos.clear();
+  StartSearchingAndLetGoLater();
+  ASSERT_TRUE(session_.ReadBoardLater(nullptr));
+  EXPECT_FALSE(session_.TakeBoard());
+  EXPECT_EQ(session_.Notice(), QStringLiteral("在扫描的纸上没有找到相片。"));
+  EXPECT_EQ(readerCalls, 0);
+}
+
+TEST_F(SearchUnderwayTest, AFailedSearchIsToldByTheBoardAndTheNextPressSearchesAgain) {
+  finderFails = true;
+  StartSearchingAndLetGoLater();
+  ASSERT_TRUE(session_.ReadBoardLater(nullptr));
+  EXPECT_THROW(session_.TakeBoard(), Error);
+  EXPECT_FALSE(session_.BoardReadUnderway());
+  finderFails = false;
+  const std::unique_ptr<SheetBoard> board = session_.OpenBoard();
+  ASSERT_TRUE(board);
+  EXPECT_EQ(board->Count(), photos_.size());
+  EXPECT_EQ(finderCalls.load(), 2);
 }
 
 }  // namespace
