@@ -7,8 +7,11 @@
 # left as tempyy.bmp: Ctrl+Enter opens the board with no label read, Enter
 # saves each of the six under its own student, upright, told by its pixels
 # against the print glued for that student, and the two empty boxes save
-# nothing. Then the same at 150 dpi, grey, turned by 270 degrees. The first
-# board is kept as board-form.png with ZUBRELT_SCREENSHOTS_DIR set.
+# nothing. Then the same at 150 dpi, grey, turned by 270 degrees. Last,
+# zubrelt-pass on the page at 300 dpi in colour, as a JPG turned by 180
+# degrees: it writes the same six, each under its own student, and nothing
+# for the empty boxes. The first board is kept as board-form.png with
+# ZUBRELT_SCREENSHOTS_DIR set.
 source "$(dirname "$0")/lib.sh" "$@"
 [ -n "$PHOTO_SHEETS" ] || fail "usage: $0 ZUBRELT DEMO_SHEET TOKEN PHOTO_SHEETS"
 GLUE="$(dirname "$PHOTO_SHEETS")/zubrelt_glue_form_prints"
@@ -35,22 +38,31 @@ export SOURCE_DATE_EPOCH=1800000000  # 2027-01-15
   fail "zubrelt-pass --form: $(cat "$WORK_ROOT/form.txt")"
 glued=(1 2 3 5 6 8)
 
+# glue_page DPI OUT OPTION...: the form rendered at DPI, the six prints
+# glued (each also kept upright in prints/), written as OUT; sets `expect`,
+# each glued student's number with the print that is theirs.
+glue_page() {
+  local dpi=$1 out=$2
+  shift 2
+  rm -rf "$WORK_ROOT/prints" "${PHOTOS:?}"/*
+  mkdir "$WORK_ROOT/prints"
+  pdftoppm -r "$dpi" -png -singlefile "$WORK_ROOT/form.pdf" "$WORK_ROOT/page"
+  "$GLUE" "$WORK_ROOT/page.png" "$dpi" "$out" "$@" --prints "$WORK_ROOT/prints" \
+    1 2:1,-1,3 3:-1.5,0.5,-2 5:0.5,0,2:over 6:0,1.2,-4 8:-0.8,-1.5,1 \
+    >"$WORK_ROOT/glue.txt" 2>&1 || fail "gluing: $(cat "$WORK_ROOT/glue.txt")"
+  expect=()
+  local k
+  for k in "${glued[@]}"; do expect+=("2024000$k=$WORK_ROOT/prints/print-$k.bmp"); done
+}
+
 # form_round DPI TURNS [--grey]: the form rendered at DPI, the prints glued
 # (box k is the k-th student of the sorted list, 2024000k), the page turned
 # by TURNS quarter turns as tempyy.bmp; Ctrl+Enter, Enter, and the photo
 # folder checked against the prints.
 form_round() {
   local dpi=$1 turns=$2 grey=${3:-}
-  rm -rf "$WORK_ROOT/prints" "${PHOTOS:?}"/*
-  mkdir "$WORK_ROOT/prints"
-  pdftoppm -r "$dpi" -png -singlefile "$WORK_ROOT/form.pdf" "$WORK_ROOT/page"
   # shellcheck disable=SC2086 # --grey or nothing
-  "$GLUE" "$WORK_ROOT/page.png" "$dpi" "$SHEET" --turns "$turns" $grey \
-    --prints "$WORK_ROOT/prints" \
-    1 2:1,-1,3 3:-1.5,0.5,-2 5:0.5,0,2:over 6:0,1.2,-4 8:-0.8,-1.5,1 \
-    >"$WORK_ROOT/glue.txt" 2>&1 || fail "gluing: $(cat "$WORK_ROOT/glue.txt")"
-  local expect=() k
-  for k in "${glued[@]}"; do expect+=("2024000$k=$WORK_ROOT/prints/print-$k.bmp"); done
+  glue_page "$dpi" "$SHEET" --turns "$turns" $grey
 
   start_app
   wait_window '^Zubrelt$'
@@ -80,3 +92,14 @@ note "200 dpi, colour, turned by 180 degrees"
 form_round 200 2
 note "150 dpi, grey, turned by 270 degrees"
 form_round 150 3 --grey
+
+note "zubrelt-pass on the page at 300 dpi in colour, a JPG turned by 180 degrees"
+glue_page 300 "$WORK/scan.jpg" --turns 2 --quality 92
+pass_status=0
+(cd "$WORK" && "$PROG/zubrelt-pass" --settings "$INI" scan.jpg >"$WORK_ROOT/pass.txt" 2>&1) ||
+  pass_status=$?
+check "the pass writes every print it found (exit status $pass_status)" test "$pass_status" = 0
+check "six photos, each under its own student, upright" \
+  oracle form-photos --folder "$PHOTOS" "${expect[@]}"
+check "its table pairs them by the form" grep -q "按表格" "$WORK_ROOT/pass.txt"
+check "the pass wrote no setting" test "$(file_state "$INI")" = "$settings_before"
