@@ -11,6 +11,7 @@
 #include "session/form/form_pairing.h"
 #include "session/found/found_photo_jpeg.h"
 #include "session/found/placed_cut.h"
+#include "session/found/upright_print.h"
 #include "session/rules/backdrop_check.h"
 #include "session/students/roster.h"
 #include "session/students/student_entry.h"
@@ -73,6 +74,15 @@ SheetAnalysis AnalyseFormPage(FormScanRead form, const QImage& sheet, const Pass
   }
   SheetAnalysis analysis;
   analysis.photos = PrintsOnPage(form);
+  // A print in a box may be glued any way up: its face tells, as in the
+  // window.
+  if (tools.measureHead) {
+    for (FoundPhoto& print : analysis.photos) {
+      print = UprightByFace(print, [&](const FoundPhoto& turned) {
+                return HeadOf(turned, sheet, settings, tools);
+              }).print;
+    }
+  }
   const QList<QByteArray> numbers = FormNumbersOf(settings);
   // Here, while the sheet's pixels are at hand: the pages are paired
   // together only once every sheet is read.

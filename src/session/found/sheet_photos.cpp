@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "session/found/placed_cut.h"
+#include "session/found/upright_print.h"
 #include "session/loaders/photo_finder_module.h"
 
 namespace zubrelt {
@@ -27,6 +28,15 @@ std::function<SheetPhotos::Found()> SheetPhotos::SearchOf(const QImage& sheet) {
     found.heads.resize(found.photos.size());
     try {
       for (std::size_t i = 0; i < found.photos.size(); ++i) {
+        if (found.form) {
+          // A print in a box may be glued any way up: its face tells.
+          UprightPrint upright = UprightByFace(found.photos[i], [&sheet](const FoundPhoto& print) {
+            return MeasureHead(print, sheet);
+          });
+          found.photos[i] = upright.print;
+          found.heads[i] = Head{true, std::move(upright.head)};
+          continue;
+        }
         found.heads[i] = Head{true, MeasureHead(found.photos[i], sheet)};
       }
     } catch (const std::exception&) {
