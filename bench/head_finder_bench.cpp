@@ -191,8 +191,9 @@ void ScorePlacement(const std::string& what, QSizeF print, const zubrelt::HeadMe
         zubrelt::HeadInSavedPhoto(inCut, cut, office.saved ? QSizeF(*office.saved) : cut);
     const bool within = zubrelt::MeetsHeadRules(truth, office.rules);
     if (can && !within && std::getenv("ZUBRELT_PLACE_REPORT") != nullptr) {
-      std::fprintf(stderr, "%s, %s: crown %.1f px, head %.1f %%, eye line %.1f px\n", what.c_str(),
-                   office.name, truth.crown, truth.headPercent, truth.eyeLine.value_or(-1));
+      std::fprintf(stderr, "%s, %s: crown %.1f px, head %.1f %%, eye line %.1f px%s\n",
+                   what.c_str(), office.name, truth.crown, truth.headPercent,
+                   truth.eyeLine.value_or(-1), placed.meetsRules ? ", said to meet them" : "");
     }
     if (can) {
       ++f.canMeet;

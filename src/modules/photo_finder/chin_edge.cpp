@@ -62,13 +62,15 @@ constexpr double kEdgeSkinAbove = 0.15;
 // What a row must show to be scored as the chin's edge: its fall over so
 // many rows either side, at least `least` levels, under at least
 // `skinAbove` lit skin. The rule cuts without head rules are trimmed by is
-// kept as it always was (two rows, ten levels, any skin), so that those
-// cuts keep their bytes; the chin the rules judge by looks wider, for the
-// soft fall of a chin's underside, and lower for a dark skin.
+// kept as it always was (two rows, ten levels, any skin, the best-scoring
+// row itself), so that those cuts keep their bytes; the chin the rules
+// judge by looks wider, for the soft fall of a chin's underside, and lower
+// for a dark skin, and is placed where its fall is steepest (`steepest`).
 struct EdgeRule {
   std::size_t rows = 2;
   double least = kChinFall;
   double skinAbove = 0;
+  bool steepest = false;
 };
 
 double MeanOf(const std::vector<double>& level, std::size_t from, std::size_t count) {
@@ -97,25 +99,78 @@ std::vector<double> EdgeScores(const std::vector<double>& level, const std::vect
   return score;
 }
 
+// The rows a fall through `at` runs over, each darker than the last.
+struct Fall {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+Fall FallThrough(const std::vector<double>& level, std::size_t at) {
+  Fall fall{at, at};
+  while (fall.first > 0 && level[fall.first - 1] > level[fall.first] + kFallStep) --fall.first;
+  while (fall.last + 1 < level.size() && level[fall.last + 1] < level[fall.last] - kFallStep) {
+    ++fall.last;
+  }
+  return fall;
+}
+
 // How far the fall through `at` runs either way, and the rows the edge's
 // own blur spans beyond it: a chin lit from above shades off gradually into its
 // underside, and its lowest point may then lie anywhere along the fall.
 double FallLength(const std::vector<double>& level, std::size_t at) {
-  std::size_t first = at;
-  while (first > 0 && level[first - 1] > level[first] + kFallStep) --first;
-  std::size_t last = at;
-  while (last + 1 < level.size() && level[last + 1] < level[last] - kFallStep) ++last;
-  return double(std::max(at - first, last - at)) + kEdgeBlur;
+  const Fall fall = FallThrough(level, at);
+  return double(std::max(at - fall.first, fall.last - at)) + kEdgeBlur;
+}
+
+// The levels averaged over three rows: the grain and the JPEG's blocks make
+// single rows of a long shading rise a level or two, which would end its
+// fall short of the shade it runs into.
+std::vector<double> Smoothed(const std::vector<double>& level) {
+  std::vector<double> smooth = level;
+  for (std::size_t i = 1; i + 1 < level.size(); ++i) {
+    smooth[i] = (level[i - 1] + level[i] + level[i + 1]) / 3;
+  }
+  return smooth;
+}
+
+// Where the fall through `at` is steepest: the outline of the chin against
+// the shade below it, as a blurred step's edge is where its grey changes
+// fastest. The best-scoring row lies at the fall's top instead, where lit
+// skin is still above it, and that is the chin's front rather than its foot.
+std::size_t SteepestRow(const std::vector<double>& level, const Fall& fall) {
+  std::size_t steepest = fall.first;
+  double most = -1;
+  for (std::size_t i = std::max<std::size_t>(fall.first, 1); i <= fall.last && i + 1 < level.size();
+       ++i) {
+    const double drop = level[i - 1] - level[i + 1];
+    if (drop > most) {
+      most = drop;
+      steepest = i;
+    }
+  }
+  return steepest;
+}
+
+// The chin's row for the best-scoring row `best` and how far the fall it
+// lies on leaves it unsure: for cuts without rules the row itself and its
+// fall as it always was; for the rules the fall's steepest row, with the
+// fall followed through the smoothed levels, so a shade that goes on
+// darkening below the lit skin counts as room where the chin may lie.
+ChinEdge EdgeOnFall(const std::vector<double>& level, std::size_t best, bool steepest) {
+  if (!steepest) return {double(best), FallLength(level, best)};
+  const std::size_t at = SteepestRow(level, FallThrough(level, best));
+  const Fall fall = FallThrough(Smoothed(level), at);
+  return {double(at), double(std::max(at - fall.first, fall.last - at)) + kEdgeBlur};
 }
 
 // The best-scoring row, and the spread its rivals and its fall leave.
 std::optional<ChinEdge> BestEdge(const std::vector<double>& level, const std::vector<double>& score,
-                                 int top, double apart) {
+                                 int top, double apart, bool steepest) {
   const auto best = std::max_element(score.begin(), score.end());
   if (best == score.end() || *best <= 0) return std::nullopt;
-  const std::size_t index = std::size_t(best - score.begin());
-  const double at = double(index);
-  ChinEdge edge{top + at, FallLength(level, index)};
+  ChinEdge edge = EdgeOnFall(level, std::size_t(best - score.begin()), steepest);
+  const double at = edge.at;
+  edge.at += top;
   for (std::size_t i = 0; i < score.size(); ++i) {
     const double distance = std::abs(double(i) - at);
     if (score[i] >= kRivalShare * *best && distance > apart) {
@@ -171,9 +226,12 @@ ChinEdges FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& sk
   const double spread = kChinSpread * face.height;
   const double off0 = (top - prior) / spread;
   const double apart = kRivalApart * face.height;
-  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove};
-  return {BestEdge(level, EdgeScores(level, lit, end, EdgeRule{}, off0, 1 / spread), top, apart),
-          BestEdge(level, EdgeScores(level, lit, end, judged, off0, 1 / spread), top, apart)};
+  const EdgeRule kept{};
+  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove, true};
+  return {BestEdge(level, EdgeScores(level, lit, end, kept, off0, 1 / spread), top, apart,
+                   kept.steepest),
+          BestEdge(level, EdgeScores(level, lit, end, judged, off0, 1 / spread), top, apart,
+                   judged.steepest)};
 }
 
 }  // namespace zubrelt
