@@ -65,12 +65,12 @@ constexpr double kEdgeSkinAbove = 0.15;
 // kept as it always was (two rows, ten levels, any skin, the best-scoring
 // row itself), so that those cuts keep their bytes; the chin the rules
 // judge by looks wider, for the soft fall of a chin's underside, and lower
-// for a dark skin, and is placed where its fall is steepest (`steepest`).
+// for a dark skin, and lies half way down its fall (`halfFall`).
 struct EdgeRule {
   std::size_t rows = 2;
   double least = kChinFall;
   double skinAbove = 0;
-  bool steepest = false;
+  bool halfFall = false;
 };
 
 double MeanOf(const std::vector<double>& level, std::size_t from, std::size_t count) {
@@ -133,42 +133,37 @@ std::vector<double> Smoothed(const std::vector<double>& level) {
   return smooth;
 }
 
-// Where the fall through `at` is steepest: the outline of the chin against
-// the shade below it, as a blurred step's edge is where its grey changes
-// fastest. The best-scoring row lies at the fall's top instead, where lit
-// skin is still above it, and that is the chin's front rather than its foot.
-std::size_t SteepestRow(const std::vector<double>& level, const Fall& fall) {
-  std::size_t steepest = fall.first;
-  double most = -1;
-  for (std::size_t i = std::max<std::size_t>(fall.first, 1); i <= fall.last && i + 1 < level.size();
-       ++i) {
-    const double drop = level[i - 1] - level[i + 1];
-    if (drop > most) {
-      most = drop;
-      steepest = i;
-    }
-  }
-  return steepest;
+// The first row of the fall at least half way down from its top's grey to
+// its foot's: the outline of the chin against the shade below it, as a
+// blurred step's edge lies half way between its two sides. The
+// best-scoring row lies at the fall's top instead, where lit skin is still
+// above it, and that is the chin's front rather than its foot.
+std::size_t HalfFallRow(const std::vector<double>& level, const Fall& fall) {
+  const double half = (level[fall.first] + level[fall.last]) / 2;
+  std::size_t row = fall.first;
+  while (row < fall.last && level[row] > half) ++row;
+  return row;
 }
 
-// The chin's row for the best-scoring row `best` and how far the fall it
+// The chin's row for the best-scoring row `best`, and how far the fall it
 // lies on leaves it unsure: for cuts without rules the row itself and its
-// fall as it always was; for the rules the fall's steepest row, with the
-// fall followed through the smoothed levels, so a shade that goes on
-// darkening below the lit skin counts as room where the chin may lie.
-ChinEdge EdgeOnFall(const std::vector<double>& level, std::size_t best, bool steepest) {
-  if (!steepest) return {double(best), FallLength(level, best)};
-  const std::size_t at = SteepestRow(level, FallThrough(level, best));
+// fall as it always was; for the rules the row half way down the fall,
+// with the fall's reach either side of it followed through the smoothed
+// levels, so a shade that goes on darkening below the lit skin (a chin in
+// deep shade) counts as room where the chin may lie.
+ChinEdge EdgeOnFall(const std::vector<double>& level, std::size_t best, bool halfFall) {
+  if (!halfFall) return {double(best), FallLength(level, best)};
+  const std::size_t at = HalfFallRow(level, FallThrough(level, best));
   const Fall fall = FallThrough(Smoothed(level), at);
   return {double(at), double(std::max(at - fall.first, fall.last - at)) + kEdgeBlur};
 }
 
-// The best-scoring row, and the spread its rivals and its fall leave.
+// The best-scoring row's chin, and the spread its rivals and its fall leave.
 std::optional<ChinEdge> BestEdge(const std::vector<double>& level, const std::vector<double>& score,
-                                 int top, double apart, bool steepest) {
+                                 int top, double apart, bool halfFall) {
   const auto best = std::max_element(score.begin(), score.end());
   if (best == score.end() || *best <= 0) return std::nullopt;
-  ChinEdge edge = EdgeOnFall(level, std::size_t(best - score.begin()), steepest);
+  ChinEdge edge = EdgeOnFall(level, std::size_t(best - score.begin()), halfFall);
   const double at = edge.at;
   edge.at += top;
   for (std::size_t i = 0; i < score.size(); ++i) {
@@ -229,9 +224,9 @@ ChinEdges FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& sk
   const EdgeRule kept{};
   const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove, true};
   return {BestEdge(level, EdgeScores(level, lit, end, kept, off0, 1 / spread), top, apart,
-                   kept.steepest),
+                   kept.halfFall),
           BestEdge(level, EdgeScores(level, lit, end, judged, off0, 1 / spread), top, apart,
-                   judged.steepest)};
+                   judged.halfFall)};
 }
 
 }  // namespace zubrelt
