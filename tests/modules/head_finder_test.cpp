@@ -172,10 +172,11 @@ TEST_F(HeadFinderTest, ChinIsFoundAtTheSkinsLowerEdge) {
 // The astronaut's face made harder as real prints are: a darker skin (its
 // shade under the chin starts lower), the chin's underside shading off
 // gradually into the neck, and the face below the mouth in deep shade (a
-// light from above, a bowed head), so its lit skin ends short of the chin. Wherever the chin is
-// measured, the spread the finder gives covers what it missed by, so that no head-share rule passes
-// on a chin it was unsure of; the cuts placed without rules keep the chin
-// they always had, and on a plain print the two agree.
+// light from above, a bowed head), so its lit skin ends short of the chin.
+// Wherever the chin is measured, the spread the finder gives covers what it
+// missed by, so that no head-share rule passes on a chin it was unsure of;
+// the cuts placed without rules keep the chin they always had, and on a
+// plain print the two agree.
 enum class Chin { Plain, DarkSkin, SoftUnderside, ShadedBelowMouth };
 
 void Darken(QImage& print, double factor) {

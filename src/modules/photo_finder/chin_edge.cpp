@@ -65,13 +65,20 @@ constexpr double kEdgeSkinAbove = 0.15;
 // kept as it always was (two rows, ten levels, any skin, the best-scoring
 // row itself), so that those cuts keep their bytes; the chin the rules
 // judge by looks wider, for the soft fall of a chin's underside, and lower
-// for a dark skin, and lies half way down its fall (`halfFall`).
+// for a dark skin, lies half way down its fall (`halfFall`), and is sure
+// only under as much lit skin as counts as skin seen (`sureAbove`).
 struct EdgeRule {
   std::size_t rows = 2;
   double least = kChinFall;
   double skinAbove = 0;
   bool halfFall = false;
+  double sureAbove = 0;
 };
+
+// The lit share of the two rows just above `row`.
+double LitAbove(const std::vector<double>& lit, std::size_t row) {
+  return (lit[row - 2] + lit[row - 1]) / 2;
+}
 
 double MeanOf(const std::vector<double>& level, std::size_t from, std::size_t count) {
   double sum = 0;
@@ -90,7 +97,7 @@ std::vector<double> EdgeScores(const std::vector<double>& level, const std::vect
   const std::size_t w = rule.rows;
   for (std::size_t i = std::max<std::size_t>(w, 2); i + std::max<std::size_t>(w, 2) < end; ++i) {
     const double fall = MeanOf(level, i - w, w) - MeanOf(level, i + 1, w);
-    const double above = (lit[i - 2] + lit[i - 1]) / 2;
+    const double above = LitAbove(lit, i);
     if (fall < rule.least || above < rule.skinAbove) continue;
     const double below = (lit[i + 1] + lit[i + 2]) / 2;
     const double off = off0 + double(i) * offStep;
@@ -158,12 +165,27 @@ ChinEdge EdgeOnFall(const std::vector<double>& level, std::size_t best, bool hal
   return {double(at), double(std::max(at - fall.first, fall.last - at)) + kEdgeBlur};
 }
 
+// The rows a face's chin is looked for in: their grey, their lit share and
+// their scores as its edge by one rule.
+struct ChinRows {
+  const std::vector<double>& level;
+  const std::vector<double>& lit;
+  std::vector<double> score;
+};
+
 // The best-scoring row's chin, and the spread its rivals and its fall leave.
-std::optional<ChinEdge> BestEdge(const std::vector<double>& level, const std::vector<double>& score,
-                                 int top, double apart, bool halfFall) {
+// An edge with less lit skin above it than `rule.sureAbove` may be the
+// mouth's, or a shadow's on a face whose lower half the skin's colour does
+// not match (a coloured light): the chin is then as unsure as where the box
+// puts it, `priorSpread` either way.
+std::optional<ChinEdge> BestEdge(const ChinRows& rows, const EdgeRule& rule, int top, double apart,
+                                 double priorSpread) {
+  const std::vector<double>& score = rows.score;
   const auto best = std::max_element(score.begin(), score.end());
   if (best == score.end() || *best <= 0) return std::nullopt;
-  ChinEdge edge = EdgeOnFall(level, std::size_t(best - score.begin()), halfFall);
+  const std::size_t index = std::size_t(best - score.begin());
+  ChinEdge edge = EdgeOnFall(rows.level, index, rule.halfFall);
+  if (LitAbove(rows.lit, index) < rule.sureAbove) edge.spread = std::max(edge.spread, priorSpread);
   const double at = edge.at;
   edge.at += top;
   for (std::size_t i = 0; i < score.size(); ++i) {
@@ -222,11 +244,12 @@ ChinEdges FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& sk
   const double off0 = (top - prior) / spread;
   const double apart = kRivalApart * face.height;
   const EdgeRule kept{};
-  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove, true};
-  return {BestEdge(level, EdgeScores(level, lit, end, kept, off0, 1 / spread), top, apart,
-                   kept.halfFall),
-          BestEdge(level, EdgeScores(level, lit, end, judged, off0, 1 / spread), top, apart,
-                   judged.halfFall)};
+  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove, true,
+                        kSkinSeen};
+  const ChinRows keptRows{level, lit, EdgeScores(level, lit, end, kept, off0, 1 / spread)};
+  const ChinRows judgedRows{level, lit, EdgeScores(level, lit, end, judged, off0, 1 / spread)};
+  return {BestEdge(keptRows, kept, top, apart, spread),
+          BestEdge(judgedRows, judged, top, apart, spread)};
 }
 
 }  // namespace zubrelt
