@@ -15,8 +15,9 @@
 //
 // ZUBRELT_FACE_SAMPLES names the sample photos' folder (default
 // ~/.cache/zubrelt/face-api-1.7.15); ZUBRELT_HEAD_REPORT=N prints the N worst
-// prints to stderr, and ZUBRELT_PLACE_REPORT=1 every print that could meet an
-// office's rules but whose cut does not, with what its cut shows.
+// prints to stderr, ZUBRELT_PLACE_REPORT=1 every print that could meet an
+// office's rules but whose cut does not, with what its cut shows, and
+// ZUBRELT_HEAD_HALF=0 or 1 measures every other upright face alone.
 
 #include <algorithm>
 #include <chrono>
@@ -56,9 +57,22 @@ namespace heads = zubrelt::heads;
 namespace sheets = zubrelt::sheets;
 using zubrelt::bench::Percentile;
 
-// The labelled faces, as the other head benchmarks read them.
+// The labelled faces, as the other head benchmarks read them; with
+// ZUBRELT_HEAD_HALF=0 or 1, every other upright face only (the turned ones
+// all), so that a change tried on one half can be read on faces it was not
+// tried on.
 using Labelled = zubrelt::bench::LabelledHead;
-std::vector<Labelled> ReadLabels() { return zubrelt::bench::ReadHeadLabels(); }
+std::vector<Labelled> ReadLabels() {
+  std::vector<Labelled> labels = zubrelt::bench::ReadHeadLabels();
+  const char* half = std::getenv("ZUBRELT_HEAD_HALF");
+  if (half == nullptr) return labels;
+  std::vector<Labelled> kept;
+  int upright = 0;
+  for (const Labelled& l : labels) {
+    if (!l.upright || upright++ % 2 == std::atoi(half)) kept.push_back(l);
+  }
+  return kept;
+}
 
 QString SampleFolder() {
   const QByteArray env = qgetenv("ZUBRELT_FACE_SAMPLES");
@@ -191,8 +205,9 @@ void ScorePlacement(const std::string& what, QSizeF print, const zubrelt::HeadMe
         zubrelt::HeadInSavedPhoto(inCut, cut, office.saved ? QSizeF(*office.saved) : cut);
     const bool within = zubrelt::MeetsHeadRules(truth, office.rules);
     if (can && !within && std::getenv("ZUBRELT_PLACE_REPORT") != nullptr) {
-      std::fprintf(stderr, "%s, %s: crown %.1f px, head %.1f %%, eye line %.1f px\n", what.c_str(),
-                   office.name, truth.crown, truth.headPercent, truth.eyeLine.value_or(-1));
+      std::fprintf(stderr, "%s, %s: crown %.1f px, head %.1f %%, eye line %.1f px%s\n",
+                   what.c_str(), office.name, truth.crown, truth.headPercent,
+                   truth.eyeLine.value_or(-1), placed.meetsRules ? ", said to meet them" : "");
     }
     if (can) {
       ++f.canMeet;

@@ -170,12 +170,14 @@ TEST_F(HeadFinderTest, ChinIsFoundAtTheSkinsLowerEdge) {
 }
 
 // The astronaut's face made harder as real prints are: a darker skin (its
-// shade under the chin starts lower), and the chin's underside shading off
-// gradually into the neck. Wherever the chin is measured, the spread the
-// finder gives covers what it missed by, so that no head-share rule passes
-// on a chin it was unsure of; the cuts placed without rules keep the chin
-// they always had, and on a plain print the two agree.
-enum class Chin { Plain, DarkSkin, SoftUnderside };
+// shade under the chin starts lower), the chin's underside shading off
+// gradually into the neck, and the face below the mouth in deep shade (a
+// light from above, a bowed head), so its lit skin ends short of the chin.
+// Wherever the chin is measured, the spread the finder gives covers what it
+// missed by, so that no head-share rule passes on a chin it was unsure of;
+// the cuts placed without rules keep the chin they always had, and on a
+// plain print the two agree.
+enum class Chin { Plain, DarkSkin, SoftUnderside, ShadedBelowMouth };
 
 void Darken(QImage& print, double factor) {
   for (int y = 0; y < print.height(); ++y) {
@@ -205,6 +207,24 @@ void SoftenUnderside(QImage& print, double chin) {
   }
 }
 
+// The skin from a little under the mouth down to below the chin darkened to
+// `share` of its grey, deepest at the chin.
+void ShadeBelowMouth(QImage& print, double chin, double share) {
+  const double from = chin - 0.1 * print.height();
+  const double to = chin + 0.02 * print.height();
+  for (int y = std::max(0, int(from)); y < int(to) && y < print.height(); ++y) {
+    const double depth = std::min(1.0, (y - from) / (chin - from));
+    const double factor = 1 - (1 - share) * depth;
+    for (int x = 0; x < print.width(); ++x) {
+      const QColor c = print.pixelColor(x, y);
+      if (c.red() > c.blue() + 25) {
+        print.setPixelColor(
+            x, y, QColor(int(c.red() * factor), int(c.green() * factor), int(c.blue() * factor)));
+      }
+    }
+  }
+}
+
 TEST_F(HeadFinderTest, TheChinsSpreadCoversWhatItMisses) {
   const struct {
     int height;
@@ -217,12 +237,15 @@ TEST_F(HeadFinderTest, TheChinsSpreadCoversWhatItMisses) {
       {.height = 800, .backdrop = QColor(160, 160, 160), .chin = Chin::DarkSkin},
       {.height = 400, .backdrop = QColor(150, 200, 240), .chin = Chin::SoftUnderside},
       {.height = 1000, .backdrop = QColor(250, 250, 250), .chin = Chin::SoftUnderside},
+      {.height = 300, .backdrop = QColor(250, 250, 250), .chin = Chin::ShadedBelowMouth},
+      {.height = 600, .backdrop = QColor(200, 30, 40), .chin = Chin::ShadedBelowMouth},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("height " + std::to_string(c.height) + ", chin " + std::to_string(int(c.chin)));
     Print print = AstronautPrint(astronaut_, c.height, c.backdrop, 0.1);
     if (c.chin == Chin::DarkSkin) Darken(print.image, 0.45);
     if (c.chin == Chin::SoftUnderside) SoftenUnderside(print.image, print.truth.chin);
+    if (c.chin == Chin::ShadedBelowMouth) ShadeBelowMouth(print.image, print.truth.chin, 0.3);
     const HeadMeasure m = MeasureHead(print.image);
     ASSERT_TRUE(m.OneFace()) << m.Faces << " faces";
     const double h = print.image.height();

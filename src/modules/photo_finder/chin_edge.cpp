@@ -62,14 +62,23 @@ constexpr double kEdgeSkinAbove = 0.15;
 // What a row must show to be scored as the chin's edge: its fall over so
 // many rows either side, at least `least` levels, under at least
 // `skinAbove` lit skin. The rule cuts without head rules are trimmed by is
-// kept as it always was (two rows, ten levels, any skin), so that those
-// cuts keep their bytes; the chin the rules judge by looks wider, for the
-// soft fall of a chin's underside, and lower for a dark skin.
+// kept as it always was (two rows, ten levels, any skin, the best-scoring
+// row itself), so that those cuts keep their bytes; the chin the rules
+// judge by looks wider, for the soft fall of a chin's underside, and lower
+// for a dark skin, lies half way down its fall (`halfFall`), and is sure
+// only under as much lit skin as counts as skin seen (`sureAbove`).
 struct EdgeRule {
   std::size_t rows = 2;
   double least = kChinFall;
   double skinAbove = 0;
+  bool halfFall = false;
+  double sureAbove = 0;
 };
+
+// The lit share of the two rows just above `row`.
+double LitAbove(const std::vector<double>& lit, std::size_t row) {
+  return (lit[row - 2] + lit[row - 1]) / 2;
+}
 
 double MeanOf(const std::vector<double>& level, std::size_t from, std::size_t count) {
   double sum = 0;
@@ -88,7 +97,7 @@ std::vector<double> EdgeScores(const std::vector<double>& level, const std::vect
   const std::size_t w = rule.rows;
   for (std::size_t i = std::max<std::size_t>(w, 2); i + std::max<std::size_t>(w, 2) < end; ++i) {
     const double fall = MeanOf(level, i - w, w) - MeanOf(level, i + 1, w);
-    const double above = (lit[i - 2] + lit[i - 1]) / 2;
+    const double above = LitAbove(lit, i);
     if (fall < rule.least || above < rule.skinAbove) continue;
     const double below = (lit[i + 1] + lit[i + 2]) / 2;
     const double off = off0 + double(i) * offStep;
@@ -97,25 +106,88 @@ std::vector<double> EdgeScores(const std::vector<double>& level, const std::vect
   return score;
 }
 
+// The rows a fall through `at` runs over, each darker than the last.
+struct Fall {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+Fall FallThrough(const std::vector<double>& level, std::size_t at) {
+  Fall fall{at, at};
+  while (fall.first > 0 && level[fall.first - 1] > level[fall.first] + kFallStep) --fall.first;
+  while (fall.last + 1 < level.size() && level[fall.last + 1] < level[fall.last] - kFallStep) {
+    ++fall.last;
+  }
+  return fall;
+}
+
 // How far the fall through `at` runs either way, and the rows the edge's
 // own blur spans beyond it: a chin lit from above shades off gradually into its
 // underside, and its lowest point may then lie anywhere along the fall.
 double FallLength(const std::vector<double>& level, std::size_t at) {
-  std::size_t first = at;
-  while (first > 0 && level[first - 1] > level[first] + kFallStep) --first;
-  std::size_t last = at;
-  while (last + 1 < level.size() && level[last + 1] < level[last] - kFallStep) ++last;
-  return double(std::max(at - first, last - at)) + kEdgeBlur;
+  const Fall fall = FallThrough(level, at);
+  return double(std::max(at - fall.first, fall.last - at)) + kEdgeBlur;
 }
 
-// The best-scoring row, and the spread its rivals and its fall leave.
-std::optional<ChinEdge> BestEdge(const std::vector<double>& level, const std::vector<double>& score,
-                                 int top, double apart) {
+// The levels averaged over three rows: the grain and the JPEG's blocks make
+// single rows of a long shading rise a level or two, which would end its
+// fall short of the shade it runs into.
+std::vector<double> Smoothed(const std::vector<double>& level) {
+  std::vector<double> smooth = level;
+  for (std::size_t i = 1; i + 1 < level.size(); ++i) {
+    smooth[i] = (level[i - 1] + level[i] + level[i + 1]) / 3;
+  }
+  return smooth;
+}
+
+// The first row of the fall at least half way down from its top's grey to
+// its foot's: the outline of the chin against the shade below it, as a
+// blurred step's edge lies half way between its two sides. The
+// best-scoring row lies at the fall's top instead, where lit skin is still
+// above it, and that is the chin's front rather than its foot.
+std::size_t HalfFallRow(const std::vector<double>& level, const Fall& fall) {
+  const double half = (level[fall.first] + level[fall.last]) / 2;
+  std::size_t row = fall.first;
+  while (row < fall.last && level[row] > half) ++row;
+  return row;
+}
+
+// The chin's row for the best-scoring row `best`, and how far the fall it
+// lies on leaves it unsure: for cuts without rules the row itself and its
+// fall as it always was; for the rules the row half way down the fall,
+// with the fall's reach either side of it followed through the smoothed
+// levels, so a shade that goes on darkening below the lit skin (a chin in
+// deep shade) counts as room where the chin may lie.
+ChinEdge EdgeOnFall(const std::vector<double>& level, std::size_t best, bool halfFall) {
+  if (!halfFall) return {double(best), FallLength(level, best)};
+  const std::size_t at = HalfFallRow(level, FallThrough(level, best));
+  const Fall fall = FallThrough(Smoothed(level), at);
+  return {double(at), double(std::max(at - fall.first, fall.last - at)) + kEdgeBlur};
+}
+
+// The rows a face's chin is looked for in: their grey, their lit share and
+// their scores as its edge by one rule.
+struct ChinRows {
+  const std::vector<double>& level;
+  const std::vector<double>& lit;
+  std::vector<double> score;
+};
+
+// The best-scoring row's chin, and the spread its rivals and its fall leave.
+// An edge with less lit skin above it than `rule.sureAbove` may be the
+// mouth's, or a shadow's on a face whose lower half the skin's colour does
+// not match (a coloured light): the chin is then as unsure as where the box
+// puts it, `priorSpread` either way.
+std::optional<ChinEdge> BestEdge(const ChinRows& rows, const EdgeRule& rule, int top, double apart,
+                                 double priorSpread) {
+  const std::vector<double>& score = rows.score;
   const auto best = std::max_element(score.begin(), score.end());
   if (best == score.end() || *best <= 0) return std::nullopt;
   const std::size_t index = std::size_t(best - score.begin());
-  const double at = double(index);
-  ChinEdge edge{top + at, FallLength(level, index)};
+  ChinEdge edge = EdgeOnFall(rows.level, index, rule.halfFall);
+  if (LitAbove(rows.lit, index) < rule.sureAbove) edge.spread = std::max(edge.spread, priorSpread);
+  const double at = edge.at;
+  edge.at += top;
   for (std::size_t i = 0; i < score.size(); ++i) {
     const double distance = std::abs(double(i) - at);
     if (score[i] >= kRivalShare * *best && distance > apart) {
@@ -171,9 +243,13 @@ ChinEdges FindChinEdge(const cv::Mat& grey, const cv::Mat& ycrcb, const Skin& sk
   const double spread = kChinSpread * face.height;
   const double off0 = (top - prior) / spread;
   const double apart = kRivalApart * face.height;
-  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove};
-  return {BestEdge(level, EdgeScores(level, lit, end, EdgeRule{}, off0, 1 / spread), top, apart),
-          BestEdge(level, EdgeScores(level, lit, end, judged, off0, 1 / spread), top, apart)};
+  const EdgeRule kept{};
+  const EdgeRule judged{3, std::min(kChinFall, kChinFallShare * skin.y), kEdgeSkinAbove, true,
+                        kSkinSeen};
+  const ChinRows keptRows{level, lit, EdgeScores(level, lit, end, kept, off0, 1 / spread)};
+  const ChinRows judgedRows{level, lit, EdgeScores(level, lit, end, judged, off0, 1 / spread)};
+  return {BestEdge(keptRows, kept, top, apart, spread),
+          BestEdge(judgedRows, judged, top, apart, spread)};
 }
 
 }  // namespace zubrelt
