@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -43,7 +44,19 @@ std::string TessdataPrefix() {
 
 std::atomic<int> enginesStarted = 0;
 
+// Tesseract's LSTM runs each step of a line on a team of four OpenMP threads,
+// and a thread that starts a team keeps it only as long as it lives: every
+// board read and every pass job is a thread of its own, so each would start
+// a team, whose threads spin at every step waiting for each other. On two
+// cores four spinning threads and the reader take turns: a sheet's labels
+// took over 30 s instead of a third of one; on fifteen, serial lines still
+// read a little faster. Lines are read serially on the reading thread: the
+// runtime's one setting is the whole process's, and nothing else in it uses
+// OpenMP (OpenCV runs on its own pool). What is read is the same.
+void ReadOnTheCallingThread() { omp_set_max_active_levels(0); }
+
 tesseract::TessBaseAPI& EngineOfThisThread() {
+  ReadOnTheCallingThread();
   thread_local ThreadEngine engine;
   const std::string prefix = TessdataPrefix();
   if (engine.api && engine.dataPrefix == prefix) return *engine.api;
