@@ -92,6 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
                     FaceCase{.face = "LiberationSerif", .points = 12, .dpi = 150},
                     FaceCase{.face = "WenQuanYiMicroHei", .points = 12, .dpi = 150}));
 
+// A name whose glyphs stand only a little beyond the digits' rows, before a
+// number that falls into several words at the wide gaps round its 1s: read
+// whole, the name was forced into the digits and the label left unread.
+TEST(NameBesideNumberTest, ANameLittleTallerThanASplitNumberLeavesTheNumber) {
+  const QString face = QStringLiteral("NotoSans");
+  if (sheets::LabelFontNamed(face) == nullptr) GTEST_SKIP() << "font not installed";
+  sheets::LabelPlan label = Label(QStringLiteral("2016790753"), face, 13);
+  label.name = QStringLiteral("周杰");
+  label.nameFirst = true;
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, {label}, 640), 300);
+  const std::vector<LabelRead> reads =
+      ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
+  ASSERT_FALSE(reads.empty());
+  ExpectReadExactly(reads[0], QStringLiteral("2016790753"));
+}
+
 struct TurnCase {
   double degrees;
   bool labelTurns = true;  // printed on the print, or level on the sheet
