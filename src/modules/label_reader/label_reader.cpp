@@ -481,10 +481,13 @@ Side ReadSide(const QImage& sheet, const std::vector<FoundPhoto>& photos, std::s
     return side;
   }
   const cv::Mat marks = StrokesOf(cut.grey, *band, cut.rows.paper);
-  Band number = *band;
-  labels::TakeInThinStrokes(marks, number);
-  labels::KeepNumberPart(marks, number);
-  side.read = reader.Read(cut.grey, number);
+  Band whole = *band;
+  labels::TakeInThinStrokes(marks, whole);
+  const labels::NumberPart part = labels::KeepNumberPart(marks, whole);
+  // A name told by the gap alone that reads as digits was part of the
+  // number: cut off, the number would read as a shorter one.
+  const bool digits = part.checkName && reader.ReadsAsCharacters(cut.grey, *part.checkName);
+  side.read = reader.Read(cut.grey, digits ? whole : part.number);
   return side;
 }
 

@@ -77,7 +77,8 @@ std::vector<InkWord> InkWords(const cv::Mat& marks, const Band& band) {
 
 struct Kinds {
   std::vector<bool> flat, foreign;
-  std::vector<bool> clearly;  // foreign by far more than a digit could be
+  std::vector<bool> clearly;       // foreign by far more than a digit could be
+  std::vector<bool> beyondDigits;  // foreign by more than a word of digits may be
 };
 
 // Which words are flat, and which stand taller than the number's rows,
@@ -87,7 +88,7 @@ Kinds KindsOf(const std::vector<InkWord>& words) {
   int tallest = 0;
   for (const InkWord& w : words) tallest = std::max(tallest, w.Height());
   const std::vector<bool> none(words.size(), false);
-  Kinds kinds{none, none, none};
+  Kinds kinds{none, none, none, none};
   // The lowest of the words as wide as several characters, and of those
   // within a pixel of it the widest: its round digits may overshoot
   // another group's flat ones.
@@ -113,14 +114,24 @@ Kinds KindsOf(const std::vector<InkWord>& words) {
         std::max(0, number->top - words[i].top) + std::max(0, words[i].bottom - number->bottom);
     kinds.foreign[i] = beyond >= beyondNeeded && words[i].Height() >= height + kReachBeyondPx;
     kinds.clearly[i] = kinds.foreign[i] && beyond >= kClearlyBeyond * height;
+    kinds.beyondDigits[i] = kinds.foreign[i] && beyond >= kSideReachBeyondPx &&
+                            words[i].Height() >= height + kSideReachBeyondPx;
   }
   return kinds;
 }
 
+// A number told apart from the name beside it, and the name's part.
+struct Parts {
+  InkWord number, name;
+  bool checkName = false;
+};
+
 // The number beside a name told by the number's rows as its lowest wide
 // word has them: the side of the widest gap `widest` that holds a glyph
-// standing beyond them, when the other holds none.
-std::optional<InkWord> NumberByLowestWord(const std::vector<InkWord>& words, std::size_t widest) {
+// standing beyond them, when the other holds none. A name told by the gap
+// alone, reaching beyond the number no more than a word of digits may, is
+// to be checked.
+std::optional<Parts> NumberByLowestWord(const std::vector<InkWord>& words, std::size_t widest) {
   const Kinds kinds = KindsOf(words);
   auto anyForeign = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
@@ -133,10 +144,12 @@ std::optional<InkWord> NumberByLowestWord(const std::vector<InkWord>& words, std
   if (nameAfter == nameBefore) return std::nullopt;
   const std::size_t first = nameAfter ? 0 : widest + 1;
   const std::size_t last = nameAfter ? widest : words.size() - 1;
-  bool allClearly = true;
-  for (std::size_t i = nameAfter ? widest + 1 : 0; i < (nameAfter ? words.size() : widest + 1);
-       ++i) {
+  bool allClearly = true, beyondDigits = false;
+  const std::size_t nameFrom = nameAfter ? widest + 1 : 0;
+  const std::size_t nameTo = nameAfter ? words.size() : widest + 1;
+  for (std::size_t i = nameFrom; i < nameTo; ++i) {
     if (!kinds.flat[i]) allClearly = allClearly && kinds.clearly[i];
+    beyondDigits = beyondDigits || kinds.beyondDigits[i];
   }
   InkWord run = words[first];
   int widestWithin = 0;
@@ -151,7 +164,13 @@ std::optional<InkWord> NumberByLowestWord(const std::vector<InkWord>& words, std
   if (!allClearly && apart < kNameGap * widestWithin) return std::nullopt;
   // What is left must look like a number of several characters.
   if (run.right - run.left < 3 * run.Height() / 2) return std::nullopt;
-  return run;
+  Parts parts{run, words[nameFrom], !allClearly && !beyondDigits};
+  for (std::size_t k = nameFrom; k < nameTo; ++k) {
+    parts.name.right = words[k].right;
+    parts.name.top = std::min(parts.name.top, words[k].top);
+    parts.name.bottom = std::max(parts.name.bottom, words[k].bottom);
+  }
+  return parts;
 }
 
 // Which words are flat glyphs (一), by the line's tallest.
@@ -249,6 +268,15 @@ std::optional<InkWord> NumberBySides(const std::vector<InkWord>& words, std::siz
   return nameAfter ? nameAfter : nameBefore;
 }
 
+// The band narrowed to a word's bounds.
+Band BandOf(const InkWord& w, Band band) {
+  band.left = w.left;
+  band.right = w.right;
+  band.top = w.top;
+  band.bottom = w.bottom;
+  return band;
+}
+
 }  // namespace
 
 void TakeInThinStrokes(const cv::Mat& marks, Band& band) {
@@ -278,10 +306,11 @@ void TakeInThinStrokes(const cv::Mat& marks, Band& band) {
   }
 }
 
-void KeepNumberPart(const cv::Mat& marks, Band& band) {
-  if (band.Width() <= 0 || band.Height() <= 0) return;
+NumberPart KeepNumberPart(const cv::Mat& marks, const Band& band) {
+  NumberPart part{band, std::nullopt};
+  if (band.Width() <= 0 || band.Height() <= 0) return part;
   const std::vector<InkWord> words = InkWords(marks, band);
-  if (words.size() < 2) return;
+  if (words.size() < 2) return part;
   // The name stands apart from the number by the line's widest gap, on one
   // side of it. Anything else is no label of a number and a name, and is
   // read whole.
@@ -291,13 +320,16 @@ void KeepNumberPart(const cv::Mat& marks, Band& band) {
       widest = i;
     }
   }
-  std::optional<InkWord> number = NumberByLowestWord(words, widest);
-  if (!number) number = NumberBySides(words, widest);
-  if (!number) return;
-  band.left = number->left;
-  band.right = number->right;
-  band.top = number->top;
-  band.bottom = number->bottom;
+  std::optional<InkWord> number;
+  if (const std::optional<Parts> parts = NumberByLowestWord(words, widest)) {
+    number = parts->number;
+    if (parts->checkName) part.checkName = BandOf(parts->name, band);
+  } else {
+    number = NumberBySides(words, widest);
+  }
+  if (!number) return part;
+  part.number = BandOf(*number, band);
+  return part;
 }
 
 }  // namespace zubrelt::labels

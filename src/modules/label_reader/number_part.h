@@ -2,6 +2,8 @@
 
 // Telling the number apart from a Chinese name printed beside it.
 
+#include <optional>
+
 #include <opencv2/core.hpp>
 
 #include "modules/label_reader/band.h"
@@ -19,8 +21,16 @@ namespace zubrelt::labels {
 // alphabet would only spoil it; a flat glyph (一) goes with the name beside
 // it. The band is left whole when no such run stands clear of the rest,
 // and the whole line is then read and judged as a whole.
+// A name told from the number by the gap alone, reaching beyond the
+// number's rows no more than a word of digits may (round digits, a line
+// left a little turned), is given to be checked: if it reads as digits, the
+// band was a number alone and is read whole.
 // `marks` is 1 wherever the strip is darker than paper, however lightly.
-void KeepNumberPart(const cv::Mat& marks, Band& band);
+struct NumberPart {
+  Band number;
+  std::optional<Band> checkName;
+};
+NumberPart KeepNumberPart(const cv::Mat& marks, const Band& band);
 
 // Widens the band, found by its ink, to every mark of its strokes next to
 // it: thin strokes (a Ming face's hairlines at 150 dpi) are lighter than

@@ -21,6 +21,9 @@ constexpr double kReadHeight = 34.0;
 // labels, never. A read below it is looked at again, a quarter larger.
 constexpr double kSureAtOnce = 99.4;
 constexpr double kSecondLook = 1.25;
+// Chinese glyphs read with the alphabet of digits come back as digits
+// Tesseract is far less sure of than this, or as too few for their ink.
+constexpr double kSurelyCharacters = 97;
 
 QString WithoutSpaces(const QString& text) {
   QString bare = text;
@@ -127,6 +130,15 @@ std::vector<Word> LineReader::WordsIn(const cv::Mat& image) {
     word.glyphs.push_back(g);
   } while (it->Next(tesseract::RIL_SYMBOL));
   return words;
+}
+
+bool LineReader::ReadsAsCharacters(const cv::Mat& grey, const Band& band) {
+  if (alphabet_.isEmpty()) return false;
+  const PreparedLine line = PrepareLine(grey, band, kReadHeight);
+  const std::vector<Word> words = WordsIn(line.binary);
+  return WholeLineRead(line, words) && std::all_of(words.begin(), words.end(), [](const Word& w) {
+           return w.confidence >= kSurelyCharacters;
+         });
 }
 
 LabelRead LineReader::Read(const cv::Mat& grey, const Band& band) {

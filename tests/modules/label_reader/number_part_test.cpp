@@ -2,6 +2,7 @@
 // boxes: digits 10 px wide and 20 px tall, 3 px apart, a narrow digit's
 // wide side bearings as gaps of 6 px, which part the number into words.
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,9 @@ struct NameCase {
   // The number's columns when a name is split off; the whole band when not.
   bool split = false;
   int left = 0, right = 0;
+  // The name told by the gap alone, to be read before it is cut off: its
+  // first column.
+  std::optional<int> checkFrom = std::nullopt;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
@@ -62,20 +66,24 @@ class KeepNumberPartTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(KeepNumberPartTest, SplitsOffANameOnlyWhenItStandsClearOfTheDigitsRows) {
   const NameCase& c = GetParam();
-  Line line = Draw(c.line);
-  const Band whole = line.band;
-  KeepNumberPart(line.marks, line.band);
+  const Line line = Draw(c.line);
+  const NumberPart part = KeepNumberPart(line.marks, line.band);
+  EXPECT_EQ(part.checkName.has_value(), c.checkFrom.has_value());
+  if (part.checkName && c.checkFrom) {
+    EXPECT_EQ(part.checkName->left, *c.checkFrom);
+    EXPECT_EQ(part.checkName->right, line.band.right);
+  }
   if (!c.split) {
-    EXPECT_EQ(line.band.left, whole.left);
-    EXPECT_EQ(line.band.right, whole.right);
-    EXPECT_EQ(line.band.top, whole.top);
-    EXPECT_EQ(line.band.bottom, whole.bottom);
+    EXPECT_EQ(part.number.left, line.band.left);
+    EXPECT_EQ(part.number.right, line.band.right);
+    EXPECT_EQ(part.number.top, line.band.top);
+    EXPECT_EQ(part.number.bottom, line.band.bottom);
     return;
   }
-  EXPECT_EQ(line.band.left, c.left);
-  EXPECT_EQ(line.band.right, c.right);
-  EXPECT_EQ(line.band.top, kDigitTop);
-  EXPECT_EQ(line.band.bottom, kDigitBottom);
+  EXPECT_EQ(part.number.left, c.left);
+  EXPECT_EQ(part.number.right, c.right);
+  EXPECT_EQ(part.number.top, kDigitTop);
+  EXPECT_EQ(part.number.bottom, kDigitBottom);
 }
 
 // Two name glyphs of 24 x 26 px, 3 px beyond the digits' rows above and
@@ -87,26 +95,36 @@ constexpr Glyphs kName{.count = 2, .width = 24, .top = 17, .bottom = 43, .gapAft
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, KeepNumberPartTest,
-    testing::Values(NameCase{.what = "name after a number in words of a digit or two",
-                             .line = {kPair, kOne, kPair, Glyphs{.count = 2, .gapAfter = 15},
-                                      Glyphs{.count = 2, .width = 24, .top = 17, .bottom = 43}},
-                             .split = true,
-                             .left = 20,
-                             .right = 20 + 23 + 6 + 10 + 6 + 23 + 6 + 23},
-                    NameCase{.what = "name before a number in words of a digit or two",
-                             .line = {kName, kPair, kOne, kPair, Glyphs{.count = 2}},
-                             .split = true,
-                             .left = 20 + 51 + 15,
-                             .right = 20 + 51 + 15 + 23 + 6 + 10 + 6 + 23 + 6 + 23},
-                    // A word of digits set 2 px low, as round digits and a line left a
-                    // little turned set them at 150 and 200 dpi: never cut off as a name.
-                    NameCase{
-                        .what = "digits alone, the last word 2 px low",
-                        .line = {kPair, Glyphs{.count = 1, .gapAfter = 10},
-                                 Glyphs{.count = 6, .top = kDigitTop, .bottom = kDigitBottom + 2}}},
-                    NameCase{.what = "digits alone, the first word 2 px high",
-                             .line = {Glyphs{.count = 6, .top = kDigitTop - 2, .gapAfter = 10},
-                                      kOne, Glyphs{.count = 2}}}));
+    testing::Values(
+        NameCase{.what = "name after a number in words of a digit or two",
+                 .line = {kPair, kOne, kPair, Glyphs{.count = 2, .gapAfter = 15},
+                          Glyphs{.count = 2, .width = 24, .top = 17, .bottom = 43}},
+                 .split = true,
+                 .left = 20,
+                 .right = 20 + 23 + 6 + 10 + 6 + 23 + 6 + 23},
+        NameCase{.what = "name before a number in words of a digit or two",
+                 .line = {kName, kPair, kOne, kPair, Glyphs{.count = 2}},
+                 .split = true,
+                 .left = 20 + 51 + 15,
+                 .right = 20 + 51 + 15 + 23 + 6 + 10 + 6 + 23 + 6 + 23},
+        // A word of digits set 2 px low, as round digits and a line left a
+        // little turned set them at 150 and 200 dpi: never cut off as a name.
+        NameCase{.what = "digits alone, the last word 2 px low",
+                 .line = {kPair, Glyphs{.count = 1, .gapAfter = 10},
+                          Glyphs{.count = 6, .top = kDigitTop, .bottom = kDigitBottom + 2}}},
+        // Beside a word of digits as wide as several, another word 2 px
+        // low past the widest gap is told from it by the gap alone: split
+        // off, but only once it has been read and found no digits.
+        NameCase{.what = "a word 2 px below a wide word of digits",
+                 .line = {Glyphs{.count = 3, .gapAfter = 10},
+                          Glyphs{.count = 6, .top = kDigitTop, .bottom = kDigitBottom + 2}},
+                 .split = true,
+                 .left = 20,
+                 .right = 20 + 36,
+                 .checkFrom = 20 + 36 + 10},
+        NameCase{.what = "digits alone, the first word 2 px high",
+                 .line = {Glyphs{.count = 6, .top = kDigitTop - 2, .gapAfter = 10}, kOne,
+                          Glyphs{.count = 2}}}));
 
 }  // namespace
 }  // namespace zubrelt::labels
