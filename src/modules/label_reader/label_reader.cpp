@@ -317,11 +317,18 @@ std::optional<Band> LineNearest(const cv::Mat& ink, const Rows& rows, const Stri
     if (first >= n) return std::nullopt;
     // Ink where the search starts may be a line begun nearer the photo,
     // apart from it by a row of paper; or one the photo covers in part,
-    // which begins at the photo's edge with no paper between.
+    // which begins at the photo's edge with no paper between. The paper
+    // lies past the line's soft edge, a row or two too grey to be bare
+    // that holds no ink.
     if (first == from) {
       while (first > 0 && rows.Inked(first - 1)) --first;
-      cutByPhoto = first <= strip.inside + 1 && !PaperBefore(rows, std::min(first, strip.inside),
-                                                             std::max(2, len.Px(kInsideGap)));
+      int edge = std::min(first, strip.inside);
+      while (edge > 0 && first - edge < len.Px(kLineGap) && !rows.Inked(edge - 1) &&
+             !rows.Bare(edge - 1)) {
+        --edge;
+      }
+      cutByPhoto =
+          first <= strip.inside + 1 && !PaperBefore(rows, edge, std::max(2, len.Px(kInsideGap)));
     }
     last = LineEnd(rows, first, len);
   }
@@ -481,10 +488,13 @@ Side ReadSide(const QImage& sheet, const std::vector<FoundPhoto>& photos, std::s
     return side;
   }
   const cv::Mat marks = StrokesOf(cut.grey, *band, cut.rows.paper);
-  Band number = *band;
-  labels::TakeInThinStrokes(marks, number);
-  labels::KeepNumberPart(marks, number);
-  side.read = reader.Read(cut.grey, number);
+  Band whole = *band;
+  labels::TakeInThinStrokes(marks, whole);
+  const labels::NumberPart part = labels::KeepNumberPart(marks, whole);
+  // A name told by the gap alone that reads as digits was part of the
+  // number: cut off, the number would read as a shorter one.
+  const bool digits = part.checkName && reader.ReadsAsCharacters(cut.grey, *part.checkName);
+  side.read = reader.Read(cut.grey, digits ? whole : part.number);
   return side;
 }
 

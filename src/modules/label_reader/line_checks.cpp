@@ -249,6 +249,11 @@ Unevenness UnevennessOf(const PreparedLine& line, const std::vector<Word>& words
   return u;
 }
 
+bool WholeLineRead(const PreparedLine& line, const std::vector<Word>& words) {
+  return !words.empty() && EveryGlyphRead(line.binary, words) && OneHeight(words) &&
+         PlausibleWidth(line.binary, words);
+}
+
 LabelRead NumberOf(const PreparedLine& line, const std::vector<Word>& words) {
   LabelRead read{LabelRead::State::Read, QString(), 100.0};
   int characters = 0;
@@ -258,10 +263,7 @@ LabelRead NumberOf(const PreparedLine& line, const std::vector<Word>& words) {
     read.confidence = std::min(read.confidence, w.confidence);
     characters += static_cast<int>(w.glyphs.size());
   }
-  if (read.text.isEmpty() || !EveryGlyphRead(line.binary, words) || !OneHeight(words) ||
-      !PlausibleWidth(line.binary, words)) {
-    return Unreadable(Reason::NotListsCharacters);
-  }
+  if (!WholeLineRead(line, words)) return Unreadable(Reason::NotListsCharacters);
   if (characters < kFewestCharacters) return Unreadable(Reason::Unsure);
   const Unevenness u = UnevennessOf(line, words);
   if (Uneven(u, characters)) {

@@ -32,6 +32,11 @@ struct Word {
 // unevenly, as a hand writes them and print never does.
 LabelRead NumberOf(const PreparedLine& line, const std::vector<Word>& words);
 
+// Whether the words read are the whole line in the alphabet's characters:
+// something read, every stroke in a character, the characters of one
+// height and the line as wide as they are many.
+bool WholeLineRead(const PreparedLine& line, const std::vector<Word>& words);
+
 // How unevenly the characters stand, measured on the line's pieces of ink
 // (runs of inked columns), each measure a share of their median height: how
 // far their tops and bottoms stray from straight lines, how much their

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -20,6 +21,9 @@ constexpr double kReadHeight = 34.0;
 // labels, never. A read below it is looked at again, a quarter larger.
 constexpr double kSureAtOnce = 99.4;
 constexpr double kSecondLook = 1.25;
+// Chinese glyphs read with the alphabet of digits come back as digits
+// Tesseract is far less sure of than this, or as too few for their ink.
+constexpr double kSurelyCharacters = 97;
 
 QString WithoutSpaces(const QString& text) {
   QString bare = text;
@@ -43,7 +47,19 @@ std::string TessdataPrefix() {
 
 std::atomic<int> enginesStarted = 0;
 
+// Tesseract's LSTM runs each step of a line on a team of four OpenMP threads,
+// and a thread that starts a team keeps it only as long as it lives: every
+// board read and every pass job is a thread of its own, so each would start
+// a team, whose threads spin at every step waiting for each other. On two
+// cores four spinning threads and the reader take turns: a sheet's labels
+// took over 30 s instead of a third of one; on fifteen, serial lines still
+// read a little faster. Lines are read serially on the reading thread: the
+// runtime's one setting is the whole process's, and nothing else in it uses
+// OpenMP (OpenCV runs on its own pool). What is read is the same.
+void ReadOnTheCallingThread() { omp_set_max_active_levels(0); }
+
 tesseract::TessBaseAPI& EngineOfThisThread() {
+  ReadOnTheCallingThread();
   thread_local ThreadEngine engine;
   const std::string prefix = TessdataPrefix();
   if (engine.api && engine.dataPrefix == prefix) return *engine.api;
@@ -114,6 +130,15 @@ std::vector<Word> LineReader::WordsIn(const cv::Mat& image) {
     word.glyphs.push_back(g);
   } while (it->Next(tesseract::RIL_SYMBOL));
   return words;
+}
+
+bool LineReader::ReadsAsCharacters(const cv::Mat& grey, const Band& band) {
+  if (alphabet_.isEmpty()) return false;
+  const PreparedLine line = PrepareLine(grey, band, kReadHeight);
+  const std::vector<Word> words = WordsIn(line.binary);
+  return WholeLineRead(line, words) && std::all_of(words.begin(), words.end(), [](const Word& w) {
+           return w.confidence >= kSurelyCharacters;
+         });
 }
 
 LabelRead LineReader::Read(const cv::Mat& grey, const Band& band) {

@@ -31,6 +31,10 @@ class LineReader {
   // and is Unsure unless both agree. Throws std::runtime_error when
   // Tesseract or its English data cannot be loaded.
   LabelRead Read(const cv::Mat& grey, const Band& band);
+  // Whether the band of `grey` reads surely as the alphabet's characters,
+  // the whole of it (WholeLineRead), however few: print, not a glyph of
+  // another script forced into them.
+  bool ReadsAsCharacters(const cv::Mat& grey, const Band& band);
   // The words Tesseract reads in the line, characters outside the
   // alphabet left out (each ends a word); empty when it reads nothing.
   std::vector<Word> WordsIn(const cv::Mat& image);

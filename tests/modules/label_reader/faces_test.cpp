@@ -92,6 +92,67 @@ INSTANTIATE_TEST_SUITE_P(
                     FaceCase{.face = "LiberationSerif", .points = 12, .dpi = 150},
                     FaceCase{.face = "WenQuanYiMicroHei", .points = 12, .dpi = 150}));
 
+// A name whose glyphs stand only a little beyond the digits' rows, before a
+// number that falls into several words at the wide gaps round its 1s: read
+// whole, the name was forced into the digits and the label left unread.
+TEST(NameBesideNumberTest, ANameLittleTallerThanASplitNumberLeavesTheNumber) {
+  const QString face = QStringLiteral("NotoSans");
+  if (sheets::LabelFontNamed(face) == nullptr) GTEST_SKIP() << "font not installed";
+  sheets::LabelPlan label = Label(QStringLiteral("2016790753"), face, 13);
+  label.name = QStringLiteral("周杰");
+  label.nameFirst = true;
+  const sheets::LabelledSheet sheet = sheets::RenderLabelledSheet(Grid(1, 14, {label}, 640), 300);
+  const std::vector<LabelRead> reads =
+      ReadLabels(sheet.sheet.image, PhotosOf(sheet.sheet), kDigits);
+  ASSERT_FALSE(reads.empty());
+  ExpectReadExactly(reads[0], QStringLiteral("2016790753"));
+}
+
+// A label printed close under its print, the finder's box drawn a little
+// long so that it ends where the label's ink begins: the label's soft top
+// edge, too grey to be bare paper, lies in the box, and the paper past it
+// sets the label off from the print. Read, not taken for a label the print
+// covers in part.
+struct BoxEndCase {
+  const char* face;
+  int dpi;
+};
+
+void PrintTo(const BoxEndCase& c, std::ostream* os) { *os << c.face << " " << c.dpi << " dpi"; }
+
+class BoxEndingAtTheLabelTest : public testing::TestWithParam<BoxEndCase> {};
+
+TEST_P(BoxEndingAtTheLabelTest, ReadsTheLabel) {
+  const BoxEndCase& c = GetParam();
+  const QString face = QString::fromLatin1(c.face);
+  if (sheets::LabelFontNamed(face) == nullptr) GTEST_SKIP() << "font not installed";
+  sheets::LabelPlan label = Label(QStringLiteral("202303233"), face, 14);
+  label.name = QStringLiteral("吴婷");
+  label.gapMm = 1.2;
+  const sheets::LabelledSheet sheet =
+      sheets::RenderLabelledSheet(Grid(1, 14, {label}, 640, 0.0), c.dpi);
+  std::vector<FoundPhoto> photos = PhotosOf(sheet.sheet);
+  const sheets::TruePhoto& truth = sheet.sheet.truth[0];
+  // The label's first row of ink: clearly darker than the paper.
+  int ink = truth.bottom;
+  auto inked = [&](int y) {
+    for (int x = truth.left; x < truth.right; ++x) {
+      if (qGray(sheet.sheet.image.pixel(x, y)) < 140) return true;
+    }
+    return false;
+  };
+  while (ink < sheet.sheet.image.height() && !inked(ink)) ++ink;
+  ASSERT_LT(ink, sheet.sheet.image.height());
+  photos[0].Box.Bottom = ink;
+  const std::vector<LabelRead> reads = ReadLabels(sheet.sheet.image, photos, kDigits);
+  ExpectReadExactly(reads[0], QStringLiteral("202303233"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, BoxEndingAtTheLabelTest,
+                         testing::Values(BoxEndCase{.face = "ARPLUMing", .dpi = 200},
+                                         BoxEndCase{.face = "DejaVuSans", .dpi = 200},
+                                         BoxEndCase{.face = "NotoSansCJK", .dpi = 150}));
+
 struct TurnCase {
   double degrees;
   bool labelTurns = true;  // printed on the print, or level on the sheet
