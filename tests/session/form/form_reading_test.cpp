@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Enlarged104Turned270At200", {.dotsPerInch = 200, .quarterTurns = 3, .scale = 1.04}},
         // The page's top-left corner off the glass: three marks register it.
         Case{"OneMarkLost", {.dotsPerInch = 200, .skewDegrees = -4, .scale = 0.985}},
+        // A page hardly scaled and 4 degrees askew loses two opposite
+        // corners to the scan's edges: the key's among them, and with it.
+        Case{"TwoMarksLost", {.dotsPerInch = 150, .skewDegrees = -4.2, .scale = 0.995}},
+        Case{"TwoMarksLostTurned270At200",
+             {.dotsPerInch = 200, .quarterTurns = 3, .skewDegrees = 4.2, .scale = 0.985}},
         Case{"Turned180At150GreyScaled",
              {.dotsPerInch = 150,
               .quarterTurns = 2,

@@ -90,6 +90,38 @@ std::vector<GluedPrint> TypicalGluing(std::size_t boxes) {
   return glued;
 }
 
+std::vector<GluedPrint> VariedGluing(std::size_t boxes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> off(-3, 3);
+  std::uniform_real_distribution<double> turn(-5, 5);
+  std::vector<GluedPrint> glued;
+  for (std::size_t i = 0; i < boxes; ++i) {
+    const double x = off(random);
+    const double y = off(random);
+    glued.push_back({Glued::Print, QPointF(x, y), turn(random)});
+  }
+  std::vector<std::size_t> order(boxes);
+  for (std::size_t i = 0; i < boxes; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  const auto count = [&](int least, int most) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<int>(least, most)(random));
+  };
+  // A quarter of the boxes at most of each kind, so a page of few boxes
+  // still has mostly blue prints.
+  const std::size_t most = std::max<std::size_t>(1, boxes / 4);
+  const std::size_t empty = std::min(count(2, 4), most);
+  const std::size_t overCode = std::min(count(1, 3), most);
+  const std::size_t white = std::min(count(2, 5), most);
+  std::size_t next = 0;
+  const auto mark = [&](std::size_t how, Glued kind) {
+    for (std::size_t k = 0; k < how && next < order.size(); ++k) glued[order[next++]].kind = kind;
+  };
+  mark(empty, Glued::Empty);
+  mark(overCode, Glued::OverCode);
+  mark(white, Glued::WhitePrint);
+  return glued;
+}
+
 FormScan MakeFormScan(const FormPlan& plan, std::size_t page, const std::vector<GluedPrint>& glued,
                       const ScanOptions& options) {
   QImage sheet = RenderFormPage(plan, page, options.dotsPerInch);
@@ -103,7 +135,7 @@ FormScan MakeFormScan(const FormPlan& plan, std::size_t page, const std::vector<
     if (glued[i].kind == Glued::Empty) continue;
     places[i] = GluedPlace(layout.boxes[i], glued[i]);
     const QImage print = PrintImage(places[i], dotsPerMm, glued[i].kind == Glued::WhitePrint,
-                                    static_cast<unsigned>(i));
+                                    static_cast<unsigned>(i) + options.seed * 1000u);
     painter.save();
     painter.translate((places[i].left + places[i].width / 2) * dotsPerMm,
                       (places[i].top + places[i].height / 2) * dotsPerMm);
@@ -130,7 +162,8 @@ FormScan MakeFormScan(const FormPlan& plan, std::size_t page, const std::vector<
   glass.drawImage(0, 0, sheet);
   glass.end();
   if (options.grey) scan = scan.convertToFormat(QImage::Format_Grayscale8);
-  if (options.blurAndNoise) BlurAndNoise(scan, static_cast<unsigned>(options.dotsPerInch));
+  if (options.blurAndNoise)
+    BlurAndNoise(scan, static_cast<unsigned>(options.dotsPerInch) + options.seed * 7919u);
 
   FormScan made{scan, QTransform::fromScale(dotsPerMm, dotsPerMm) * onGlass, {}};
   for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
