@@ -164,6 +164,7 @@ struct Row {
 struct RowFigures {
   int pages = 0;
   int colourPages = 0;
+  int jpegPages = 0;
   int notRegistered = 0;  // pages whose marks or page code were not read
   int glued = 0;
   int found = 0;
@@ -189,9 +190,11 @@ int EnvInt(const char* name, int fallback) {
 }
 
 // Page `index` of a row: its own seed, skew, scale and gluing, colour on
-// even pages and grey on odd ones, the pages of the class in turn.
+// even pages and grey on odd ones, every third one kept as a JPEG, the
+// pages of the class in turn.
 struct PagePlan {
   std::size_t page = 0;
+  bool jpeg = false;
   zubrelt::test::ScanOptions options;
   std::vector<zubrelt::test::GluedPrint> glued;
 };
@@ -203,6 +206,7 @@ PagePlan PlanPage(const Row& row, int index) {
   std::uniform_real_distribution<double> scale(0.95, 1.0);
   PagePlan plan;
   plan.page = static_cast<std::size_t>(index) % ReadPlan().pages.size();
+  plan.jpeg = index % 3 == 2;
   plan.options = {.dotsPerInch = row.dpi,
                   .quarterTurns = row.quarterTurns,
                   .skewDegrees = skew(random),
@@ -302,13 +306,23 @@ void TallyBoxes(RowFigures& f, const Row& row, int index, const PagePlan& plan,
 
 void TallyPage(RowFigures& f, const Row& row, int index) {
   const PagePlan plan = PlanPage(row, index);
-  const zubrelt::test::FormScan made =
+  zubrelt::test::FormScan made =
       zubrelt::test::MakeFormScan(ReadPlan(), plan.page, plan.glued, plan.options);
+  if (plan.jpeg) {
+    // As a scanner's driver keeps it at its "high quality".
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    made.scan.save(&buffer, "JPG", 85);
+    const QImage::Format format = made.scan.format();
+    made.scan = QImage::fromData(bytes, "JPG").convertToFormat(format);
+  }
   const auto start = std::chrono::steady_clock::now();
   const zubrelt::FormScanRead read = zubrelt::ReadFormScan(made.scan);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   ++f.pages;
   f.colourPages += plan.options.grey ? 0 : 1;
+  f.jpegPages += plan.jpeg ? 1 : 0;
   f.readSeconds += took.count();
   if (!read.registered || !read.pageCode || read.quarterTurns != row.quarterTurns) {
     ++f.notRegistered;
@@ -362,21 +376,21 @@ void BM_FormReadingGoals(benchmark::State& state) {
 BENCHMARK(BM_FormReadingGoals)->Iterations(1);
 
 void PrintGoalRows(const std::map<Row, RowFigures>& rows) {
-  std::printf("\n%4s %4s %5s %6s %5s %6s %6s %5s %5s %11s %5s %9s %9s %6s %8s %4s\n", "dpi", "turn",
+  std::printf("\n%4s %4s %8s %6s %5s %6s %6s %5s %5s %11s %5s %9s %9s %6s %8s %4s\n", "dpi", "turn",
               "pages", "glued", "found", "paired", "wrong", "clerk", "false", "over code", "uncer",
               "centre mm", "side mm", "unreg", "read ms", "met");
   for (const auto& [row, f] : rows) {
     std::printf(
-        "%4d %4d %2d/%-2d %6d %5d %6d %6d %5d %5d %5d of %-3d %5d %9.2f %9.2f %6d %8.0f %4s\n",
-        row.dpi, row.quarterTurns * 90, f.pages, f.colourPages, f.glued, f.found, f.paired, f.wrong,
-        f.leftForClerk, f.falsePrints, f.overCodePaired, f.overCode, f.uncertain, f.worstCentreMm,
-        f.worstSideMm, f.notRegistered, f.pages ? 1000 * f.readSeconds / f.pages : 0.0,
-        GoalMet(f) ? "yes" : "NO");
+        "%4d %4d %2d/%2d/%-2d %6d %5d %6d %6d %5d %5d %5d of %-3d %5d %9.2f %9.2f %6d %8.0f %4s\n",
+        row.dpi, row.quarterTurns * 90, f.pages, f.colourPages, f.jpegPages, f.glued, f.found,
+        f.paired, f.wrong, f.leftForClerk, f.falsePrints, f.overCodePaired, f.overCode, f.uncertain,
+        f.worstCentreMm, f.worstSideMm, f.notRegistered,
+        f.pages ? 1000 * f.readSeconds / f.pages : 0.0, GoalMet(f) ? "yes" : "NO");
   }
   std::printf(
-      "pages: all/colour (the rest grey); clerk: not found, unpaired, twice or not in the "
-      "list; uncer: paired, the cut marked Uncertain (asked of the clerk by the write "
-      "policy)\n");
+      "pages: all/colour (the rest grey)/JPEG (the rest bitmaps); clerk: not found, unpaired, "
+      "twice or not in the list; uncer: paired, the cut marked Uncertain (asked of the clerk "
+      "by the write policy)\n");
 }
 
 // One 20-box page scanned at 300 dpi in colour, turned 180 degrees and 2
@@ -388,32 +402,27 @@ const zubrelt::test::FormScan& Page300() {
   return made;
 }
 
-// That page read whole on one core: marks, page code, 20 box codes and 20
+// That page read whole: marks, page code, 20 box codes and 20
 // boxes' prints.
 void BM_ReadFormPage300(benchmark::State& state) {
   const zubrelt::test::FormScan& made = Page300();
-  cv::setNumThreads(1);
   for (auto _ : state) {
     const zubrelt::FormScanRead read = zubrelt::ReadFormScan(made.scan);
     if (read.boxes.size() != 20) state.SkipWithError("the page was not read");
     benchmark::DoNotOptimize(read.boxes.data());
   }
-  cv::setNumThreads(-1);
 }
 BENCHMARK(BM_ReadFormPage300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The free-sheet finder's search of the same scan, on one core, for
-// comparison.
+// The free-sheet finder's search of the same scan, for comparison.
 void BM_FindPhotosOnFormPage300(benchmark::State& state) {
   const zubrelt::test::FormScan& made = Page300();
-  cv::setNumThreads(1);
   std::size_t found = 0;
   for (auto _ : state) {
     const std::vector<zubrelt::FoundPhoto> photos = zubrelt::FindPhotos(made.scan);
     found = photos.size();
     benchmark::DoNotOptimize(photos.data());
   }
-  cv::setNumThreads(-1);
   state.counters["found"] = static_cast<double>(found);
 }
 BENCHMARK(BM_FindPhotosOnFormPage300)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -436,6 +445,9 @@ int main(int argc, char** argv) {
   // The codes linked in, as the tests have them; the program loads the
   // same code from its module.
   zubrelt::UseLinkedFormCodes({&zubrelt::EncodeCode, &zubrelt::DecodeCode, &zubrelt::ReadFormPage});
+  // Every read and search on one core: OpenCV's threads held to the
+  // caller's.
+  cv::setNumThreads(1);
   const int result = zubrelt::bench::RunInOffscreenApplication(argc, argv);
   if (result == 0 && measuredOnce != nullptr) PrintGoalRows(*measuredOnce);
   return result;

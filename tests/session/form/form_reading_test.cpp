@@ -74,7 +74,9 @@ TEST_P(FormReadingTest, EveryCodeAndPrintOfAPageIsFoundWhereItWasGlued) {
     EXPECT_NEAR(box.print->Width, truth.width, 2 * slack * perMm) << i;
     EXPECT_NEAR(box.print->Height, truth.height, 2 * slack * perMm) << i;
     EXPECT_NEAR(box.pageAngleDegrees, truth.pageAngleDegrees, 1.5) << i;
-    EXPECT_EQ(box.print->Certainty == Certainty::Uncertain, glued[i].kind == Glued::OverCode) << i;
+    // The print over its code too: its hidden edge is seen where the
+    // print's size puts it.
+    EXPECT_EQ(box.print->Certainty, Certainty::Sure) << i;
   }
 
   // Paired with the list it was printed for: each print to its own
@@ -125,6 +127,45 @@ INSTANTIATE_TEST_SUITE_P(
               .scale = 0.96,
               .grey = true}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// A print over its code has one side on the paper, where no tint tells it:
+// that side is placed by the print's size, and sure only where the print's
+// edge is seen there.
+TEST(FormReadingTest, APrintOverItsCodeIsSureOnlyWhereItsHiddenEdgeIsSeen) {
+  struct OverCase {
+    const char* name;
+    GluedPrint print;
+    Certainty certainty;
+  };
+  const OverCase cases[] = {
+      {"the form's print", {Glued::OverCode, QPointF(0.5, 0), 2, std::nullopt}, Certainty::Sure},
+      {"turned the other way",
+       {Glued::OverCode, QPointF(-2, 1), -4, std::nullopt},
+       Certainty::Sure},
+      // Its edge lies 3 mm past where the form's print would end.
+      {"a longer print", {Glued::OverCode, QPointF(0, 0), 0, QSizeF(25, 38)}, Certainty::Uncertain},
+      {"a shorter print",
+       {Glued::OverCode, QPointF(0, 0), 0, QSizeF(25, 32.5)},
+       Certainty::Uncertain},
+      // Out over the frame's side as well: two sides placed by the size.
+      {"out two ways", {Glued::OverCode, QPointF(8, 0), 0, std::nullopt}, Certainty::Uncertain},
+  };
+  const FormPlan plan = ClassOf(4);
+  for (const OverCase& c : cases) {
+    for (const bool grey : {false, true}) {
+      const FormScan made =
+          MakeFormScan(plan, 0, {c.print, GluedPrint{}},
+                       {.dotsPerInch = 200, .quarterTurns = 1, .skewDegrees = 2, .grey = grey});
+      const FormScanRead read = ReadFormScan(made.scan);
+      ASSERT_EQ(read.boxes.size(), 4u) << c.name;
+      ASSERT_TRUE(read.boxes[0].print.has_value()) << c.name;
+      EXPECT_EQ(read.boxes[0].print->Certainty, c.certainty) << c.name << (grey ? " grey" : "");
+      // The second box's print is the form's, wholly in its box.
+      ASSERT_TRUE(read.boxes[1].print.has_value()) << c.name;
+      EXPECT_EQ(read.boxes[1].print->Certainty, Certainty::Sure) << c.name;
+    }
+  }
+}
 
 TEST(FormReadingTest, ASheetWithNoMarksIsNoFormAndAPageWithoutItsCodeHasNoBoxes) {
   QImage blank(1240, 1754, QImage::Format_RGB888);

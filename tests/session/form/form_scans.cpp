@@ -41,12 +41,18 @@ QImage PrintImage(const MmRect& place, double dotsPerMm, bool white, unsigned se
 // Where a glued print lies on the page, in millimetres.
 MmRect GluedPlace(const FormBox& box, const GluedPrint& glued) {
   MmRect place = box.print;
-  place.left += glued.offMm.x();
-  place.top += glued.offMm.y();
+  if (glued.sizeMm) {
+    place.left += (place.width - glued.sizeMm->width()) / 2;
+    place.top += (place.height - glued.sizeMm->height()) / 2;
+    place.width = glued.sizeMm->width();
+    place.height = glued.sizeMm->height();
+  }
   if (glued.kind == Glued::OverCode) {
     // Its bottom over the middle of the code's cell.
-    place.top += box.codeCell.top + box.codeCell.height / 2 - box.print.Bottom();
+    place.top += box.codeCell.top + box.codeCell.height / 2 - place.Bottom();
   }
+  place.left += glued.offMm.x();
+  place.top += glued.offMm.y();
   return place;
 }
 
@@ -81,10 +87,10 @@ std::vector<GluedPrint> TypicalGluing(std::size_t boxes) {
     GluedPrint print{
         Glued::Print,
         QPointF(sign * static_cast<double>(i % 4) * 0.9, -sign * static_cast<double>(i % 3) * 1.4),
-        sign * static_cast<double>(i % 6)};
+        sign * static_cast<double>(i % 6), std::nullopt};
     if (i == 5) print.kind = Glued::Empty;
     if (i == 7) print.kind = Glued::WhitePrint;
-    if (i == 12) print = {Glued::OverCode, QPointF(0.5, 0), 2};
+    if (i == 12) print = {Glued::OverCode, QPointF(0.5, 0), 2, std::nullopt};
     glued.push_back(print);
   }
   return glued;
@@ -98,7 +104,7 @@ std::vector<GluedPrint> VariedGluing(std::size_t boxes, unsigned seed) {
   for (std::size_t i = 0; i < boxes; ++i) {
     const double x = off(random);
     const double y = off(random);
-    glued.push_back({Glued::Print, QPointF(x, y), turn(random)});
+    glued.push_back({Glued::Print, QPointF(x, y), turn(random), std::nullopt});
   }
   std::vector<std::size_t> order(boxes);
   for (std::size_t i = 0; i < boxes; ++i) order[i] = i;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QSizeF>
 #include <QTransform>
 
 #include "session/form/form_plan.h"
@@ -26,6 +27,9 @@ struct GluedPrint {
   Glued kind = Glued::Print;
   QPointF offMm;  // from its place
   double turnDegrees = 0;
+  // Its size, when it is not the print the form is for; centred where
+  // that one would be.
+  std::optional<QSizeF> sizeMm;
 };
 
 struct ScanOptions {
