@@ -8,11 +8,12 @@
 // (tests/session/form/form_scans.h) at 150, 200, 300 and 600 dpi, each
 // quarter turn, the page askew by up to 5 degrees either way and scaled
 // 95-100 %, blurred and noised; colour and grey pages alternate within a
-// row. Each page is glued as a class glues (VariedGluing: off by up to 3 mm,
-// turned up to 5 degrees, empty boxes, prints over their code, white
-// prints), from its own seed, and read and paired against the list it was
-// printed for. The goals: every glued print found and paired, no wrong
-// pair, no photo left for the clerk, no print found in an empty box; the
+// row, every third page kept as a JPEG. Each page is glued as a class glues (VariedGluing: off by
+// up to 3 mm, turned up to 5 degrees, empty boxes, prints over their code, white prints), from its
+// own seed, and read and paired against the list it was printed for. The goals: every glued print
+// found and paired, no wrong pair, no photo left for the clerk (none unpaired, none whose cut is
+// Uncertain, which the write policy asks about), no print found in an
+// empty box; the
 // rows are printed as a table after the benchmarks and ride on
 // BM_FormReadingGoals as counters. Timed, on one core: a 20-box page read
 // at 300 dpi (goal 300 ms), beside the free-sheet finder on the same scan.
@@ -45,6 +46,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "bench_support.h"
+#include "imaging/jpeg_codec.h"
 #include "modules/form/form_codes.h"
 #include "modules/form/form_page.h"
 #include "modules/photo_finder/photo_finder.h"
@@ -309,13 +311,13 @@ void TallyPage(RowFigures& f, const Row& row, int index) {
   zubrelt::test::FormScan made =
       zubrelt::test::MakeFormScan(ReadPlan(), plan.page, plan.glued, plan.options);
   if (plan.jpeg) {
-    // As a scanner's driver keeps it at its "high quality".
+    // As a scanner's driver keeps it at its "high quality" (a grey scan
+    // one channel), and as the tool loads a JPEG sheet.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     made.scan.save(&buffer, "JPG", 85);
-    const QImage::Format format = made.scan.format();
-    made.scan = QImage::fromData(bytes, "JPG").convertToFormat(format);
+    made.scan = zubrelt::DecodeJpeg(bytes).convertToFormat(QImage::Format_RGB888);
   }
   const auto start = std::chrono::steady_clock::now();
   const zubrelt::FormScanRead read = zubrelt::ReadFormScan(made.scan);
@@ -353,7 +355,7 @@ const std::map<Row, RowFigures>& Rows() {
 
 bool GoalMet(const RowFigures& f) {
   return f.notRegistered == 0 && f.found == f.glued && f.paired == f.glued && f.wrong == 0 &&
-         f.leftForClerk == 0 && f.falsePrints == 0;
+         f.leftForClerk == 0 && f.uncertain == 0 && f.falsePrints == 0;
 }
 
 // The reading rows, as counters: for each resolution and turn ("300dpi_t2")

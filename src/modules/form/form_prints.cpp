@@ -121,9 +121,8 @@ std::vector<PlacedSide> Lengthen(PageRect& rect, const FormBoxCells& box) {
   };
   if (extend(rect.width, box.print.width, across)) placed.back().length = rect.height;
   if (extend(rect.height, box.print.height, down)) placed.back().length = rect.width;
-  // The first side's middle moved with the second.
-  if (placed.size() == 2)
-    placed.front().middle = rect.centre + placed.front().out * (rect.width / 2);
+  // Where both were placed the first side's middle has moved since; such
+  // a print is never sure, and its sides are not looked at.
   return placed;
 }
 
