@@ -19,7 +19,8 @@
 // at 300 dpi (goal 300 ms), beside the free-sheet finder on the same scan.
 //
 // ZUBRELT_FORM_PAGES=N reads N pages a row (default 4); ZUBRELT_FORM_REPORT=1
-// prints every print not found and paired to stderr.
+// prints every print not found and paired to stderr; ZUBRELT_FORM_SCALES=
+// LEAST,MOST scales the pages otherwise.
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QBuffer>
@@ -191,6 +193,16 @@ int EnvInt(const char* name, int fallback) {
   return value && *value ? std::atoi(value) : fallback;
 }
 
+// The pages' scales: 95-100 %, or as ZUBRELT_FORM_SCALES says ("0.9,1.05"
+// for a printer's "fit to page" both ways).
+std::pair<double, double> ScaleRange() {
+  const char* value = std::getenv("ZUBRELT_FORM_SCALES");
+  double least = 0.95;
+  double most = 1.0;
+  if (value != nullptr && std::sscanf(value, "%lf,%lf", &least, &most) != 2) return {0.95, 1.0};
+  return {least, most};
+}
+
 // Page `index` of a row: its own seed, skew, scale and gluing, colour on
 // even pages and grey on odd ones, every third one kept as a JPEG, the
 // pages of the class in turn.
@@ -205,7 +217,8 @@ PagePlan PlanPage(const Row& row, int index) {
   const auto seed = static_cast<unsigned>(row.dpi * 100 + row.quarterTurns * 10 + index);
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> skew(-5, 5);
-  std::uniform_real_distribution<double> scale(0.95, 1.0);
+  const auto [least, most] = ScaleRange();
+  std::uniform_real_distribution<double> scale(least, most);
   PagePlan plan;
   plan.page = static_cast<std::size_t>(index) % ReadPlan().pages.size();
   plan.jpeg = index % 3 == 2;
@@ -328,7 +341,10 @@ void TallyPage(RowFigures& f, const Row& row, int index) {
   f.readSeconds += took.count();
   if (!read.registered || !read.pageCode || read.quarterTurns != row.quarterTurns) {
     ++f.notRegistered;
-    Report(row, index, 0, zubrelt::test::Glued::Empty, "page not registered or its code not read");
+    const std::string what = "page not registered or its code not read (" +
+                             std::to_string(plan.options.skewDegrees) + " degrees askew, scaled " +
+                             std::to_string(plan.options.scale) + ")";
+    Report(row, index, 0, zubrelt::test::Glued::Empty, what.c_str());
   }
   TallyBoxes(f, row, index, plan, made, read, ReadNumbers());
 }
