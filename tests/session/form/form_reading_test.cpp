@@ -194,6 +194,34 @@ TEST(FormReadingTest, ASheetWithNoMarksIsNoFormAndAPageWithoutItsCodeHasNoBoxes)
   EXPECT_TRUE(PrintsOnPage(read).empty());
 }
 
+// Two marks fit some page to any two L-like blobs: a page that shows only
+// two is taken for a form only with its page code read where they put it,
+// its key or none.
+TEST(FormReadingTest, APageWithTwoMarksIsAFormOnlyByItsPageCode) {
+  const FormPlan plan = ClassOf(6);
+  const ScanOptions lost[] = {
+      {.dotsPerInch = 150, .skewDegrees = -4.2, .scale = 0.995},  // the key among them
+      {.dotsPerInch = 200, .quarterTurns = 3, .skewDegrees = 4.2, .scale = 0.985},
+  };
+  for (const ScanOptions& options : lost) {
+    FormScan made = MakeFormScan(plan, 0, TypicalGluing(6), options);
+    const FormScanRead read = ReadFormScan(made.scan);
+    ASSERT_TRUE(read.registered) << options.quarterTurns;
+    EXPECT_EQ(read.quarterTurns, options.quarterTurns);
+    ASSERT_TRUE(read.pageCode.has_value());
+    EXPECT_EQ(*read.pageCode, plan.pages[0].code);
+
+    QPainter cover(&made.scan);
+    cover.setBrush(Qt::white);
+    cover.setPen(Qt::NoPen);
+    cover.drawPolygon(made.toScan.map(QPolygonF(QRectF(172, 9, 15, 15))));
+    cover.end();
+    const FormScanRead covered = ReadFormScan(made.scan);
+    EXPECT_FALSE(covered.registered) << options.quarterTurns;
+    EXPECT_FALSE(IsFormPage(covered));
+  }
+}
+
 TEST(FormReadingTest, WithTheKeyLostThePageIsToldByWhereItsCodeLies) {
   const FormPlan plan = ClassOf(6);
   for (const int turns : {0, 1, 2, 3}) {
