@@ -394,21 +394,25 @@ void BM_FormReadingGoals(benchmark::State& state) {
 BENCHMARK(BM_FormReadingGoals)->Iterations(1);
 
 void PrintGoalRows(const std::map<Row, RowFigures>& rows) {
-  std::printf("\n%4s %4s %8s %6s %5s %6s %6s %5s %5s %11s %5s %9s %9s %6s %8s %4s\n", "dpi", "turn",
-              "pages", "glued", "found", "paired", "wrong", "clerk", "false", "over code", "uncer",
-              "centre mm", "side mm", "unreg", "read ms", "met");
+  std::printf("\n%4s %4s %8s %6s %5s %6s %6s %11s %5s %11s %5s %9s %9s %6s %8s %4s\n", "dpi",
+              "turn", "pages", "glued", "found", "paired", "wrong", "clerk", "false", "over code",
+              "uncer", "centre mm", "side mm", "unreg", "read ms", "met");
   for (const auto& [row, f] : rows) {
+    const std::string clerk = std::to_string(f.leftForClerk) + " " + std::to_string(f.notFound) +
+                              "/" + std::to_string(f.unpaired) + "/" + std::to_string(f.twice) +
+                              "/" + std::to_string(f.notInList);
     std::printf(
-        "%4d %4d %2d/%2d/%-2d %6d %5d %6d %6d %5d %5d %5d of %-3d %5d %9.2f %9.2f %6d %8.0f %4s\n",
+        "%4d %4d %2d/%2d/%-2d %6d %5d %6d %6d %11s %5d %5d of %-3d %5d %9.2f %9.2f %6d %8.0f %4s\n",
         row.dpi, row.quarterTurns * 90, f.pages, f.colourPages, f.jpegPages, f.glued, f.found,
-        f.paired, f.wrong, f.leftForClerk, f.falsePrints, f.overCodePaired, f.overCode, f.uncertain,
+        f.paired, f.wrong, clerk.c_str(), f.falsePrints, f.overCodePaired, f.overCode, f.uncertain,
         f.worstCentreMm, f.worstSideMm, f.notRegistered,
         f.pages ? 1000 * f.readSeconds / f.pages : 0.0, GoalMet(f) ? "yes" : "NO");
   }
   std::printf(
-      "pages: all/colour (the rest grey)/JPEG (the rest bitmaps); clerk: not found, unpaired, "
-      "twice or not in the list; uncer: paired, the cut marked Uncertain (asked of the clerk "
-      "by the write policy)\n");
+      "pages: all/colour (the rest grey)/JPEG (the rest bitmaps); clerk: all, then not found/"
+      "unpaired/twice/not in the list; over code: paired of glued over their code; uncer: "
+      "paired, the cut marked Uncertain (asked of the clerk by the write policy); centre, side: "
+      "the worst miss of the prints found\n");
 }
 
 // One 20-box page scanned at 300 dpi in colour, turned 180 degrees and 2
