@@ -103,8 +103,9 @@ struct FormPageRequest {
 struct FormPrint {
   std::array<double, 8> corners;  // x0, y0, x1, y1, ...
   double pageAngleDegrees;
-  // Part of it lies outside the box's inside (over the frame or the code):
-  // the hidden side was placed by the print's size.
+  // Part of it lies outside the box's inside (over the frame or the code)
+  // and its edge was not seen there: the hidden side was placed by the
+  // print's size alone.
   bool runsOutOfBox;
 };
 

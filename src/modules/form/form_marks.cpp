@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -25,6 +26,15 @@ constexpr double kLeastScale = 0.82;
 constexpr double kGreatestScale = 1.15;
 // A fitted page whose marks miss their places by more than this is refused.
 constexpr double kMostMissMm = 1.5;
+// A fitted page turned further than this from its quarter turn is refused:
+// it lies 5 degrees askew at most.
+constexpr double kMostSkewDegrees = 6;
+// A mark's bounds this near the scan's edge, or beyond it, were cut off by
+// it.
+constexpr double kEdgeMm = 1;
+// The page's marks clockwise from the top-left, as the request's marks
+// (top-left, top-right, bottom-left, bottom-right) hold them.
+constexpr std::array<std::size_t, 4> kClockwiseMark{0, 1, 3, 2};
 
 struct Blob {
   cv::Rect bounds;
@@ -116,6 +126,29 @@ cv::Point2d OuterCorner(const cv::Mat& labels, const Blob& blob, cv::Point2d tow
   return best;
 }
 
+// The page's axes lie along the scan's as `quarterTurns` turns them, give
+// or take the skew.
+bool LiesAsTurned(const form_scan::MmToScan& fitted, int quarterTurns) {
+  const double angle = std::atan2(fitted(1, 0), fitted(0, 0)) * 180 / std::numbers::pi;
+  return std::abs(std::remainder(angle - quarterTurns * 90.0, 360.0)) <= kMostSkewDegrees;
+}
+
+// Whether the fit puts a mark where the scan's edge cuts it, so that no
+// search could have found it there.
+bool CutByEdge(const form_scan::MmToScan& fitted, const FormRectMm& mark, cv::Size scan) {
+  const double edge = kEdgeMm * form_scan::PixelsPerMm(fitted);
+  for (const cv::Point2d corner :
+       {cv::Point2d(mark.left, mark.top), cv::Point2d(mark.left + mark.width, mark.top),
+        cv::Point2d(mark.left, mark.top + mark.height),
+        cv::Point2d(mark.left + mark.width, mark.top + mark.height)}) {
+    const cv::Point2d at = form_scan::ToScan(fitted, corner);
+    if (at.x < edge || at.y < edge || at.x > scan.width - edge || at.y > scan.height - edge) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 CornerMarks FindCornerMarks(const cv::Mat& grey, const FormPageRequest& request) {
@@ -168,16 +201,31 @@ std::optional<form_scan::MmToScan> PageOnScan(const CornerMarks& marks, int quar
                                          {m[3].left + m[3].width, m[3].top + m[3].height},
                                          {m[2].left, m[2].top + m[2].height}}};
   std::array<std::optional<cv::Point2d>, 4> scanPoints;
+  int seen = 0;
   for (std::size_t i = 0; i < 4; ++i) {
     scanPoints[i] = marks.bends[(i + static_cast<std::size_t>(quarterTurns)) % 4];
+    seen += scanPoints[i] ? 1 : 0;
   }
-  const auto fitted = form_scan::FitAffine(scanPoints, page);
-  // A mirrored fit is no page lying on the glass.
-  if (!fitted || cv::determinant(fitted->get_minor<2, 2>(0, 0)) <= 0) return std::nullopt;
+  // A page askew on the glass may lose two opposite corners to the scan's
+  // edges; two marks then fix it as the page lies, turned and scaled alike
+  // both ways.
+  const auto fitted = seen == 2 ? form_scan::FitSimilarity(scanPoints, page)
+                                : form_scan::FitAffine(scanPoints, page);
+  // A mirrored fit is no page lying on the glass, nor one turned further
+  // than a page lies askew.
+  if (!fitted || cv::determinant(fitted->get_minor<2, 2>(0, 0)) <= 0 ||
+      !LiesAsTurned(*fitted, quarterTurns)) {
+    return std::nullopt;
+  }
   // Every mark where the fit puts it, and the page about the scan's size.
   for (std::size_t i = 0; i < 4; ++i) {
     if (scanPoints[i] && cv::norm(form_scan::ToScan(*fitted, page[i]) - *scanPoints[i]) >
                              kMostMissMm * form_scan::PixelsPerMm(*fitted)) {
+      return std::nullopt;
+    }
+    // Two marks fit any page: the two lost must lie where the scan's edge
+    // cut them off, not where a print or a smear covers them.
+    if (seen == 2 && !scanPoints[i] && !CutByEdge(*fitted, m[kClockwiseMark[i]], scan)) {
       return std::nullopt;
     }
   }

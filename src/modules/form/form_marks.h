@@ -25,8 +25,10 @@ struct CornerMarks {
 CornerMarks FindCornerMarks(const cv::Mat& grey, const FormPageRequest& request);
 
 // The page laid onto the scan with its top-left corner in scan corner
-// `quarterTurns` (the page turned that many quarters clockwise); nothing
-// without three marks, or when they do not lie as the page's do.
+// `quarterTurns` (the page turned that many quarters clockwise), and no
+// further than 6 degrees askew; nothing when they do not lie as the page's
+// do. Three or four marks fit it; two only where the scan's edge cut the
+// other two off.
 std::optional<form_scan::MmToScan> PageOnScan(const CornerMarks& marks, int quarterTurns,
                                               const FormPageRequest& request, cv::Size scan);
 

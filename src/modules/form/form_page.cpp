@@ -66,12 +66,17 @@ bool Register(const cv::Mat& grey, const FormPageRequest& request, FormPageRead&
   } else {
     turns = {0, 1, 2, 3};
   }
+  // Two marks and a key are too little to take a sheet for a form by: the
+  // page code must then be read too.
+  const auto seen = std::count_if(marks.bends.begin(), marks.bends.end(),
+                                  [](const auto& bend) { return bend.has_value(); });
+  const bool keyTells = marks.keyCorner && seen > 2;
   int coded = 0;
   for (const int turn : turns) {
     const auto fitted = form_marks::PageOnScan(marks, turn, request, grey.size());
     if (!fitted) continue;
     const CodeRead code = CodeAt(grey, *fitted, request.pageCodeCell);
-    if (marks.keyCorner || code.kind != CodeKind::None) {
+    if (keyTells || code.kind != CodeKind::None) {
       toScan = fitted;
       read.quarterTurns = turn;
       read.pageCode = code;

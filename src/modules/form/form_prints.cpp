@@ -1,5 +1,6 @@
 #include "modules/form/form_prints.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -28,6 +29,16 @@ constexpr double kRimMm = 0.8;
 constexpr double kLeastPrintShare = 0.35;
 // A side this much shorter than the print's runs out of the box.
 constexpr double kShortMm = 2;
+// A side placed by the print's size is looked for this far either way of
+// it, over the middle of its length (this far in from its corners), as
+// the step of at least this many grey levels between bands this wide, the
+// print's and the paper's; seen further off than the most miss, the print
+// is not the size the form is for.
+constexpr double kEdgeSearchMm = 2.5;
+constexpr double kEdgeInsetMm = 2;
+constexpr double kEdgeBandMm = 1;
+constexpr double kLeastEdgeStep = 40;
+constexpr double kMostEdgeMissMm = 1;
 
 struct PageRect {
   cv::Point2d centre;  // millimetres on the page
@@ -76,31 +87,96 @@ PageRect RegionRect(const cv::Mat& region, const FormRectMm& crop) {
   return page;
 }
 
+// A side of the print moved out to the print's size: the middle of that
+// side and the way out of the print across it, on the page.
+struct PlacedSide {
+  cv::Point2d middle;
+  cv::Point2d out;
+  double length = 0;  // along the side
+};
+
 // Moves the side of a short rectangle that lies at the box's edge out to
 // the print's length: that side of the print lies over the frame or the
-// code, where there is no tint to tell it from.
-bool Lengthen(PageRect& rect, const FormBoxCells& box) {
+// code, where there is no tint to tell it from. The sides so placed.
+std::vector<PlacedSide> Lengthen(PageRect& rect, const FormBoxCells& box) {
   const double turn = rect.angleDegrees * std::numbers::pi / 180;
   const cv::Point2d across(std::cos(turn), std::sin(turn));
   const cv::Point2d down(-std::sin(turn), std::cos(turn));
   const FormRectMm& inside = box.inside;
   const double reach = kRimMm + 1.0;
-  bool lengthened = false;
+  std::vector<PlacedSide> placed;
   const auto extend = [&](double& side, double full, const cv::Point2d& axis) {
-    if (side >= full - kShortMm) return;
+    if (side >= full - kShortMm) return false;
     const cv::Point2d lowEnd = rect.centre - axis * (side / 2);
     const cv::Point2d highEnd = rect.centre + axis * (side / 2);
     const bool lowAtEdge = lowEnd.x < inside.left + reach || lowEnd.y < inside.top + reach;
     const bool highAtEdge = highEnd.x > inside.left + inside.width - reach ||
                             highEnd.y > inside.top + inside.height - reach;
-    if (lowAtEdge == highAtEdge) return;
-    rect.centre += axis * ((full - side) / 2 * (highAtEdge ? 1 : -1));
+    if (lowAtEdge == highAtEdge) return false;
+    const cv::Point2d out = axis * (highAtEdge ? 1 : -1);
+    rect.centre += out * ((full - side) / 2);
     side = full;
-    lengthened = true;
+    placed.push_back({rect.centre + out * (full / 2), out, 0});
+    return true;
   };
-  extend(rect.width, box.print.width, across);
-  extend(rect.height, box.print.height, down);
-  return lengthened;
+  if (extend(rect.width, box.print.width, across)) placed.back().length = rect.height;
+  if (extend(rect.height, box.print.height, down)) placed.back().length = rect.width;
+  // Where both were placed the first side's middle has moved since; such
+  // a print is never sure, and its sides are not looked at.
+  return placed;
+}
+
+// The median of each row of `crop`.
+std::vector<double> RowMedians(const cv::Mat& crop) {
+  std::vector<double> medians;
+  std::vector<uchar> row;
+  for (int y = 0; y < crop.rows; ++y) {
+    row.assign(crop.ptr<uchar>(y), crop.ptr<uchar>(y) + crop.cols);
+    std::nth_element(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(row.size() / 2),
+                     row.end());
+    medians.push_back(row[row.size() / 2]);
+  }
+  return medians;
+}
+
+// Whether the print's edge is seen where its size put the side: beyond a
+// print over its code lies the paper, whose rows are white for the most
+// part even through the code and the texts, where the print's own rows
+// (its shoulders, mostly) are not. A print's edge the paper does not show
+// (a white shirt on a white backdrop) leaves the side unsure.
+bool EdgeSeenAt(const cv::Mat& grey, const form_scan::MmToScan& toScan, const PlacedSide& side) {
+  // The crop's x runs along the side, its y out of the print; its origin is
+  // the side's middle.
+  const cv::Point2d along(-side.out.y, side.out.x);
+  const cv::Matx22d linear(toScan(0, 0), toScan(0, 1), toScan(1, 0), toScan(1, 1));
+  const cv::Vec2d x = linear * cv::Vec2d(along.x, along.y);
+  const cv::Vec2d y = linear * cv::Vec2d(side.out.x, side.out.y);
+  const cv::Point2d origin = form_scan::ToScan(toScan, side.middle);
+  const form_scan::MmToScan sideFrame(x[0], y[0], origin.x, x[1], y[1], origin.y);
+  const double reach = kEdgeSearchMm + kEdgeBandMm;
+  const double span = side.length - 2 * kEdgeInsetMm;
+  if (span <= 0) return false;
+  const cv::Mat crop =
+      form_scan::UprightCrop(grey, sideFrame, {-span / 2, -reach, span, 2 * reach}, kPixelsPerMm);
+  const std::vector<double> medians = RowMedians(crop);
+  const auto band = static_cast<std::ptrdiff_t>(std::lround(kEdgeBandMm * kPixelsPerMm));
+  const auto level = [&](std::ptrdiff_t from) {
+    std::vector<double> rows(medians.begin() + from, medians.begin() + from + band);
+    std::nth_element(rows.begin(), rows.begin() + band / 2, rows.end());
+    return rows[static_cast<std::size_t>(band / 2)];
+  };
+  // The strongest step from print to paper, and where it lies.
+  double best = 0;
+  std::ptrdiff_t at = 0;
+  for (std::ptrdiff_t r = band; r + band <= static_cast<std::ptrdiff_t>(medians.size()); ++r) {
+    const double step = level(r) - level(r - band);
+    if (step > best) {
+      best = step;
+      at = r;
+    }
+  }
+  const double offMm = static_cast<double>(at) / kPixelsPerMm - reach;
+  return best >= kLeastEdgeStep && std::abs(offMm) <= kMostEdgeMissMm;
 }
 
 FormPrint PrintOnScan(const PageRect& rect, const form_scan::MmToScan& toScan, bool runsOut) {
@@ -162,8 +238,12 @@ std::optional<FormPrint> FindPrint(const cv::Mat& grey, const form_scan::MmToSca
   const double printArea = box.print.width * box.print.height * kPixelsPerMm * kPixelsPerMm;
   if (area < kLeastPrintShare * printArea) return std::nullopt;
   PageRect rect = RegionRect(region, box.inside);
-  const bool runsOut = Lengthen(rect, box);
-  return PrintOnScan(rect, toScan, runsOut);
+  const std::vector<PlacedSide> placed = Lengthen(rect, box);
+  // A side placed by the print's size alone is sure only where the print's
+  // edge is seen there; a print out of its box two ways is not.
+  const bool unsure =
+      placed.size() > 1 || (placed.size() == 1 && !EdgeSeenAt(grey, toScan, placed[0]));
+  return PrintOnScan(rect, toScan, unsure);
 }
 
 }  // namespace zubrelt::form_prints

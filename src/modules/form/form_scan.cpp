@@ -1,6 +1,7 @@
 #include "modules/form/form_scan.h"
 
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -59,6 +60,26 @@ std::optional<MmToScan> FitAffine(const std::array<std::optional<cv::Point2d>, 4
     return std::nullopt;
   }
   return MmToScan(across[0], across[1], across[2], down[0], down[1], down[2]);
+}
+
+std::optional<MmToScan> FitSimilarity(const std::array<std::optional<cv::Point2d>, 4>& scan,
+                                      const std::array<cv::Point2d, 4>& page) {
+  std::vector<std::size_t> given;
+  for (std::size_t i = 0; i < scan.size(); ++i) {
+    if (scan[i]) given.push_back(i);
+  }
+  if (given.size() != 2) return std::nullopt;
+  // As complex numbers, scan = a page + b: a turns and scales.
+  const cv::Point2d pageStep = page[given[1]] - page[given[0]];
+  const cv::Point2d scanStep = *scan[given[1]] - *scan[given[0]];
+  const double length = pageStep.dot(pageStep);
+  if (length <= 0) return std::nullopt;
+  const double real = (scanStep.x * pageStep.x + scanStep.y * pageStep.y) / length;
+  const double imaginary = (scanStep.y * pageStep.x - scanStep.x * pageStep.y) / length;
+  const cv::Point2d from = page[given[0]];
+  const cv::Point2d to = *scan[given[0]];
+  return MmToScan(real, -imaginary, to.x - (real * from.x - imaginary * from.y), imaginary, real,
+                  to.y - (imaginary * from.x + real * from.y));
 }
 
 }  // namespace zubrelt::form_scan

@@ -32,4 +32,10 @@ cv::Mat UprightCrop(const cv::Mat& grey, const MmToScan& toScan, const FormRectM
 std::optional<MmToScan> FitAffine(const std::array<std::optional<cv::Point2d>, 4>& scan,
                                   const std::array<cv::Point2d, 4>& page);
 
+// The map turning, scaling and moving the page, never mirroring or
+// shearing it, that takes the two page points given to their scan points;
+// nothing unless exactly two are given, or they are one point.
+std::optional<MmToScan> FitSimilarity(const std::array<std::optional<cv::Point2d>, 4>& scan,
+                                      const std::array<cv::Point2d, 4>& page);
+
 }  // namespace zubrelt::form_scan

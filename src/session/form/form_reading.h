@@ -21,8 +21,8 @@ struct FormBoxFound {
   // The box's code as read, when one was (its payload not yet judged).
   std::optional<QByteArray> codeText;
   // The print glued in the box, in the scan's pixels; Certainty Uncertain
-  // when part of it lies outside the box and its hidden side was placed by
-  // the print's size.
+  // when part of it lies outside the box and its hidden side, its edge not
+  // seen there, was placed by the print's size alone.
   std::optional<FoundPhoto> print;
   // The print's turn from the page's axes, clockwise, in degrees.
   double pageAngleDegrees = 0;

@@ -74,7 +74,9 @@ TEST_P(FormReadingTest, EveryCodeAndPrintOfAPageIsFoundWhereItWasGlued) {
     EXPECT_NEAR(box.print->Width, truth.width, 2 * slack * perMm) << i;
     EXPECT_NEAR(box.print->Height, truth.height, 2 * slack * perMm) << i;
     EXPECT_NEAR(box.pageAngleDegrees, truth.pageAngleDegrees, 1.5) << i;
-    EXPECT_EQ(box.print->Certainty == Certainty::Uncertain, glued[i].kind == Glued::OverCode) << i;
+    // The print over its code too: its hidden edge is seen where the
+    // print's size puts it.
+    EXPECT_EQ(box.print->Certainty, Certainty::Sure) << i;
   }
 
   // Paired with the list it was printed for: each print to its own
@@ -113,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Enlarged104Turned270At200", {.dotsPerInch = 200, .quarterTurns = 3, .scale = 1.04}},
         // The page's top-left corner off the glass: three marks register it.
         Case{"OneMarkLost", {.dotsPerInch = 200, .skewDegrees = -4, .scale = 0.985}},
+        // A page hardly scaled and 4 degrees askew loses two opposite
+        // corners to the scan's edges: the key's among them, and with it.
+        Case{"TwoMarksLost", {.dotsPerInch = 150, .skewDegrees = -4.2, .scale = 0.995}},
+        Case{"TwoMarksLostTurned270At200",
+             {.dotsPerInch = 200, .quarterTurns = 3, .skewDegrees = 4.2, .scale = 0.985}},
         Case{"Turned180At150GreyScaled",
              {.dotsPerInch = 150,
               .quarterTurns = 2,
@@ -120,6 +127,45 @@ INSTANTIATE_TEST_SUITE_P(
               .scale = 0.96,
               .grey = true}}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// A print over its code has one side on the paper, where no tint tells it:
+// that side is placed by the print's size, and sure only where the print's
+// edge is seen there.
+TEST(FormReadingTest, APrintOverItsCodeIsSureOnlyWhereItsHiddenEdgeIsSeen) {
+  struct OverCase {
+    const char* name;
+    GluedPrint print;
+    Certainty certainty;
+  };
+  const OverCase cases[] = {
+      {"the form's print", {Glued::OverCode, QPointF(0.5, 0), 2, std::nullopt}, Certainty::Sure},
+      {"turned the other way",
+       {Glued::OverCode, QPointF(-2, 1), -4, std::nullopt},
+       Certainty::Sure},
+      // Its edge lies 3 mm past where the form's print would end.
+      {"a longer print", {Glued::OverCode, QPointF(0, 0), 0, QSizeF(25, 38)}, Certainty::Uncertain},
+      {"a shorter print",
+       {Glued::OverCode, QPointF(0, 0), 0, QSizeF(25, 32.5)},
+       Certainty::Uncertain},
+      // Out over the frame's side as well: two sides placed by the size.
+      {"out two ways", {Glued::OverCode, QPointF(8, 0), 0, std::nullopt}, Certainty::Uncertain},
+  };
+  const FormPlan plan = ClassOf(4);
+  for (const OverCase& c : cases) {
+    for (const bool grey : {false, true}) {
+      const FormScan made =
+          MakeFormScan(plan, 0, {c.print, GluedPrint{}},
+                       {.dotsPerInch = 200, .quarterTurns = 1, .skewDegrees = 2, .grey = grey});
+      const FormScanRead read = ReadFormScan(made.scan);
+      ASSERT_EQ(read.boxes.size(), 4u) << c.name;
+      ASSERT_TRUE(read.boxes[0].print.has_value()) << c.name;
+      EXPECT_EQ(read.boxes[0].print->Certainty, c.certainty) << c.name << (grey ? " grey" : "");
+      // The second box's print is the form's, wholly in its box.
+      ASSERT_TRUE(read.boxes[1].print.has_value()) << c.name;
+      EXPECT_EQ(read.boxes[1].print->Certainty, Certainty::Sure) << c.name;
+    }
+  }
+}
 
 TEST(FormReadingTest, ASheetWithNoMarksIsNoFormAndAPageWithoutItsCodeHasNoBoxes) {
   QImage blank(1240, 1754, QImage::Format_RGB888);
@@ -146,6 +192,34 @@ TEST(FormReadingTest, ASheetWithNoMarksIsNoFormAndAPageWithoutItsCodeHasNoBoxes)
   EXPECT_TRUE(IsFormPage(read));
   EXPECT_TRUE(ReadFormPageIfAny(made.scan).has_value());
   EXPECT_TRUE(PrintsOnPage(read).empty());
+}
+
+// Two marks fit some page to any two L-like blobs: a page that shows only
+// two is taken for a form only with its page code read where they put it,
+// its key or none.
+TEST(FormReadingTest, APageWithTwoMarksIsAFormOnlyByItsPageCode) {
+  const FormPlan plan = ClassOf(6);
+  const ScanOptions lost[] = {
+      {.dotsPerInch = 150, .skewDegrees = -4.2, .scale = 0.995},  // the key among them
+      {.dotsPerInch = 200, .quarterTurns = 3, .skewDegrees = 4.2, .scale = 0.985},
+  };
+  for (const ScanOptions& options : lost) {
+    FormScan made = MakeFormScan(plan, 0, TypicalGluing(6), options);
+    const FormScanRead read = ReadFormScan(made.scan);
+    ASSERT_TRUE(read.registered) << options.quarterTurns;
+    EXPECT_EQ(read.quarterTurns, options.quarterTurns);
+    ASSERT_TRUE(read.pageCode.has_value());
+    EXPECT_EQ(*read.pageCode, plan.pages[0].code);
+
+    QPainter cover(&made.scan);
+    cover.setBrush(Qt::white);
+    cover.setPen(Qt::NoPen);
+    cover.drawPolygon(made.toScan.map(QPolygonF(QRectF(172, 9, 15, 15))));
+    cover.end();
+    const FormScanRead covered = ReadFormScan(made.scan);
+    EXPECT_FALSE(covered.registered) << options.quarterTurns;
+    EXPECT_FALSE(IsFormPage(covered));
+  }
 }
 
 TEST(FormReadingTest, WithTheKeyLostThePageIsToldByWhereItsCodeLies) {

@@ -41,12 +41,18 @@ QImage PrintImage(const MmRect& place, double dotsPerMm, bool white, unsigned se
 // Where a glued print lies on the page, in millimetres.
 MmRect GluedPlace(const FormBox& box, const GluedPrint& glued) {
   MmRect place = box.print;
-  place.left += glued.offMm.x();
-  place.top += glued.offMm.y();
+  if (glued.sizeMm) {
+    place.left += (place.width - glued.sizeMm->width()) / 2;
+    place.top += (place.height - glued.sizeMm->height()) / 2;
+    place.width = glued.sizeMm->width();
+    place.height = glued.sizeMm->height();
+  }
   if (glued.kind == Glued::OverCode) {
     // Its bottom over the middle of the code's cell.
-    place.top += box.codeCell.top + box.codeCell.height / 2 - box.print.Bottom();
+    place.top += box.codeCell.top + box.codeCell.height / 2 - place.Bottom();
   }
+  place.left += glued.offMm.x();
+  place.top += glued.offMm.y();
   return place;
 }
 
@@ -81,12 +87,44 @@ std::vector<GluedPrint> TypicalGluing(std::size_t boxes) {
     GluedPrint print{
         Glued::Print,
         QPointF(sign * static_cast<double>(i % 4) * 0.9, -sign * static_cast<double>(i % 3) * 1.4),
-        sign * static_cast<double>(i % 6)};
+        sign * static_cast<double>(i % 6), std::nullopt};
     if (i == 5) print.kind = Glued::Empty;
     if (i == 7) print.kind = Glued::WhitePrint;
-    if (i == 12) print = {Glued::OverCode, QPointF(0.5, 0), 2};
+    if (i == 12) print = {Glued::OverCode, QPointF(0.5, 0), 2, std::nullopt};
     glued.push_back(print);
   }
+  return glued;
+}
+
+std::vector<GluedPrint> VariedGluing(std::size_t boxes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> off(-3, 3);
+  std::uniform_real_distribution<double> turn(-5, 5);
+  std::vector<GluedPrint> glued;
+  for (std::size_t i = 0; i < boxes; ++i) {
+    const double x = off(random);
+    const double y = off(random);
+    glued.push_back({Glued::Print, QPointF(x, y), turn(random), std::nullopt});
+  }
+  std::vector<std::size_t> order(boxes);
+  for (std::size_t i = 0; i < boxes; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  const auto count = [&](int least, int most) {
+    return static_cast<std::size_t>(std::uniform_int_distribution<int>(least, most)(random));
+  };
+  // A quarter of the boxes at most of each kind, so a page of few boxes
+  // still has mostly blue prints.
+  const std::size_t most = std::max<std::size_t>(1, boxes / 4);
+  const std::size_t empty = std::min(count(2, 4), most);
+  const std::size_t overCode = std::min(count(1, 3), most);
+  const std::size_t white = std::min(count(2, 5), most);
+  std::size_t next = 0;
+  const auto mark = [&](std::size_t how, Glued kind) {
+    for (std::size_t k = 0; k < how && next < order.size(); ++k) glued[order[next++]].kind = kind;
+  };
+  mark(empty, Glued::Empty);
+  mark(overCode, Glued::OverCode);
+  mark(white, Glued::WhitePrint);
   return glued;
 }
 
@@ -103,7 +141,7 @@ FormScan MakeFormScan(const FormPlan& plan, std::size_t page, const std::vector<
     if (glued[i].kind == Glued::Empty) continue;
     places[i] = GluedPlace(layout.boxes[i], glued[i]);
     const QImage print = PrintImage(places[i], dotsPerMm, glued[i].kind == Glued::WhitePrint,
-                                    static_cast<unsigned>(i));
+                                    static_cast<unsigned>(i) + options.seed * 1000u);
     painter.save();
     painter.translate((places[i].left + places[i].width / 2) * dotsPerMm,
                       (places[i].top + places[i].height / 2) * dotsPerMm);
@@ -130,7 +168,8 @@ FormScan MakeFormScan(const FormPlan& plan, std::size_t page, const std::vector<
   glass.drawImage(0, 0, sheet);
   glass.end();
   if (options.grey) scan = scan.convertToFormat(QImage::Format_Grayscale8);
-  if (options.blurAndNoise) BlurAndNoise(scan, static_cast<unsigned>(options.dotsPerInch));
+  if (options.blurAndNoise)
+    BlurAndNoise(scan, static_cast<unsigned>(options.dotsPerInch) + options.seed * 7919u);
 
   FormScan made{scan, QTransform::fromScale(dotsPerMm, dotsPerMm) * onGlass, {}};
   for (std::size_t i = 0; i < layout.boxes.size(); ++i) {

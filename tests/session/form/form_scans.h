@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QSizeF>
 #include <QTransform>
 
 #include "session/form/form_plan.h"
@@ -26,6 +27,9 @@ struct GluedPrint {
   Glued kind = Glued::Print;
   QPointF offMm;  // from its place
   double turnDegrees = 0;
+  // Its size, when it is not the print the form is for; centred where
+  // that one would be.
+  std::optional<QSizeF> sizeMm;
 };
 
 struct ScanOptions {
@@ -35,6 +39,8 @@ struct ScanOptions {
   double scale = 1.0;
   bool grey = false;
   bool blurAndNoise = true;
+  // Varies the prints' grain and the sensor's noise from scan to scan.
+  unsigned seed = 0;
 };
 
 struct PrintTruth {
@@ -61,5 +67,12 @@ FormScan MakeFormScan(const FormPlan& plan, std::size_t page, const std::vector<
 // turned by up to the form's allowance, box 5 empty, box 7 white, box 12
 // over its code.
 std::vector<GluedPrint> TypicalGluing(std::size_t boxes);
+
+// The prints a class glues, drawn from `seed`: each off its place by up to
+// 3 mm each way and turned by up to 5 degrees either way, and among them
+// two to four boxes left empty, one to three prints over their code and
+// two to five white ones (fewer on a page of few boxes, every box a print
+// of some kind or none).
+std::vector<GluedPrint> VariedGluing(std::size_t boxes, unsigned seed);
 
 }  // namespace zubrelt::test
