@@ -167,8 +167,12 @@ TEST_F(FormBoardTest, TheBoardPairsByTheBoxesReadsNoLabelAndSavesEachUnderItsStu
     EXPECT_FALSE(board->Photo(i).labelStrip.isNull()) << i;
     const QStringList flags = board->Flags(i);
     EXPECT_FALSE(flags.contains(U("找到的不确定"))) << i;
-    // The print over its code, its hidden side placed by the print's size.
-    EXPECT_EQ(flags.contains(U("相片超出框")), boxes[i] == 4) << i;
+    // Only a print whose hidden side was placed by the print's size says
+    // so; the one over its code here shows its edge, and is sure.
+    EXPECT_EQ(flags.contains(U("相片超出框")),
+              board->Photo(i).found.Certainty == Certainty::Uncertain)
+        << i;
+    EXPECT_EQ(board->Photo(i).found.Certainty, Certainty::Sure) << i;
   }
   // Laid out where the boxes are: five to a row, an empty box's place left.
   const SheetGrid grid = board->Grid();

@@ -29,7 +29,7 @@ struct GluedPrint {
   double turnDegrees = 0;
   // Its size, when it is not the print the form is for; centred where
   // that one would be.
-  std::optional<QSizeF> sizeMm;
+  std::optional<QSizeF> sizeMm{};
 };
 
 struct ScanOptions {
