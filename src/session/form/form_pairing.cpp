@@ -6,29 +6,47 @@ namespace zubrelt {
 
 namespace {
 
-FormPrintPairing PairBox(const FormBoxFound& box, const std::optional<QList<QByteArray>>& places,
-                         std::size_t index, const QList<QByteArray>& numbers) {
+// Today's students of the page, in its boxes' order, when its code's digest
+// and box count say it holds them in that order.
+std::optional<QList<QByteArray>> PlacesOfDigest(const FormScanRead& page,
+                                                const QList<QByteArray>& numbers) {
+  if (!page.pageCode) return std::nullopt;
+  const PageCode& code = *page.pageCode;
+  const QList<QByteArray> today = TodaysPage(numbers, code.shape, code.page);
+  if (today.size() != code.boxes || PageDigest(today) != code.digest) return std::nullopt;
+  return today;
+}
+
+std::optional<QByteArray> PlaceOf(const std::optional<QList<QByteArray>>& places,
+                                  std::size_t index) {
+  if (!places || index >= static_cast<std::size_t>(places->size())) return std::nullopt;
+  return (*places)[static_cast<qsizetype>(index)];
+}
+
+// `digestPlaces`: the page's places as its digest says; `trusted`: the same
+// when nothing on the page doubts them.
+FormPrintPairing PairBox(const FormBoxFound& box, const std::optional<QList<QByteArray>>& digest,
+                         const std::optional<QList<QByteArray>>& trusted, std::size_t index,
+                         const QList<QByteArray>& numbers) {
   FormPrintPairing pairing;
   pairing.box = index;
   const std::optional<QByteArray> coded =
       box.codeText ? NumberFromBoxPayload(*box.codeText) : std::nullopt;
-  const std::optional<QByteArray> placed =
-      places && index < static_cast<std::size_t>(places->size())
-          ? std::optional<QByteArray>((*places)[static_cast<qsizetype>(index)])
-          : std::nullopt;
   if (coded) {
     if (!numbers.contains(*coded)) {
       pairing.number = coded;
       pairing.how = FormPairing::NotInList;
       return pairing;
     }
-    // A code and a trusted place that disagree name nobody for sure.
+    // A code and its place on a page of today's list that disagree name
+    // nobody for sure.
+    const std::optional<QByteArray> placed = PlaceOf(digest, index);
     if (placed && *placed != *coded) return pairing;
     pairing.number = coded;
     pairing.how = FormPairing::ByCode;
     return pairing;
   }
-  if (placed) {
+  if (const std::optional<QByteArray> placed = PlaceOf(trusted, index)) {
     pairing.number = placed;
     pairing.how = FormPairing::ByPlace;
   }
@@ -47,11 +65,17 @@ QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& 
 
 std::optional<QList<QByteArray>> TrustedPlaces(const FormScanRead& page,
                                                const QList<QByteArray>& numbers) {
-  if (!page.pageCode) return std::nullopt;
-  const PageCode& code = *page.pageCode;
-  const QList<QByteArray> today = TodaysPage(numbers, code.shape, code.page);
-  if (today.size() != code.boxes || PageDigest(today) != code.digest) return std::nullopt;
-  return today;
+  std::optional<QList<QByteArray>> places = PlacesOfDigest(page, numbers);
+  // A box whose code names another student than its place is a page read
+  // out of place (a registration a box off) as likely as a code misread:
+  // then no place on the page is trusted for a box whose code is unread.
+  for (std::size_t b = 0; places && b < page.boxes.size(); ++b) {
+    const std::optional<QByteArray> coded =
+        page.boxes[b].codeText ? NumberFromBoxPayload(*page.boxes[b].codeText) : std::nullopt;
+    const std::optional<QByteArray> placed = PlaceOf(places, b);
+    if (coded && placed && *coded != *placed) places.reset();
+  }
+  return places;
 }
 
 bool CodeSaysNothing(const FormBoxFound& box) {
@@ -62,10 +86,11 @@ std::vector<FormPrintPairing> PairFormPrints(const std::vector<FormScanRead>& pa
                                              const QList<QByteArray>& numbers) {
   std::vector<FormPrintPairing> pairings;
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    const std::optional<QList<QByteArray>> places = TrustedPlaces(pages[p], numbers);
+    const std::optional<QList<QByteArray>> digest = PlacesOfDigest(pages[p], numbers);
+    const std::optional<QList<QByteArray>> trusted = TrustedPlaces(pages[p], numbers);
     for (std::size_t b = 0; b < pages[p].boxes.size(); ++b) {
       if (!pages[p].boxes[b].print) continue;
-      FormPrintPairing pairing = PairBox(pages[p].boxes[b], places, b, numbers);
+      FormPrintPairing pairing = PairBox(pages[p].boxes[b], digest, trusted, b, numbers);
       pairing.page = p;
       // Only a box whose code says nothing: a code that disagrees with a
       // trusted place is a doubt no third reading settles.

@@ -61,7 +61,8 @@ QList<QByteArray> TodaysPage(const QList<QByteArray>& numbers, const FormShape& 
 
 // Today's students of the page, in its boxes' order, when its code proves
 // that it holds today's list for that page in that order (its digest and
-// box count), so a box's place names its student; nothing otherwise.
+// box count) and no box's code names another student than its place, so a
+// box's place names its student; nothing otherwise.
 std::optional<QList<QByteArray>> TrustedPlaces(const FormScanRead& page,
                                                const QList<QByteArray>& numbers);
 

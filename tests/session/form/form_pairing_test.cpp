@@ -167,6 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            {{0, 1, FormPairing::Unpaired, std::nullopt},
                             {0, 2, FormPairing::Unpaired, std::nullopt}}},
+                      // As a registration a box off would read it: then no
+                      // place on the page is trusted for an unread code.
+                      Case{"ACodeOutOfPlaceLeavesNoPlaceOfThePageTrusted",
+                           Numbers(1001, 5),
+                           Numbers(1001, 5),
+                           [](std::vector<FormScanRead> pages) {
+                             pages[0].boxes[1].codeText = BoxPayload("1003");
+                             pages[0].boxes[3].codeText.reset();
+                             return pages;
+                           },
+                           {{0, 1, FormPairing::Unpaired, std::nullopt},
+                            {0, 3, FormPairing::Unpaired, std::nullopt}}},
                       Case{"AnEmptyBoxPairsNothing",
                            Numbers(1001, 5),
                            Numbers(1001, 5),
