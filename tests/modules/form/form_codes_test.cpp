@@ -143,6 +143,7 @@ TEST(FormCodesTest, TheBuiltModuleReadsAPageAndFindsNoMarksOnABlankOne) {
   request.marks = {{{8, 8, 10, 10}, {192, 8, 10, 10}, {8, 279, 10, 10}, {192, 279, 10, 10}}};
   request.key = {195, 282, 4, 4};
   request.pageCodeCell = {171.5, 8, 16.5, 16.5};
+  request.codeModule = 0.5;
   const FormPageRead page = ReadFormPageThrough(read, request);
   EXPECT_FALSE(page.registered);
   EXPECT_TRUE(page.boxes.empty());

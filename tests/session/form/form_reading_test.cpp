@@ -120,6 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoMarksLost", {.dotsPerInch = 150, .skewDegrees = -4.2, .scale = 0.995}},
         Case{"TwoMarksLostTurned270At200",
              {.dotsPerInch = 200, .quarterTurns = 3, .skewDegrees = 4.2, .scale = 0.985}},
+        // Enlarged and askew, a page loses all four marks to the scan's
+        // edges: its page code and its boxes' codes place it.
+        Case{"Enlarged105Askew4At200", {.dotsPerInch = 200, .skewDegrees = 4, .scale = 1.05}},
+        Case{
+            "Enlarged105Askew4At300Grey",
+            {.dotsPerInch = 300, .quarterTurns = 2, .skewDegrees = 4, .scale = 1.05, .grey = true}},
+        Case{"Enlarged103Turned90At150",
+             {.dotsPerInch = 150, .quarterTurns = 1, .skewDegrees = 3, .scale = 1.03}},
+        Case{"Enlarged104Turned270At600Grey",
+             {.dotsPerInch = 600,
+              .quarterTurns = 3,
+              .skewDegrees = -2.5,
+              .scale = 1.04,
+              .grey = true}},
         Case{"Turned180At150GreyScaled",
              {.dotsPerInch = 150,
               .quarterTurns = 2,
