@@ -18,12 +18,19 @@ namespace {
 // top-right: 8 mm in and 26 mm along, the page printed at 90 % about its
 // centre and turned 5 degrees.
 constexpr double kCornerMm = 60;
+// Darker than this is ink; a page code of 21 modules at 90 % has at least
+// this much of it (a third of its 10.5 mm square at 90 %).
+constexpr int kInk = 128;
+constexpr double kLeastCodeInkMm2 = 30;
 // White laid past the scan's edge, so a code the edge runs close by keeps
 // its quiet zone.
 constexpr double kPadMm = 4;
-// Codes are located at this resolution, whatever the scan's: four pixels a
-// module, each corner to an eighth of a millimetre.
+// A box's code is located at this resolution, whatever the scan's: four
+// pixels a module, each corner to an eighth of a millimetre.
 constexpr double kLocatePixelsPerMm = 8;
+// A scan's corner is looked at no coarser than this, a 150-dpi scan's
+// resolution: the page code's 0.5 mm modules three pixels or so.
+constexpr double kCornerPixelsPerMm = 5.5;
 // A box's code is looked for this far around its cell, and further the
 // further it lies from the codes that placed it: the page code's size
 // alone gives the scale to a few per cent.
@@ -58,11 +65,12 @@ cv::Point2d Centre(const FormRectMm& rect) {
   return {rect.left + rect.width / 2, rect.top + rect.height / 2};
 }
 
-// The code in `crop`, its corners mapped to the scan by `cropToScan`.
-std::optional<Located> LocateIn(const cv::Mat& crop, const cv::Matx23d& cropToScan) {
+// The code in `crop`, its corners mapped to the scan by `cropToScan`; a
+// thorough look tries the crop turned and scaled down too.
+std::optional<Located> LocateIn(const cv::Mat& crop, const cv::Matx23d& cropToScan, bool thorough) {
   const QImage image(crop.data, crop.cols, crop.rows, static_cast<qsizetype>(crop.step),
                      QImage::Format_Grayscale8);
-  const CodePlace place = LocateCode(image);
+  const CodePlace place = LocateCode(image, thorough);
   if (place.read.kind != CodeKind::QrCode || place.mirrored) return std::nullopt;
   Located located{place.read, {}};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -79,17 +87,25 @@ std::optional<Located> CodeInCorner(const cv::Mat& grey, int corner, double scan
   const bool right = corner == 1 || corner == 2;
   const bool bottom = corner >= 2;
   const cv::Rect area(right ? grey.cols - reach : 0, bottom ? grey.rows - reach : 0, reach, reach);
-  const double zoom = kLocatePixelsPerMm / scanPerMm;
-  cv::Mat small;
-  cv::resize(grey(area), small, cv::Size(), zoom, zoom,
-             zoom < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  const int pad = static_cast<int>(std::lround(kPadMm * kLocatePixelsPerMm));
+  // Shrunk by a whole factor only, which costs little, to no less than
+  // the resolution codes are located at (a 150-dpi scan is taken as it is).
+  const int factor = std::max(1, static_cast<int>(scanPerMm / kCornerPixelsPerMm));
+  const double zoom = 1.0 / factor;
+  cv::Mat small = grey(area);
+  if (factor > 1) cv::resize(grey(area), small, cv::Size(), zoom, zoom, cv::INTER_AREA);
+  // Half a page code's modules are dark: a corner with less ink holds
+  // none, and a sheet that is no form pays little more than the look.
+  const double perMm = scanPerMm * zoom;
+  if (cv::countNonZero(small < kInk) < kLeastCodeInkMm2 * perMm * perMm) return std::nullopt;
+  const int pad = static_cast<int>(std::lround(kPadMm * perMm));
   cv::Mat padded;
   cv::copyMakeBorder(small, padded, bottom ? 0 : pad, bottom ? pad : 0, right ? 0 : pad,
                      right ? pad : 0, cv::BORDER_CONSTANT, cv::Scalar(255));
   const double left = area.x - (right ? 0 : pad / zoom);
   const double top = area.y - (bottom ? 0 : pad / zoom);
-  return LocateIn(padded, cv::Matx23d(1 / zoom, 0, left, 0, 1 / zoom, top));
+  // The page code has about three pixels a module here or more, and its
+  // quiet zone: one look finds it.
+  return LocateIn(padded, cv::Matx23d(1 / zoom, 0, left, 0, 1 / zoom, top), false);
 }
 
 // The least-squares map turning, scaling and moving the page, never
@@ -162,7 +178,7 @@ std::optional<Match> BoxCodeNear(const cv::Mat& grey, const form_scan::MmToScan&
       form_scan::ToScan(fitted, {around.left + step / 2, around.top + step / 2});
   const cv::Matx23d full(fitted(0, 0) * step, fitted(0, 1) * step, origin.x, fitted(1, 0) * step,
                          fitted(1, 1) * step, origin.y);
-  const std::optional<Located> code = LocateIn(crop, full);
+  const std::optional<Located> code = LocateIn(crop, full, true);
   if (!code) return std::nullopt;
   const cv::Point2d place = form_scan::ToScan(fitted, Centre(cell));
   if (cv::norm(code->Centre() - place) > reachMm * form_scan::PixelsPerMm(fitted)) {

@@ -71,7 +71,7 @@ CodeMatrix EncodeCode(const CodeRequest& request) {
 
 CodeRead DecodeCode(const QImage& crop) { return LocateCode(crop).read; }
 
-CodePlace LocateCode(const QImage& crop) {
+CodePlace LocateCode(const QImage& crop, bool thorough) {
   CodePlace place{{CodeKind::None, {}}, {}, false};
   if (crop.isNull()) return place;
   const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
@@ -80,9 +80,9 @@ CodePlace LocateCode(const QImage& crop) {
   const ZXing::Result result = ZXing::ReadBarcode(
       view, ZXing::DecodeHints()
                 .setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::DataMatrix)
-                .setTryHarder(true)
-                .setTryRotate(true)
-                .setTryDownscale(true));
+                .setTryHarder(thorough)
+                .setTryRotate(thorough)
+                .setTryDownscale(thorough));
   if (!result.isValid()) return place;
   const ZXing::ByteArray& bytes = result.bytes();
   place.read = {KindOf(result.format()), QByteArray(reinterpret_cast<const char*>(bytes.data()),

@@ -33,6 +33,8 @@ struct CodePlace {
   bool mirrored = false;
 };
 
-CodePlace LocateCode(const QImage& crop);
+// `thorough` false looks once, as for a code that has room and pixels
+// enough: the quick look on a sheet that may be no form at all.
+CodePlace LocateCode(const QImage& crop, bool thorough = true);
 
 }  // namespace zubrelt

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/form/form_codes.h"
+#include "session/form/form_layout.h"
 #include "session/form/form_pairing.h"
 #include "session/form/form_payload.h"
 #include "session/form/form_plan.h"
@@ -233,6 +234,57 @@ TEST(FormReadingTest, APageWithTwoMarksIsAFormOnlyByItsPageCode) {
     const FormScanRead covered = ReadFormScan(made.scan);
     EXPECT_FALSE(covered.registered) << options.quarterTurns;
     EXPECT_FALSE(IsFormPage(covered));
+  }
+}
+
+// A page whose marks all ran off the scan is placed by its codes alone:
+// its page code and at least two of its boxes' codes read where the fit
+// puts them. The page code alone, or box codes without it, make no form.
+TEST(FormReadingTest, APageWithNoMarksIsAFormOnlyByItsPageCodeAndItsBoxCodes) {
+  const FormPlan plan = ClassOf(6);
+  const FormPage layout = PageLayout(plan.shape, 6);
+  const auto whiteOut = [](FormScan& made, const std::vector<QRectF>& areas) {
+    QPainter cover(&made.scan);
+    cover.setBrush(Qt::white);
+    cover.setPen(Qt::NoPen);
+    for (const QRectF& area : areas) cover.drawPolygon(made.toScan.map(QPolygonF(area)));
+    cover.end();
+  };
+  const auto cellOf = [](const MmRect& cell) {
+    return QRectF(cell.left, cell.top, cell.width, cell.height);
+  };
+  std::vector<QRectF> boxCodes;
+  for (const FormBox& box : layout.boxes) boxCodes.push_back(cellOf(box.codeCell));
+  const std::vector<QRectF> keepOneBoxCode(boxCodes.begin() + 1, boxCodes.end());
+  struct Covered {
+    const char* name;
+    std::vector<QRectF> areas;
+    bool registered;
+  };
+  const Covered cases[] = {
+      {"nothing covered", {}, true},
+      {"the page code covered", {cellOf(layout.pageCodeCell)}, false},
+      {"every box code covered", boxCodes, false},
+      {"all box codes but one covered", keepOneBoxCode, false},
+  };
+  for (const int turns : {0, 3}) {
+    for (const Covered& c : cases) {
+      FormScan made = MakeFormScan(plan, 0, TypicalGluing(6),
+                                   {.dotsPerInch = 200,
+                                    .quarterTurns = turns,
+                                    .skewDegrees = turns == 0 ? 4.5 : 3,
+                                    .scale = 1.05});
+      whiteOut(made, c.areas);
+      const FormScanRead read = ReadFormScan(made.scan);
+      EXPECT_EQ(read.registered, c.registered) << c.name << ", turned " << turns;
+      EXPECT_EQ(IsFormPage(read), c.registered) << c.name << ", turned " << turns;
+      if (!read.registered) continue;
+      EXPECT_EQ(read.quarterTurns, turns);
+      ASSERT_TRUE(read.pageCode.has_value());
+      EXPECT_EQ(*read.pageCode, plan.pages[0].code);
+      const QPointF far = read.toScan.map(QPointF(202, 289));
+      EXPECT_LT(QLineF(far, made.toScan.map(QPointF(202, 289))).length(), 0.5 * 200 / 25.4);
+    }
   }
 }
 
