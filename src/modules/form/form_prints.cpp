@@ -221,6 +221,17 @@ cv::Mat OffScan(cv::Size scan, const form_scan::MmToScan& toScan, const FormRect
   return off;
 }
 
+// Whether a corner of the print lies past the scan's edge: the edge cut
+// the corner off.
+bool CornerPastEdge(const FormPrint& print, cv::Size scan) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double x = print.corners[2 * i];
+    const double y = print.corners[2 * i + 1];
+    if (x < 0 || y < 0 || x > scan.width || y > scan.height) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 cv::Mat TintMask(const cv::Mat& crop, double pixelsPerMm) {
@@ -272,19 +283,21 @@ std::optional<FormPrint> FindPrint(const cv::Mat& grey, const form_scan::MmToSca
   if (area < kLeastPrintShare * printArea) return std::nullopt;
   PageRect rect = RegionRect(region, box.inside);
   const std::vector<PlacedSide> placed = Lengthen(rect, box);
-  // A side placed by the print's size alone is sure only where the print's
-  // edge is seen there; a print out of its box two ways is not.
-  // A print running up to the scan's edge, shorter there than its size,
-  // was cut by it: where it ends is not known.
+  FormPrint print = PrintOnScan(rect, toScan, false);
+  // A print running up to the scan's edge, shorter there than its size or
+  // with a corner past it, was cut by it: where it ends is not known.
   bool cut = false;
   if (!off.empty()) {
     cv::dilate(off, off, cv::Mat(), cv::Point(-1, -1), 2);
     cut = cv::countNonZero(region & off) > 0 &&
-          (rect.width < box.print.width - kShortMm || rect.height < box.print.height - kShortMm);
+          (rect.width < box.print.width - kShortMm || rect.height < box.print.height - kShortMm ||
+           CornerPastEdge(print, grey.size()));
   }
-  const bool unsure =
+  // A side placed by the print's size alone is sure only where the print's
+  // edge is seen there; a print out of its box two ways is not.
+  print.runsOutOfBox =
       cut || placed.size() > 1 || (placed.size() == 1 && !EdgeSeenAt(grey, toScan, placed[0]));
-  return PrintOnScan(rect, toScan, unsure);
+  return print;
 }
 
 }  // namespace zubrelt::form_prints

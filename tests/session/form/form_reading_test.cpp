@@ -288,6 +288,38 @@ TEST(FormReadingTest, APageWithNoMarksIsAFormOnlyByItsPageCodeAndItsBoxCodes) {
   }
 }
 
+// The box at the page's top right of a page enlarged and askew runs past
+// the scan's edge: a print there that the edge cuts is never sure, one
+// wholly on the scan is.
+TEST(FormReadingTest, APrintTheScansEdgeCutsIsUncertain) {
+  const FormPlan plan = ClassOf(5);
+  struct EdgeCase {
+    const char* name;
+    QPointF offMm;
+    double turnDegrees;
+    Certainty certainty;
+  };
+  // The box's inside runs 2 to 6 mm past the edge; the prints' corners
+  // nearest it lie 2.7 mm inside, 1.7 mm past and 5.3 mm past.
+  const EdgeCase cases[] = {
+      {"on the scan", QPointF(-3, 0), 0, Certainty::Sure},
+      {"its corner cut", QPointF(0, -1.4), 4, Certainty::Uncertain},
+      {"cut along its side", QPointF(3, -3), 5, Certainty::Uncertain},
+  };
+  for (const EdgeCase& c : cases) {
+    std::vector<GluedPrint> glued(5);
+    glued[4] = {Glued::Print, c.offMm, c.turnDegrees, std::nullopt};
+    const FormScan made =
+        MakeFormScan(plan, 0, glued, {.dotsPerInch = 200, .skewDegrees = 5, .scale = 1.05});
+    const FormScanRead read = ReadFormScan(made.scan);
+    ASSERT_TRUE(read.registered) << c.name;
+    ASSERT_EQ(read.boxes.size(), 5u) << c.name;
+    ASSERT_TRUE(read.boxes[4].print.has_value()) << c.name;
+    EXPECT_EQ(read.boxes[4].print->Certainty, c.certainty) << c.name;
+    EXPECT_EQ(read.boxes[0].print->Certainty, Certainty::Sure) << c.name;
+  }
+}
+
 TEST(FormReadingTest, WithTheKeyLostThePageIsToldByWhereItsCodeLies) {
   const FormPlan plan = ClassOf(6);
   for (const int turns : {0, 1, 2, 3}) {
