@@ -1,6 +1,7 @@
 #include "modules/form/form_code_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -204,8 +205,9 @@ std::optional<form_scan::MmToScan> Grow(const cv::Mat& grey, const std::vector<F
   std::vector<Match> matches{pageCode};
   for (const FormBoxCells* box : order) {
     double nearest = distance(box);
-    for (const Match& m : matches)
+    for (const Match& m : matches) {
       nearest = std::min(nearest, cv::norm(Centre(box->codeCell) - m.page));
+    }
     const auto found =
         BoxCodeNear(grey, fitted, box->codeCell, kLeastReachMm + kReachPerMm * nearest);
     if (!found) continue;
@@ -222,14 +224,17 @@ std::optional<form_scan::MmToScan> Grow(const cv::Mat& grey, const std::vector<F
 
 // The page a page code read in scan corner `corner` lays out, its fit
 // confirmed by its boxes' codes: tried for each version the code's cell
-// holds, since the code's size gives the first scale.
+// holds, since the code's size gives the first scale; the largest first,
+// as a page code's payload (over 30 characters) takes version 2.
 std::optional<CodeRegistration> FitOnCodes(const cv::Mat& grey, const FormPageRequest& request,
                                            const Located& code, int corner,
                                            const std::vector<FormBoxCells>& boxes,
                                            double scanPerMm) {
-  const int most =
+  const int room =
       static_cast<int>(request.pageCodeCell.width / request.codeModule) - 2 * kQuietModules;
-  for (int modules = kLeastModules; modules <= most; modules += kModulesStep) {
+  if (room < kLeastModules) return std::nullopt;
+  const int largest = kLeastModules + (room - kLeastModules) / kModulesStep * kModulesStep;
+  for (int modules = largest; modules >= kLeastModules; modules -= kModulesStep) {
     const auto first = FromPageCode(code, request, modules);
     if (!first || !TurnOf(*first, scanPerMm)) continue;
     const auto fitted = Grow(grey, boxes, {Centre(request.pageCodeCell), code.Centre()}, *first);
