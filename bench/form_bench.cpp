@@ -16,7 +16,8 @@
 // empty box; the
 // rows are printed as a table after the benchmarks and ride on
 // BM_FormReadingGoals as counters. Timed, on one core: a 20-box page read
-// at 300 dpi (goal 300 ms), beside the free-sheet finder on the same scan.
+// at 300 dpi (goal 300 ms), beside the free-sheet finder on the same scan,
+// and the same page enlarged and askew, placed by its codes.
 //
 // ZUBRELT_FORM_PAGES=N reads N pages a row (default 4); ZUBRELT_FORM_REPORT=1
 // prints every print not found and paired to stderr; ZUBRELT_FORM_SCALES=
@@ -435,6 +436,20 @@ void BM_ReadFormPage300(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadFormPage300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// That page enlarged to 105 % and 4 degrees askew, its four marks past the
+// scan's edges: placed by its page code and its boxes' codes.
+void BM_ReadEnlargedFormPage300(benchmark::State& state) {
+  static const zubrelt::test::FormScan made = zubrelt::test::MakeFormScan(
+      ReadPlan(), 0, zubrelt::test::TypicalGluing(20),
+      {.dotsPerInch = 300, .quarterTurns = 2, .skewDegrees = 4, .scale = 1.05});
+  for (auto _ : state) {
+    const zubrelt::FormScanRead read = zubrelt::ReadFormScan(made.scan);
+    if (read.boxes.size() != 20) state.SkipWithError("the page was not read");
+    benchmark::DoNotOptimize(read.boxes.data());
+  }
+}
+BENCHMARK(BM_ReadEnlargedFormPage300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The free-sheet finder's search of the same scan, for comparison.
 void BM_FindPhotosOnFormPage300(benchmark::State& state) {

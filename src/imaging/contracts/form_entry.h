@@ -91,7 +91,10 @@ struct FormPageRequest {
   std::array<FormRectMm, 4> marks;
   double markLine;
   FormRectMm key;
+  // The page code centred in its cell with a quiet zone of four modules;
+  // a code's module, in millimetres.
   FormRectMm pageCodeCell;
+  double codeModule;
   BoxesOfPageCode boxesOf;
   void* context;
 };

@@ -69,21 +69,28 @@ CodeMatrix EncodeCode(const CodeRequest& request) {
   return matrix;
 }
 
-CodeRead DecodeCode(const QImage& crop) {
-  if (crop.isNull()) return {CodeKind::None, {}};
+CodeRead DecodeCode(const QImage& crop) { return LocateCode(crop).read; }
+
+CodePlace LocateCode(const QImage& crop, bool thorough) {
+  CodePlace place{{CodeKind::None, {}}, {}, false};
+  if (crop.isNull()) return place;
   const QImage grey = crop.convertToFormat(QImage::Format_Grayscale8);
   const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
                               ZXing::ImageFormat::Lum, static_cast<int>(grey.bytesPerLine()));
   const ZXing::Result result = ZXing::ReadBarcode(
       view, ZXing::DecodeHints()
                 .setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::DataMatrix)
-                .setTryHarder(true)
-                .setTryRotate(true)
-                .setTryDownscale(true));
-  if (!result.isValid()) return {CodeKind::None, {}};
+                .setTryHarder(thorough)
+                .setTryRotate(thorough)
+                .setTryDownscale(thorough));
+  if (!result.isValid()) return place;
   const ZXing::ByteArray& bytes = result.bytes();
-  return {KindOf(result.format()), QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()))};
+  place.read = {KindOf(result.format()), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()))};
+  const ZXing::Position& at = result.position();
+  for (std::size_t i = 0; i < 4; ++i) place.corners[i] = QPointF(at[i].x, at[i].y);
+  place.mirrored = result.isMirrored();
+  return place;
 }
 
 }  // namespace zubrelt

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+
 #include <QImage>
+#include <QPointF>
 
 #include "imaging/contracts/form_entry.h"
 
@@ -19,5 +22,19 @@ CodeMatrix EncodeCode(const CodeRequest& request);
 // quarter turn, mirrored, the image scaled down) since a crop holds one code
 // and a miss costs the clerk a photo; kind None when none is found.
 CodeRead DecodeCode(const QImage& crop);
+
+// A code read and where it lies in the crop: the corners of the symbol as
+// its own modules run, top-left, top-right, bottom-right, bottom-left, in
+// the crop's pixels.
+struct CodePlace {
+  CodeRead read;
+  std::array<QPointF, 4> corners;
+  // Read from its mirror image: no page lying on the glass shows that.
+  bool mirrored = false;
+};
+
+// `thorough` false looks once, as for a code that has room and pixels
+// enough: the quick look on a sheet that may be no form at all.
+CodePlace LocateCode(const QImage& crop, bool thorough = true);
 
 }  // namespace zubrelt

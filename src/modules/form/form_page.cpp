@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "modules/common/mat_bridge.h"
+#include "modules/form/form_code_fit.h"
 #include "modules/form/form_codes.h"
 #include "modules/form/form_marks.h"
 #include "modules/form/form_prints.h"
@@ -85,6 +86,15 @@ bool Register(const cv::Mat& grey, const FormPageRequest& request, FormPageRead&
   }
   // Without the key, two turns that both show a code are no page told.
   if (coded != 1) toScan.reset();
+  if (!toScan && seen < 3) {
+    // A page enlarged and askew loses its marks to the scan's edges; its
+    // codes then place it, or nothing does.
+    if (const auto byCodes = form_code_fit::RegisterByCodes(grey, request)) {
+      toScan = byCodes->toScan;
+      read.quarterTurns = byCodes->quarterTurns;
+      read.pageCode = byCodes->pageCode;
+    }
+  }
   return toScan.has_value();
 }
 

@@ -195,6 +195,43 @@ FormPrint PrintOnScan(const PageRect& rect, const form_scan::MmToScan& toScan, b
   return print;
 }
 
+// The pixels of an upright crop of `rect` whose page lies past the scan's
+// edge (255), where a page enlarged and askew ran off the glass; empty
+// when none does.
+cv::Mat OffScan(cv::Size scan, const form_scan::MmToScan& toScan, const FormRectMm& rect,
+                cv::Size crop) {
+  bool any = false;
+  for (const cv::Point2d corner :
+       {cv::Point2d(rect.left, rect.top), cv::Point2d(rect.left + rect.width, rect.top),
+        cv::Point2d(rect.left, rect.top + rect.height),
+        cv::Point2d(rect.left + rect.width, rect.top + rect.height)}) {
+    const cv::Point2d at = form_scan::ToScan(toScan, corner);
+    any = any || at.x < 0 || at.y < 0 || at.x > scan.width || at.y > scan.height;
+  }
+  if (!any) return {};
+  cv::Mat off(crop, CV_8U);
+  for (int v = 0; v < crop.height; ++v) {
+    for (int u = 0; u < crop.width; ++u) {
+      const cv::Point2d at = form_scan::ToScan(
+          toScan, {rect.left + (u + 0.5) / kPixelsPerMm, rect.top + (v + 0.5) / kPixelsPerMm});
+      const bool out = at.x < 0 || at.y < 0 || at.x > scan.width || at.y > scan.height;
+      off.at<uchar>(v, u) = out ? 255 : 0;
+    }
+  }
+  return off;
+}
+
+// Whether a corner of the print lies past the scan's edge: the edge cut
+// the corner off.
+bool CornerPastEdge(const FormPrint& print, cv::Size scan) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double x = print.corners[2 * i];
+    const double y = print.corners[2 * i + 1];
+    if (x < 0 || y < 0 || x > scan.width || y > scan.height) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 cv::Mat TintMask(const cv::Mat& crop, double pixelsPerMm) {
@@ -231,6 +268,13 @@ std::optional<FormPrint> FindPrint(const cv::Mat& grey, const form_scan::MmToSca
   cv::Mat bare = TintMask(crop, kPixelsPerMm) == 0;
   const int rim = static_cast<int>(std::lround(kRimMm * kPixelsPerMm));
   cv::rectangle(bare, cv::Rect(0, 0, bare.cols, bare.rows), cv::Scalar(0), 2 * rim);
+  // Past the scan's edge is no print, nor tint: what lies there is not
+  // seen.
+  cv::Mat off = OffScan(grey.size(), toScan, box.inside, crop.size());
+  if (!off.empty()) {
+    cv::dilate(off, off, cv::Mat(), cv::Point(-1, -1), rim);
+    bare.setTo(0, off);
+  }
   const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
   cv::morphologyEx(bare, bare, cv::MORPH_OPEN, round);
   int area = 0;
@@ -239,11 +283,21 @@ std::optional<FormPrint> FindPrint(const cv::Mat& grey, const form_scan::MmToSca
   if (area < kLeastPrintShare * printArea) return std::nullopt;
   PageRect rect = RegionRect(region, box.inside);
   const std::vector<PlacedSide> placed = Lengthen(rect, box);
+  FormPrint print = PrintOnScan(rect, toScan, false);
+  // A print running up to the scan's edge, shorter there than its size or
+  // with a corner past it, was cut by it: where it ends is not known.
+  bool cut = false;
+  if (!off.empty()) {
+    cv::dilate(off, off, cv::Mat(), cv::Point(-1, -1), 2);
+    cut = cv::countNonZero(region & off) > 0 &&
+          (rect.width < box.print.width - kShortMm || rect.height < box.print.height - kShortMm ||
+           CornerPastEdge(print, grey.size()));
+  }
   // A side placed by the print's size alone is sure only where the print's
   // edge is seen there; a print out of its box two ways is not.
-  const bool unsure =
-      placed.size() > 1 || (placed.size() == 1 && !EdgeSeenAt(grey, toScan, placed[0]));
-  return PrintOnScan(rect, toScan, unsure);
+  print.runsOutOfBox =
+      cut || placed.size() > 1 || (placed.size() == 1 && !EdgeSeenAt(grey, toScan, placed[0]));
+  return print;
 }
 
 }  // namespace zubrelt::form_prints

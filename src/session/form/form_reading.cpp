@@ -79,6 +79,7 @@ FormPageRequest RequestFor(const QImage& scan) {
                           form_geometry::kMarkLine,
                           {},
                           ToContract(page.pageCodeCell),
+                          form_geometry::kModule,
                           &BoxesOf,
                           nullptr};
   for (std::size_t i = 0; i < 4; ++i) request.marks[i] = ToContract(Bounds(page.marks[i]));

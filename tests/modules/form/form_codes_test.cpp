@@ -130,6 +130,38 @@ TEST(FormCodesTest, TheBuiltModuleMakesAndReadsTheSameCodes) {
   }
 }
 
+// A page placed by its codes takes its turn from where a code's own top
+// left lies: the corners come as the code's modules run, whatever way the
+// crop shows it, within a pixel.
+TEST(FormCodesTest, ACodeIsLocatedByItsCornersAsItsModulesRun) {
+  const CodeMatrix matrix =
+      EncodeCode(Qr("ZF1:1:2:20:250:350:21:AAA2B6A1BD05", CodeCorrection::Medium));
+  constexpr int kScale = 4;
+  const QImage upright = Drawn(matrix, kScale);
+  const double low = kQuiet * kScale;
+  const double high = (kQuiet + matrix.side) * kScale;
+  const QPointF symbol[] = {{low, low}, {high, low}, {high, high}, {low, high}};
+  for (const int degrees : {0, 90, 180, 270}) {
+    const QTransform turn = QTransform().rotate(degrees);
+    const QImage turned = upright.transformed(turn);
+    // transformed() moves the turned image's bounds to the origin.
+    const QTransform onImage =
+        turn * QTransform::fromTranslate(-turn.mapRect(QRectF(upright.rect())).left(),
+                                         -turn.mapRect(QRectF(upright.rect())).top());
+    const CodePlace place = LocateCode(turned);
+    ASSERT_EQ(place.read.text, QByteArray("ZF1:1:2:20:250:350:21:AAA2B6A1BD05")) << degrees;
+    EXPECT_FALSE(place.mirrored);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const QPointF expected = onImage.map(symbol[i]);
+      EXPECT_NEAR(place.corners[i].x(), expected.x(), kScale) << degrees << " corner " << i;
+      EXPECT_NEAR(place.corners[i].y(), expected.y(), kScale) << degrees << " corner " << i;
+    }
+  }
+  // A code seen from behind is no page on the glass: unread, or said so.
+  const CodePlace mirrored = LocateCode(upright.mirrored(true, false));
+  EXPECT_TRUE(mirrored.read.kind == CodeKind::None || mirrored.mirrored);
+}
+
 TEST(FormCodesTest, TheBuiltModuleReadsAPageAndFindsNoMarksOnABlankOne) {
   const std::string path = std::string(ZUBRELT_MODULES) + "/zubrelt_form.so";
   const RunTimeEntry read(path, kReadFormPageEntryName, kModuleStamp);
@@ -143,6 +175,7 @@ TEST(FormCodesTest, TheBuiltModuleReadsAPageAndFindsNoMarksOnABlankOne) {
   request.marks = {{{8, 8, 10, 10}, {192, 8, 10, 10}, {8, 279, 10, 10}, {192, 279, 10, 10}}};
   request.key = {195, 282, 4, 4};
   request.pageCodeCell = {171.5, 8, 16.5, 16.5};
+  request.codeModule = 0.5;
   const FormPageRead page = ReadFormPageThrough(read, request);
   EXPECT_FALSE(page.registered);
   EXPECT_TRUE(page.boxes.empty());

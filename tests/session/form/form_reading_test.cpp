@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/form/form_codes.h"
+#include "session/form/form_layout.h"
 #include "session/form/form_pairing.h"
 #include "session/form/form_payload.h"
 #include "session/form/form_plan.h"
@@ -120,6 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwoMarksLost", {.dotsPerInch = 150, .skewDegrees = -4.2, .scale = 0.995}},
         Case{"TwoMarksLostTurned270At200",
              {.dotsPerInch = 200, .quarterTurns = 3, .skewDegrees = 4.2, .scale = 0.985}},
+        // Enlarged and askew, a page loses all four marks to the scan's
+        // edges: its page code and its boxes' codes place it.
+        Case{"Enlarged105Askew4At200", {.dotsPerInch = 200, .skewDegrees = 4, .scale = 1.05}},
+        Case{
+            "Enlarged105Askew4At300Grey",
+            {.dotsPerInch = 300, .quarterTurns = 2, .skewDegrees = 4, .scale = 1.05, .grey = true}},
+        Case{"Enlarged103Turned90At150",
+             {.dotsPerInch = 150, .quarterTurns = 1, .skewDegrees = 3, .scale = 1.03}},
+        Case{"Enlarged104Turned270At600Grey",
+             {.dotsPerInch = 600,
+              .quarterTurns = 3,
+              .skewDegrees = -2.5,
+              .scale = 1.04,
+              .grey = true}},
         Case{"Turned180At150GreyScaled",
              {.dotsPerInch = 150,
               .quarterTurns = 2,
@@ -219,6 +234,89 @@ TEST(FormReadingTest, APageWithTwoMarksIsAFormOnlyByItsPageCode) {
     const FormScanRead covered = ReadFormScan(made.scan);
     EXPECT_FALSE(covered.registered) << options.quarterTurns;
     EXPECT_FALSE(IsFormPage(covered));
+  }
+}
+
+// A page whose marks all ran off the scan is placed by its codes alone:
+// its page code and at least two of its boxes' codes read where the fit
+// puts them. The page code alone, or box codes without it, make no form.
+TEST(FormReadingTest, APageWithNoMarksIsAFormOnlyByItsPageCodeAndItsBoxCodes) {
+  const FormPlan plan = ClassOf(6);
+  const FormPage layout = PageLayout(plan.shape, 6);
+  const auto whiteOut = [](FormScan& made, const std::vector<QRectF>& areas) {
+    QPainter cover(&made.scan);
+    cover.setBrush(Qt::white);
+    cover.setPen(Qt::NoPen);
+    for (const QRectF& area : areas) cover.drawPolygon(made.toScan.map(QPolygonF(area)));
+    cover.end();
+  };
+  const auto cellOf = [](const MmRect& cell) {
+    return QRectF(cell.left, cell.top, cell.width, cell.height);
+  };
+  std::vector<QRectF> boxCodes;
+  for (const FormBox& box : layout.boxes) boxCodes.push_back(cellOf(box.codeCell));
+  const std::vector<QRectF> keepOneBoxCode(boxCodes.begin() + 1, boxCodes.end());
+  struct Covered {
+    const char* name;
+    std::vector<QRectF> areas;
+    bool registered;
+  };
+  const Covered cases[] = {
+      {"nothing covered", {}, true},
+      {"the page code covered", {cellOf(layout.pageCodeCell)}, false},
+      {"every box code covered", boxCodes, false},
+      {"all box codes but one covered", keepOneBoxCode, false},
+  };
+  for (const int turns : {0, 3}) {
+    for (const Covered& c : cases) {
+      FormScan made = MakeFormScan(plan, 0, TypicalGluing(6),
+                                   {.dotsPerInch = 200,
+                                    .quarterTurns = turns,
+                                    .skewDegrees = turns == 0 ? 4.5 : 3,
+                                    .scale = 1.05});
+      whiteOut(made, c.areas);
+      const FormScanRead read = ReadFormScan(made.scan);
+      EXPECT_EQ(read.registered, c.registered) << c.name << ", turned " << turns;
+      EXPECT_EQ(IsFormPage(read), c.registered) << c.name << ", turned " << turns;
+      if (!read.registered) continue;
+      EXPECT_EQ(read.quarterTurns, turns);
+      ASSERT_TRUE(read.pageCode.has_value());
+      EXPECT_EQ(*read.pageCode, plan.pages[0].code);
+      const QPointF far = read.toScan.map(QPointF(202, 289));
+      EXPECT_LT(QLineF(far, made.toScan.map(QPointF(202, 289))).length(), 0.5 * 200 / 25.4);
+    }
+  }
+}
+
+// The box at the page's top right of a page enlarged and askew runs past
+// the scan's edge: a print there that the edge cuts is never sure, one
+// wholly on the scan is.
+TEST(FormReadingTest, APrintTheScansEdgeCutsIsUncertain) {
+  const FormPlan plan = ClassOf(5);
+  struct EdgeCase {
+    const char* name;
+    QPointF offMm;
+    double turnDegrees;
+    Certainty certainty;
+  };
+  // The box's inside runs 2 to 6 mm past the edge; the prints' corners
+  // nearest it lie 2.7 mm inside, 1.7 mm past and 5.3 mm past.
+  const EdgeCase cases[] = {
+      {"on the scan", QPointF(-3, 0), 0, Certainty::Sure},
+      {"its corner cut", QPointF(0, -1.4), 4, Certainty::Uncertain},
+      {"cut along its side", QPointF(3, -3), 5, Certainty::Uncertain},
+  };
+  for (const EdgeCase& c : cases) {
+    std::vector<GluedPrint> glued(5);
+    glued[4] = {Glued::Print, c.offMm, c.turnDegrees, std::nullopt};
+    const FormScan made =
+        MakeFormScan(plan, 0, glued, {.dotsPerInch = 200, .skewDegrees = 5, .scale = 1.05});
+    const FormScanRead read = ReadFormScan(made.scan);
+    ASSERT_TRUE(read.registered) << c.name;
+    ASSERT_EQ(read.boxes.size(), 5u) << c.name;
+    ASSERT_TRUE(read.boxes[4].print.has_value()) << c.name;
+    EXPECT_EQ(read.boxes[4].print->Certainty, c.certainty) << c.name;
+    EXPECT_EQ(read.boxes[0].print->Certainty, Certainty::Sure) << c.name;
   }
 }
 
