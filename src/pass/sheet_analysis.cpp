@@ -58,7 +58,8 @@ void PrepareAhead(SheetAnalysis& analysis, const SheetPairing& pairing, const QI
             settings.photoFolder, EntryNamedByLabel(paired, settings), settings.numberLength))) {
       continue;
     }
-    analysis.prepared[i] = PreparePhoto(analysis.photos[i], facts, sheet, settings, tools);
+    analysis.prepared[i] = PreparePhoto(analysis.photos[i], facts, sheet, settings, tools,
+                                        i < analysis.heads.size() ? &analysis.heads[i] : nullptr);
   }
 }
 
@@ -78,9 +79,10 @@ SheetAnalysis AnalyseFormPage(FormScanRead form, const QImage& sheet, const Pass
   // window.
   if (tools.measureHead) {
     for (FoundPhoto& print : analysis.photos) {
-      print = UprightByFace(print, [&](const FoundPhoto& turned) {
-                return HeadOf(turned, sheet, settings, tools);
-              }).print;
+      UprightPrint upright = UprightByFace(
+          print, [&](const FoundPhoto& turned) { return HeadOf(turned, sheet, settings, tools); });
+      print = upright.print;
+      analysis.heads.push_back(std::move(upright.head));
     }
   }
   const QList<QByteArray> numbers = FormNumbersOf(settings);
@@ -99,11 +101,13 @@ SheetAnalysis AnalyseFormPage(FormScanRead form, const QImage& sheet, const Pass
 }  // namespace
 
 PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QImage& sheet,
-                           const PassSettings& settings, const PassTools& tools) {
+                           const PassSettings& settings, const PassTools& tools,
+                           const std::optional<HeadMeasure>* measured) {
   PreparedPhoto prepared;
   prepared.made = true;
   try {
-    const std::optional<HeadMeasure> head = HeadOf(photo, sheet, settings, tools);
+    const std::optional<HeadMeasure> head =
+        measured ? *measured : HeadOf(photo, sheet, settings, tools);
     const FoundPhotoCut placed =
         PlacedCutOfFoundPhoto(photo, head, settings.ratio, sheet.size(), settings.rules);
     prepared.head = {settings.rules.head.Any(), head, placed.meetsHeadRules};

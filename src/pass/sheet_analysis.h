@@ -56,9 +56,11 @@ struct PreparedPhoto {
 
 // The head, the cut and the file of a photo whose pairing gives `facts`:
 // each found only when those before it leave the photo in, as the policy
-// checks them. Throws nothing.
+// checks them. `measured`, when given, is the head as HeadOf measured it
+// already, and is not measured again. Throws nothing.
 PreparedPhoto PreparePhoto(const FoundPhoto& photo, PhotoToWrite facts, const QImage& sheet,
-                           const PassSettings& settings, const PassTools& tools);
+                           const PassSettings& settings, const PassTools& tools,
+                           const std::optional<HeadMeasure>* measured = nullptr);
 
 struct SheetAnalysis {
   enum class Fault {
@@ -74,6 +76,9 @@ struct SheetAnalysis {
   // The sheet read as a page of the class form, when it is one: its photos
   // are then the prints in its boxes (PrintsOnPage), and no label is read.
   std::optional<FormScanRead> form;
+  // On a page of the form, one for each photo: its head, measured as its
+  // way up was told; empty on any other sheet.
+  std::vector<std::optional<HeadMeasure>> heads;
 };
 
 // What the pass knows of photo `photo` of the sheet before its file is

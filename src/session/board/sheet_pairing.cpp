@@ -24,9 +24,15 @@ std::optional<QString> MatchTextOfNumber(const QByteArray& number) {
 }  // namespace
 
 QString NumberAlphabet(const QList<QByteArray>& students, std::int32_t numberLength) {
+  QList<QByteArray> numbers;
+  for (const QByteArray& entry : students) numbers << StudentNumberOf(entry, numberLength);
+  return AlphabetOfNumbers(numbers);
+}
+
+QString AlphabetOfNumbers(const QList<QByteArray>& numbers) {
   std::set<char16_t> characters;
-  for (const QByteArray& entry : students) {
-    const auto key = MatchTextOfNumber(StudentNumberOf(entry, numberLength));
+  for (const QByteArray& number : numbers) {
+    const auto key = MatchTextOfNumber(number);
     if (!key) continue;
     for (const QChar c : *key) characters.insert(c.unicode());
   }

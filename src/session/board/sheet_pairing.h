@@ -72,6 +72,8 @@ inline constexpr double kConfidentLabel = 80.0;
 // order: the label reader looks for these only. Spaces are left out, as they
 // never decide a match.
 QString NumberAlphabet(const QList<QByteArray>& students, std::int32_t numberLength);
+// The same of numbers themselves (GBK), each a number a label may name.
+QString AlphabetOfNumbers(const QList<QByteArray>& numbers);
 
 // The text a raw read is matched with: the read less every space, tab or line
 // break, which a reader puts where a label's characters stand apart. No

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include <QPainter>
@@ -18,16 +17,6 @@ namespace {
 
 // Paper kept round the frame and the line, so the reader sees their edges.
 constexpr double kMarginMm = 2;
-
-QString AlphabetOf(const QList<QByteArray>& numbers) {
-  std::set<char16_t> characters;
-  for (const QByteArray& number : numbers) {
-    for (const QChar c : LabelTextToMatch(FromGbk(number))) characters.insert(c.unicode());
-  }
-  QString alphabet;
-  for (const char16_t c : characters) alphabet.append(QChar(c));
-  return alphabet;
-}
 
 }  // namespace
 
@@ -86,7 +75,7 @@ std::optional<QByteArray> ReadPrintedNumber(const QImage& scan, const FormScanRe
   const double pixelsPerMm = std::sqrt(std::abs(page.toScan.determinant()));
   const PrintedNumberCrop crop = CropOfPrintedNumber(scan, page, box, pixelsPerMm);
   if (crop.picture.isNull() || numbers.isEmpty()) return std::nullopt;
-  const std::vector<LabelRead> reads = read(crop.picture, {crop.frame}, AlphabetOf(numbers));
+  const std::vector<LabelRead> reads = read(crop.picture, {crop.frame}, AlphabetOfNumbers(numbers));
   if (reads.empty()) return std::nullopt;
   const LabelRead& label = reads.front();
   // Written so that a confidence that is no number (NaN) is not confident.
